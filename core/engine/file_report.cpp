@@ -1,0 +1,33 @@
+#include "engine/file_report.h"
+
+namespace korvane {
+
+std::string_view step_reason_name(StepReason reason) {
+  switch (reason) {
+    case StepReason::DestinationTaken: return "destination_taken";
+    case StepReason::NameTaken: return "name_taken";
+    case StepReason::Stopped: return "stopped";
+    case StepReason::Other: return "other";
+  }
+  return "other";
+}
+
+std::string_view Outcome::name() const {
+  switch (kind) {
+    case Kind::Shrunk: return "shrunk";
+    case Kind::Unchanged: return "unchanged";
+    case Kind::Failed: return "failed";
+  }
+  return "failed";
+}
+
+FileReport FileReport::failed(std::filesystem::path path, std::string error, StepReason why, std::uint64_t size) {
+  FileReport report;
+  report.path = std::move(path);
+  report.before_bytes = size;
+  report.after_bytes = size;
+  report.outcome = Outcome::failed(std::move(error), why);
+  return report;
+}
+
+}  // namespace korvane

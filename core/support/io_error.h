@@ -1,0 +1,21 @@
+// The text form of an operating-system I/O failure, as users read it:
+// "<system description> (os error N)", or one of the library's own texts.
+#pragma once
+
+#include <string>
+
+namespace korvane {
+
+struct IoError {
+  std::string text;
+  int os_code = 0;  // errno value, 0 when the failure did not come from the system
+
+  // "No such file or directory (os error 2)".
+  static IoError from_errno(int code);
+  // A read that reached the end of the file before the bytes it needed.
+  static IoError unexpected_eof();
+  // A failure described by the library itself ("Invalid checksum", ...).
+  static IoError other(std::string text);
+};
+
+}  // namespace korvane

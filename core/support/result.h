@@ -1,0 +1,74 @@
+// Result<T>: a value or an Error. Failures are values in this library; no
+// exception crosses a module boundary.
+#pragma once
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "error.h"
+
+namespace korvane {
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  const Error& error() const { return std::get<1>(state_); }
+  Error take_error() { return std::get<1>(std::move(state_)); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)) {}  // NOLINT
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return *error_; }
+  Error take_error() { return std::move(*error_); }
+
+ private:
+  std::optional<Error> error_;
+};
+
+using Status = Result<void>;
+
+}  // namespace korvane
+
+#define KORVANE_CONCAT_INNER(a, b) a##b
+#define KORVANE_CONCAT(a, b) KORVANE_CONCAT_INNER(a, b)
+
+// Returns the error of a failed Status or Result from the enclosing function.
+#define KORVANE_TRY(expr)                                        \
+  do {                                                           \
+    auto korvane_try_result = (expr);                            \
+    if (!korvane_try_result.ok()) return korvane_try_result.take_error(); \
+  } while (0)
+
+// `KORVANE_ASSIGN_OR_RETURN(auto x, f());` declares x from the value of a
+// successful Result, or returns its error.
+#define KORVANE_ASSIGN_OR_RETURN(decl, expr) \
+  KORVANE_ASSIGN_OR_RETURN_IMPL(KORVANE_CONCAT(korvane_result_, __LINE__), decl, expr)
+#define KORVANE_ASSIGN_OR_RETURN_IMPL(tmp, decl, expr) \
+  auto tmp = (expr);                                   \
+  if (!tmp.ok()) return tmp.take_error();              \
+  decl = std::move(tmp).value()

@@ -1,0 +1,34 @@
+// Small text rules used throughout the engine: strict UTF-8, the Unicode
+// White_Space set, ASCII-only case folding and unsigned decimals.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane::text {
+
+// True when the bytes are well-formed UTF-8 (no overlongs, no surrogates,
+// nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes the UTF-8 sequence at bytes[pos]; returns the code point and
+// advances pos, or nothing (pos unchanged) when the sequence is malformed.
+std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos);
+
+// The Unicode White_Space property (25 code points).
+bool is_white_space(char32_t code_point);
+
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// Lower-cases A-Z only; every other byte is kept.
+std::string ascii_lowercase(std::string_view text);
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
+bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix);
+bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix);
+bool contains_ignore_ascii_case(std::string_view text, std::string_view needle);
+
+// An optional single "+", then one or more ASCII digits, at most 4,294,967,295.
+std::optional<std::uint32_t> parse_unsigned_decimal(std::string_view text);
+
+}  // namespace korvane::text

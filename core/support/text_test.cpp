@@ -1,0 +1,61 @@
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane::text {
+namespace {
+
+TEST(Utf8Test, AcceptsWellFormedAndRefusesMalformed) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"\xC3\xA9t\xC3\xA9", true},              // été
+      {"\xE2\x82\xAC", true},                   // euro sign
+      {"\xF0\x9F\x98\x80", true},               // emoji
+      {"\xF4\x8F\xBF\xBF", true},               // U+10FFFF
+      {"\xC3", false},                          // truncated
+      {"\xC0\xAF", false},                      // overlong
+      {"\xE0\x80\xAF", false},                  // overlong
+      {"\xED\xA0\x80", false},                  // surrogate
+      {"\xF4\x90\x80\x80", false},              // above U+10FFFF
+      {"\x80", false},                          // lone continuation
+      {"\xFF", false},
+      {std::string("a\0b", 3), true},
+  };
+  for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_valid_utf8(bytes), valid) << bytes;
+}
+
+TEST(WhiteSpaceTest, FollowsTheUnicodeProperty) {
+  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028,
+                     0x2029, 0x202F, 0x205F, 0x3000}) {
+    EXPECT_TRUE(is_white_space(c)) << std::hex << std::uint32_t(c);
+  }
+  for (char32_t c : {0x08, 0x0E, 0x1F, 0x41, 0x200B, 0x180E, 0xFEFF, 0x2060}) {
+    EXPECT_FALSE(is_white_space(c)) << std::hex << std::uint32_t(c);
+  }
+}
+
+TEST(AsciiCaseTest, FoldsOnlyAsciiLetters) {
+  EXPECT_EQ(ascii_lowercase("XL/Work\xC3\x89" "BOOK.xml"), "xl/work\xC3\x89" "book.xml");
+  EXPECT_TRUE(equals_ignore_ascii_case("[Content_Types].xml", "[content_types].XML"));
+  EXPECT_FALSE(equals_ignore_ascii_case("\xC3\x89", "\xC3\xA9"));
+  EXPECT_TRUE(starts_with_ignore_ascii_case("XL/ExternalLinks/a.xml", "xl/externallinks/"));
+  EXPECT_TRUE(ends_with_ignore_ascii_case("a/_rels/B.XML.RELS", ".rels"));
+  EXPECT_TRUE(contains_ignore_ascii_case("application/vnd.ExternalLink+xml", "externallink"));
+  EXPECT_FALSE(contains_ignore_ascii_case("ab", "abc"));
+}
+
+TEST(UnsignedDecimalTest, Rules) {
+  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+      {"0", 0u},           {"42", 42u},          {"+7", 7u},
+      {"007", 7u},         {"4294967295", 4294967295u},
+      {"4294967296", std::nullopt}, {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},  {"+", std::nullopt},  {"++1", std::nullopt},
+      {"-1", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1.0", std::nullopt},
+      {"\xD9\xA1", std::nullopt},  // Arabic-Indic digit one
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(parse_unsigned_decimal(input), expected) << input;
+}
+
+}  // namespace
+}  // namespace korvane::text
