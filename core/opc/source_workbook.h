@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -34,5 +35,10 @@ struct SourceWorkbook {
   std::uint64_t external_relationships = 0;
   PartMap metadata;
 };
+
+// The first member whose stored name equals `name` byte for byte.
+const Member* find_member(const std::vector<Member>& members, std::string_view name);
+// Its compressed size, 0 when there is no such member.
+std::uint64_t compressed_size_of(const std::vector<Member>& members, std::string_view name);
 
 }  // namespace korvane

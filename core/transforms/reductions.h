@@ -82,6 +82,8 @@ class ExternalLinks final : public Transform {
            "until the source is reachable)";
   }
   Result<std::vector<Edit>> plan(const PlanContext& context) const override;
+  std::uint64_t estimated_rewrite_savings(const PlanContext& context,
+                                          const std::vector<Edit>& edits) const override;
 };
 
 class UsedRangeAggressive final : public Transform {

@@ -1,0 +1,12 @@
+// Whether an edited relationships part still holds any relationship.
+#pragma once
+
+#include <string_view>
+
+namespace korvane::engine {
+
+// True when "Relationship" follows "<" or ":" and is followed by white
+// space, "/" or ">". A textual test: it does not parse the XML.
+bool has_relationship(std::string_view text);
+
+}  // namespace korvane::engine

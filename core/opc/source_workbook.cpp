@@ -1,0 +1,17 @@
+#include "opc/source_workbook.h"
+
+namespace korvane {
+
+const Member* find_member(const std::vector<Member>& members, std::string_view name) {
+  for (const Member& member : members) {
+    if (member.name == name) return &member;
+  }
+  return nullptr;
+}
+
+std::uint64_t compressed_size_of(const std::vector<Member>& members, std::string_view name) {
+  const Member* member = find_member(members, name);
+  return member ? member->compressed_size : 0;
+}
+
+}  // namespace korvane
