@@ -1,0 +1,395 @@
+#include "support/xml/xml_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "support/xml/xml_syntax.h"
+
+namespace korvane::xml {
+namespace {
+
+XmlError syntax_error(std::string_view what) {
+  return XmlError{XmlError::Kind::Syntax, "syntax error: " + std::string(what)};
+}
+
+XmlError ill_formed(std::string_view what) {
+  return XmlError{XmlError::Kind::IllFormed, "ill-formed document: " + std::string(what)};
+}
+
+XmlError tag_not_closed() { return syntax_error("tag not closed: `>` not found before end of input"); }
+
+XmlError value_not_closed(char quote) {
+  return syntax_error(std::string("attribute value not closed: `") + quote + "` not found before end of input");
+}
+
+XmlError reference_not_closed() {
+  return ill_formed("entity or character reference not closed: `;` not found before end of input");
+}
+
+// A target of exactly "xml" makes an instruction the XML declaration.
+bool is_declaration(std::string_view content) {
+  return content.starts_with("xml") && (content.size() == 3 || is_markup_space(content[3]));
+}
+
+enum class PrefixMatch { Yes, Partial, No };
+
+// Whether bytes start with keyword; Partial when they are a shorter prefix.
+PrefixMatch match_keyword(std::string_view bytes, std::string_view keyword, bool ignore_case) {
+  const std::size_t n = std::min(bytes.size(), keyword.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char a = bytes[i], b = keyword[i];
+    if (ignore_case && a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
+    if (a != b) return PrefixMatch::No;
+  }
+  return n == keyword.size() ? PrefixMatch::Yes : PrefixMatch::Partial;
+}
+
+}  // namespace
+
+ReaderOptions ReaderOptions::metadata() {
+  ReaderOptions options;
+  options.resolve_namespaces = true;
+  return options;
+}
+
+ReaderOptions ReaderOptions::worksheet() {
+  ReaderOptions options;
+  options.check_end_names = false;
+  options.check_comments = false;
+  options.skip_byte_order_mark = false;
+  return options;
+}
+
+Reader::Reader(std::string_view text, ReaderOptions options)
+    : options_(options), data_(text.data()), end_(text.size()), input_ended_(true) {}
+
+Reader::Reader(InputStream& stream, ReaderOptions options)
+    : options_(options), stream_(&stream), buffer_(new char[kStreamChunk]), capacity_(kStreamChunk),
+      data_(buffer_.get()) {}
+
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+Reader::~Reader() = default;
+
+XmlResult<Event> Reader::next() {
+  if (error_) return *error_;
+  if (pop_scope_on_next_) {
+    namespaces_.pop();
+    pop_scope_on_next_ = false;
+  }
+  if (finished_) return Event();
+  discard_consumed();
+  if (!started_) {
+    started_ = true;
+    if (options_.skip_byte_order_mark && ensure(3) && std::memcmp(current(), "\xEF\xBB\xBF", 3) == 0) {
+      begin_ += 3;
+    }
+  }
+  return read_event();
+}
+
+XmlResult<Event> Reader::read_event() {
+  if (available() == 0 && !refill()) {
+    if (read_error_) return fail(*read_error_);
+    finished_ = true;
+    return Event();
+  }
+  switch (current()[0]) {
+    case '<': return read_markup();
+    case '&': return read_reference();
+    default: return read_text();
+  }
+}
+
+XmlResult<Event> Reader::read_text() {
+  std::size_t scanned = 1;  // the first byte is neither '<' nor '&'
+  for (;;) {
+    const char* bytes = current();
+    const std::size_t size = available();
+    const void* lt = std::memchr(bytes + scanned, '<', size - scanned);
+    const std::size_t limit = lt ? static_cast<const char*>(lt) - bytes : size;
+    const void* amp = std::memchr(bytes + scanned, '&', limit - scanned);
+    const std::size_t stop = amp ? static_cast<const char*>(amp) - bytes : limit;
+    if (stop < size) return finish(EventKind::Text, 0, stop, stop);
+    scanned = size;
+    if (!refill()) {
+      if (read_error_) return fail(*read_error_);
+      return finish(EventKind::Text, 0, size, size);
+    }
+  }
+}
+
+XmlResult<Event> Reader::read_reference() {
+  std::size_t scanned = 1;
+  for (;;) {
+    const char* bytes = current();
+    const std::size_t size = available();
+    for (std::size_t i = scanned; i < size; ++i) {
+      const char c = bytes[i];
+      if (c == ';') return finish(EventKind::Reference, 1, i - 1, i + 1);
+      if (c == '<' || c == '&') return fail(reference_not_closed());
+    }
+    scanned = size;
+    if (!refill()) return fail_at_end(reference_not_closed());
+  }
+}
+
+XmlResult<Event> Reader::read_markup() {
+  if (!ensure(2)) return fail_at_end(tag_not_closed());
+  switch (current()[1]) {
+    case '!': return read_bang();
+    case '?': return read_instruction();
+    case '/': return read_end_tag();
+    default: return read_start_tag();
+  }
+}
+
+XmlResult<Event> Reader::read_bang() {
+  static constexpr std::string_view kComment = "<!--";
+  static constexpr std::string_view kCData = "<![CDATA[";
+  static constexpr std::string_view kDocType = "<!DOCTYPE";
+  const bool complete = ensure(kCData.size());
+  if (!complete && read_error_) return fail(*read_error_);
+  const std::string_view head(current(), std::min(available(), kCData.size()));
+  const PrefixMatch comment = match_keyword(head, kComment, false);
+  if (comment == PrefixMatch::Yes) return read_comment();
+  const PrefixMatch cdata = match_keyword(head, kCData, false);
+  if (cdata == PrefixMatch::Yes) return read_cdata();
+  const PrefixMatch doctype = match_keyword(head, kDocType, true);
+  if (doctype == PrefixMatch::Yes) return read_doctype();
+  // Only an input that ends early leaves a keyword half-read.
+  if (head.size() > 2) {
+    if (comment == PrefixMatch::Partial) return fail(syntax_error("comment not closed: `-->` not found before end of input"));
+    if (cdata == PrefixMatch::Partial) return fail(syntax_error("CDATA not closed: `]]>` not found before end of input"));
+    if (doctype == PrefixMatch::Partial) return fail(syntax_error("DOCTYPE not closed: `>` not found before end of input"));
+  }
+  return fail(syntax_error("unknown or missed symbol in markup"));
+}
+
+XmlResult<Event> Reader::read_comment() {
+  static constexpr std::size_t kOpen = 4;  // "<!--"
+  std::size_t scanned = kOpen;
+  for (;;) {
+    const std::string_view bytes(current(), available());
+    const std::size_t close = bytes.find("-->", scanned);
+    if (close != std::string_view::npos) {
+      const std::string_view content = bytes.substr(kOpen, close - kOpen);
+      if (options_.check_comments && (content.find("--") != std::string_view::npos || content.ends_with('-'))) {
+        return fail(ill_formed("forbidden string `--` was found in a comment"));
+      }
+      return finish(EventKind::Comment, kOpen, close - kOpen, close + 3);
+    }
+    scanned = std::max(kOpen, bytes.size() - std::min<std::size_t>(bytes.size(), 2));
+    if (!refill()) return fail_at_end(syntax_error("comment not closed: `-->` not found before end of input"));
+  }
+}
+
+XmlResult<Event> Reader::read_cdata() {
+  static constexpr std::size_t kOpen = 9;  // "<![CDATA["
+  std::size_t scanned = kOpen;
+  for (;;) {
+    const std::string_view bytes(current(), available());
+    const std::size_t close = bytes.find("]]>", scanned);
+    if (close != std::string_view::npos) return finish(EventKind::CData, kOpen, close - kOpen, close + 3);
+    scanned = std::max(kOpen, bytes.size() - std::min<std::size_t>(bytes.size(), 2));
+    if (!refill()) return fail_at_end(syntax_error("CDATA not closed: `]]>` not found before end of input"));
+  }
+}
+
+XmlResult<Event> Reader::read_doctype() {
+  static constexpr std::size_t kKeyword = 7;  // "DOCTYPE" after "<!"
+  std::size_t i = 2 + kKeyword;
+  std::size_t depth = 0;  // of "[" ... "]", the internal subset
+  for (;;) {
+    const char* bytes = current();
+    const std::size_t size = available();
+    for (; i < size; ++i) {
+      const char c = bytes[i];
+      if (c == '[') {
+        ++depth;
+      } else if (c == ']') {
+        if (depth > 0) --depth;
+      } else if (c == '>' && depth == 0) {
+        const std::string_view raw(bytes + 2, i - 2);
+        if (skip_markup_space(raw, kKeyword) == raw.size()) {
+          return fail(ill_formed("`<!DOCTYPE>` declaration does not contain a name of a document type"));
+        }
+        return finish(EventKind::DocType, 2, i - 2, i + 1);
+      }
+    }
+    if (!refill()) return fail_at_end(syntax_error("DOCTYPE not closed: `>` not found before end of input"));
+  }
+}
+
+XmlResult<Event> Reader::read_instruction() {
+  static constexpr std::size_t kOpen = 2;  // "<?"
+  std::size_t scanned = kOpen;
+  for (;;) {
+    const std::string_view bytes(current(), available());
+    const std::size_t close = bytes.find("?>", scanned);
+    if (close != std::string_view::npos) {
+      const std::string_view content = bytes.substr(kOpen, close - kOpen);
+      const EventKind kind = is_declaration(content) ? EventKind::Declaration : EventKind::ProcessingInstruction;
+      return finish(kind, kOpen, close - kOpen, close + 2);
+    }
+    scanned = std::max(kOpen, bytes.size() - std::min<std::size_t>(bytes.size(), 1));
+    if (!refill()) {
+      const std::string_view content(current() + kOpen, available() - kOpen);
+      return fail_at_end(syntax_error(is_declaration(content)
+                                          ? "XML declaration not closed: `?>` not found before end of input"
+                                          : "processing instruction not closed: `?>` not found before end of input"));
+    }
+  }
+}
+
+XmlResult<Event> Reader::read_end_tag() {
+  static constexpr std::size_t kOpen = 2;  // "</"
+  std::size_t scanned = kOpen;
+  for (;;) {
+    const char* bytes = current();
+    const std::size_t size = available();
+    const void* gt = std::memchr(bytes + scanned, '>', size - scanned);
+    if (gt) {
+      const std::size_t close = static_cast<const char*>(gt) - bytes;
+      const Event event = finish(EventKind::EndTag, kOpen, close - kOpen, close + 1);
+      if (auto closed = close_element(event.name()); !closed.ok()) return fail(closed.take_error());
+      if (options_.resolve_namespaces) pop_scope_on_next_ = true;
+      return event;
+    }
+    scanned = size;
+    if (!refill()) return fail_at_end(tag_not_closed());
+  }
+}
+
+XmlResult<Event> Reader::read_start_tag() {
+  std::size_t i = 1;
+  char quote = 0;  // the quote of the attribute value being read, if any
+  for (;;) {
+    const char* bytes = current();
+    const std::size_t size = available();
+    while (i < size) {
+      if (quote != 0) {
+        const void* close = std::memchr(bytes + i, quote, size - i);
+        if (!close) {
+          i = size;
+          break;
+        }
+        i = static_cast<const char*>(close) - bytes + 1;
+        quote = 0;
+        continue;
+      }
+      const char c = bytes[i];
+      if (c == '>') {
+        const bool empty = i > 1 && bytes[i - 1] == '/';
+        const EventKind kind = empty ? EventKind::EmptyTag : EventKind::StartTag;
+        const Event event = finish(kind, 1, i - 1 - (empty ? 1 : 0), i + 1);
+        if (options_.resolve_namespaces) {
+          if (auto pushed = namespaces_.push(event.raw(), event.name_length()); !pushed.ok()) {
+            return fail(pushed.take_error());
+          }
+          if (empty) pop_scope_on_next_ = true;
+        }
+        if (!empty) {
+          if (auto opened = open_element(event.name()); !opened.ok()) return fail(opened.take_error());
+        }
+        return event;
+      }
+      if (c == '"' || c == '\'') quote = c;
+      ++i;
+    }
+    if (!refill()) return fail_at_end(quote != 0 ? value_not_closed(quote) : tag_not_closed());
+  }
+}
+
+Event Reader::finish(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t consumed) {
+  const Event event(kind, std::string_view(current() + raw_start, raw_length));
+  begin_ += consumed;
+  return event;
+}
+
+XmlError Reader::fail(XmlError error) {
+  error_ = error;
+  return error;
+}
+
+XmlError Reader::fail_at_end(XmlError error) { return fail(read_error_ ? *read_error_ : std::move(error)); }
+
+XmlStatus Reader::open_element(std::string_view name) {
+  ++depth_;
+  if (options_.check_end_names) {
+    open_name_starts_.push_back(open_names_.size());
+    open_names_.append(name);
+  }
+  return {};
+}
+
+XmlStatus Reader::close_element(std::string_view name) {
+  if (depth_ == 0) {
+    return ill_formed("close tag `</" + std::string(name) + ">` does not match any open tag");
+  }
+  --depth_;
+  if (options_.check_end_names) {
+    const std::size_t start = open_name_starts_.back();
+    const std::string_view expected = std::string_view(open_names_).substr(start);
+    if (expected != name) {
+      return ill_formed("expected `</" + std::string(expected) + ">`, but `</" + std::string(name) + ">` was found");
+    }
+    open_names_.resize(start);
+    open_name_starts_.pop_back();
+  }
+  return {};
+}
+
+bool Reader::ensure(std::size_t bytes) {
+  while (available() < bytes) {
+    if (!refill()) return false;
+  }
+  return true;
+}
+
+void Reader::discard_consumed() {
+  if (stream_ != nullptr && begin_ == end_) {
+    base_offset_ += begin_;
+    begin_ = end_ = 0;
+  }
+}
+
+bool Reader::refill() {
+  if (input_ended_) return false;
+  char* buffer = buffer_.get();
+  if (begin_ > 0) {
+    // Keep only the event being read, at the front.
+    std::memmove(buffer, buffer + begin_, end_ - begin_);
+    base_offset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  // Grow when the event being read fills most of the buffer, so that reads
+  // stay large and an event of any size fits.
+  if (capacity_ - end_ < kStreamChunk / 4) {
+    const std::size_t capacity = capacity_ * 2;
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    std::memcpy(grown.get(), buffer, end_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+    buffer = buffer_.get();
+    data_ = buffer;
+  }
+  for (;;) {
+    auto read = stream_->read(std::span<char>(buffer + end_, capacity_ - end_));
+    if (!read.ok()) {
+      read_error_ = XmlError{XmlError::Kind::Io, "I/O error: " + read.error().text};
+      input_ended_ = true;
+      return false;
+    }
+    if (*read == 0) {
+      input_ended_ = true;
+      return false;
+    }
+    end_ += *read;
+    return true;
+  }
+}
+
+}  // namespace korvane::xml

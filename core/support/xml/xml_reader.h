@@ -1,0 +1,148 @@
+// The XML pull reader: delivers one event at a time from a text in memory
+// or from a stream, without building a tree.
+//
+// Both modes deliver identical events for identical bytes, however a stream
+// splits them. Events borrow the reader's buffer until the next call of
+// next(); take an OwnedEvent to keep one.
+//
+// Reader error texts (XmlError::text):
+//   "syntax error: " + "unknown or missed symbol in markup",
+//     "processing instruction not closed: `?>` not found before end of input",
+//     "XML declaration not closed: `?>` not found before end of input",
+//     "comment not closed: `-->` not found before end of input",
+//     "DOCTYPE not closed: `>` not found before end of input",
+//     "CDATA not closed: `]]>` not found before end of input",
+//     "tag not closed: `>` not found before end of input",
+//     "attribute value not closed: `'` not found before end of input" (or `"`)
+//   "ill-formed document: " + "expected `</A>`, but `</B>` was found",
+//     "close tag `</B>` does not match any open tag",
+//     "forbidden string `--` was found in a comment",
+//     "entity or character reference not closed: `;` not found before end of input",
+//     "`<!DOCTYPE>` declaration does not contain a name of a document type"
+//   the namespace texts of NamespaceScopes::push (when resolving namespaces)
+//   "I/O error: " + the stream's own text (stream mode)
+// After an error every further call returns the same error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/streams.h"
+#include "support/xml/xml_error.h"
+#include "support/xml/xml_event.h"
+#include "support/xml/xml_namespaces.h"
+
+namespace korvane::xml {
+
+struct ReaderOptions {
+  // An end tag must name the innermost open element. An end tag while
+  // nothing is open is an error whatever this says.
+  bool check_end_names = true;
+  // A comment must not contain "--" (nor end with "-").
+  bool check_comments = true;
+  // Track namespace scopes (resolve_element / resolve_attribute).
+  bool resolve_namespaces = false;
+  // Skip a UTF-8 byte-order mark at the very start. When false it is
+  // delivered as (the start of) a text event, so that writing the events
+  // back reproduces it.
+  bool skip_byte_order_mark = true;
+
+  // Strict reading of package metadata: every check, namespaces resolved.
+  static ReaderOptions metadata();
+  // The worksheet and streamed-part passes: end names and comments not
+  // checked, namespaces not tracked, a byte-order mark kept.
+  static ReaderOptions worksheet();
+};
+
+class Reader {
+ public:
+  // Bytes read from the stream per refill.
+  static constexpr std::size_t kStreamChunk = 8192;
+
+  // Over a text in memory, which must outlive the reader.
+  explicit Reader(std::string_view text, ReaderOptions options = {});
+  // Over a stream (e.g. a ZIP member), which must outlive the reader.
+  explicit Reader(InputStream& stream, ReaderOptions options = {});
+  Reader(Reader&&) noexcept;
+  Reader& operator=(Reader&&) noexcept;
+  ~Reader();
+
+  // The next event; EndOfInput at the end (again on every later call).
+  XmlResult<Event> next();
+
+  // Bytes of input consumed so far: the offset just past the last event.
+  std::uint64_t position() const { return base_offset_ + begin_; }
+  // Elements open after the last event.
+  std::size_t depth() const { return depth_; }
+
+  // Prefix resolution in the scope of the last event (a start or empty tag's
+  // own declarations included; an end tag's scope is dropped on the next
+  // read). Only with ReaderOptions::resolve_namespaces.
+  ResolvedName resolve_element(std::string_view qualified_name) const {
+    return namespaces_.resolve_element(qualified_name);
+  }
+  ResolvedName resolve_attribute(std::string_view qualified_name) const {
+    return namespaces_.resolve_attribute(qualified_name);
+  }
+
+ private:
+  XmlResult<Event> read_event();
+  XmlResult<Event> read_text();
+  XmlResult<Event> read_reference();
+  XmlResult<Event> read_markup();
+  XmlResult<Event> read_bang();
+  XmlResult<Event> read_instruction();
+  XmlResult<Event> read_end_tag();
+  XmlResult<Event> read_start_tag();
+  XmlResult<Event> read_comment();
+  XmlResult<Event> read_cdata();
+  XmlResult<Event> read_doctype();
+  // The event whose raw text is [raw_start, raw_start + raw_length) of the
+  // current bytes; consumes `consumed` bytes.
+  Event finish(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t consumed);
+  XmlError fail(XmlError error);
+  // The error for input that ended inside an event: the stream's failure
+  // when a read failed, else the given error.
+  XmlError fail_at_end(XmlError error);
+  XmlStatus open_element(std::string_view name);
+  XmlStatus close_element(std::string_view name);
+
+  // The unconsumed bytes of the current event onwards.
+  const char* current() const { return data_ + begin_; }
+  std::size_t available() const { return end_ - begin_; }
+  // Makes at least `bytes` bytes available from the event start when the
+  // input has them; false when the input ends first. Only in stream mode
+  // does it read; it may move the buffer.
+  bool ensure(std::size_t bytes);
+  // Reads at least one more byte; false at the end of the input.
+  bool refill();
+  void discard_consumed();
+
+  ReaderOptions options_;
+  InputStream* stream_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // stream mode only
+  std::size_t capacity_ = 0;
+  const char* data_ = nullptr;
+  std::size_t begin_ = 0;  // start of the current event in data_
+  std::size_t end_ = 0;    // end of the valid bytes in data_
+  std::uint64_t base_offset_ = 0;  // input offset of data_[0]
+  bool input_ended_ = false;
+  std::optional<XmlError> read_error_;  // the stream failed
+  bool started_ = false;
+  bool finished_ = false;
+  std::optional<XmlError> error_;  // returned again by every later call
+
+  std::size_t depth_ = 0;
+  // Names of the open elements, only kept when end names are checked.
+  std::string open_names_;
+  std::vector<std::size_t> open_name_starts_;
+  NamespaceScopes namespaces_;
+  bool pop_scope_on_next_ = false;
+};
+
+}  // namespace korvane::xml
