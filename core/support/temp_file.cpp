@@ -1,0 +1,129 @@
+#include "support/temp_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <system_error>
+#include <unistd.h>
+
+namespace korvane {
+namespace {
+
+constexpr std::string_view kNameAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+IoError with_path(const IoError& error, const std::filesystem::path& path) {
+  return IoError{error.text + " at path \"" + path.string() + "\"", error.os_code};
+}
+
+IoError persist_error(const IoError& error) {
+  return IoError{"failed to persist temporary file: " + error.text, error.os_code};
+}
+
+// The folder as an absolute path, resolved against the current directory
+// now, so that the file's path stays valid if the directory changes later.
+IoResult<std::filesystem::path> absolute_folder(const std::filesystem::path& folder) {
+  if (folder.is_absolute()) return folder;
+  std::error_code error;
+  std::filesystem::path current = std::filesystem::current_path(error);
+  if (error) return IoError::from_errno(error.value());
+  return folder.empty() ? current : current / folder;
+}
+
+IoStatus sync(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return IoError::from_errno(errno);
+  }
+  return {};
+}
+
+// Names `from` as `to` too, failing with EEXIST when `to` exists.
+IoStatus link_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  // Filesystems and kernels without the no-replace rename still refuse to
+  // let a hard link replace anything.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
+    return IoError::from_errno(errno);
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) return IoError::from_errno(errno);
+  ::unlink(from.c_str());
+  return {};
+}
+
+// Best effort: the new name is already in place, so a folder that cannot be
+// synced is no reason to report the file as unpublished.
+void sync_folder_of(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)sync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string random_temp_name() {
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kNameAlphabet.size() - 1);
+  std::string name = ".tmp";
+  for (int i = 0; i < 6; ++i) name.push_back(kNameAlphabet[pick(generator)]);
+  return name;
+}
+
+IoResult<TempFile> TempFile::create_in(const std::filesystem::path& folder) {
+  return create_in(folder, random_temp_name);
+}
+
+IoResult<TempFile> TempFile::create_in(const std::filesystem::path& folder,
+                                       const std::function<std::string()>& next_name) {
+  if (auto checked = check_path(folder); !checked) return checked.take_error();
+  KORVANE_ASSIGN_OR_RETURN(const std::filesystem::path directory, absolute_folder(folder));
+  for (int attempt = 0; attempt < kMaxNames; ++attempt) {
+    std::filesystem::path candidate = directory / next_name();
+    int fd;
+    do {
+      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return TempFile(File(fd), std::move(candidate));
+    if (errno != EEXIST) return with_path(IoError::from_errno(errno), candidate);
+  }
+  return with_path(IoError{"too many temporary files exist", EEXIST}, directory);
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : file_(std::move(other.file_)), path_(std::move(other.path_)), owns_name_(other.owns_name_) {
+  other.owns_name_ = false;
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    remove_if_owned();
+    file_ = std::move(other.file_);
+    path_ = std::move(other.path_);
+    owns_name_ = other.owns_name_;
+    other.owns_name_ = false;
+  }
+  return *this;
+}
+
+TempFile::~TempFile() { remove_if_owned(); }
+
+void TempFile::remove_if_owned() {
+  if (owns_name_) ::unlink(path_.c_str());
+  owns_name_ = false;
+}
+
+IoStatus TempFile::persist(const std::filesystem::path& destination) {
+  if (auto checked = check_path(destination); !checked) return persist_error(checked.error());
+  // The bytes reach the disk before the name does, so a crash never leaves
+  // a partial file under the published name.
+  if (auto synced = sync(file_.fd()); !synced) return persist_error(synced.error());
+  if (auto linked = link_without_replacing(path_, destination); !linked) return persist_error(linked.error());
+  owns_name_ = false;
+  path_ = destination;
+  sync_folder_of(destination);
+  return {};
+}
+
+}  // namespace korvane
