@@ -1,4 +1,4 @@
-#include "xml_edit.h"
+#include "xml_edit/xml_edit.h"
 
 #include <gtest/gtest.h>
 
