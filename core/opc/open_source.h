@@ -1,0 +1,19 @@
+// The strict reader: the engine's only way into a workbook file.
+#pragma once
+
+#include "engine/options.h"
+#include "engine/progress.h"
+#include "opc/source_workbook.h"
+#include "support/file.h"
+#include "support/result.h"
+
+namespace korvane {
+
+// Reads `file` strictly as a ZIP archive and as a workbook package: every
+// record tested, every member inflated, counted, checked against its CRC-32
+// and hashed, the metadata parts held, the package and workbook verified,
+// all within `limits`. Reports progress (structure and reading stages) and
+// fails with Error::Cancelled when told to stop.
+Result<SourceWorkbook> open_source(const File& file, const Limits& limits, ProgressCallback& progress);
+
+}  // namespace korvane
