@@ -1,0 +1,145 @@
+#include "engine/element_strip.h"
+
+#include <optional>
+
+#include "support/text.h"
+#include "support/xml/xml_reader.h"
+#include "support/xml/xml_writer.h"
+
+namespace korvane::engine {
+
+namespace {
+
+constexpr std::uint64_t kHeartbeatEvents = 4096;
+
+std::string_view local_name(std::string_view qualified) {
+  const std::size_t colon = qualified.rfind(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+Error ends_inside(std::string_view part, std::string_view element) {
+  return Error::invalid_package("XML in " + std::string(part) + ": the part ends inside a " + std::string(element));
+}
+
+// Reads source events, counting them, with the stop and progress check at
+// every 4096th event.
+class HeartbeatReader {
+ public:
+  HeartbeatReader(InputStream& stream, std::string_view part, Stage stage, ProgressCallback& progress)
+      : reader_(stream, xml::ReaderOptions::worksheet()), part_(part), stage_(stage), progress_(progress) {}
+
+  Result<xml::Event> next() {
+    auto event = reader_.next();
+    if (!event) return xml_part_error(part_, event.error());
+    if (++count_ % kHeartbeatEvents == 0 && !progress_({part_, 0, 0, stage_})) return Error::cancelled();
+    return *event;
+  }
+
+ private:
+  xml::Reader reader_;
+  std::string_view part_;
+  Stage stage_;
+  ProgressCallback& progress_;
+  std::uint64_t count_ = 0;
+};
+
+// How an event of the source stands to the elements being removed.
+enum class Removal { Opens, Closes, Alone, Other };
+
+Removal classify(const xml::Event& event, std::string_view element) {
+  const bool tag = event.kind() == xml::EventKind::StartTag || event.kind() == xml::EventKind::EndTag ||
+                   event.kind() == xml::EventKind::EmptyTag;
+  if (!tag || local_name(event.name()) != element) return Removal::Other;
+  if (event.kind() == xml::EventKind::StartTag) return Removal::Opens;
+  if (event.kind() == xml::EventKind::EndTag) return Removal::Closes;
+  return Removal::Alone;
+}
+
+bool is_blank_text(const xml::Event& event) {
+  if (event.kind() != xml::EventKind::Text) return false;
+  const std::string_view raw = event.raw();
+  std::size_t pos = 0;
+  while (pos < raw.size()) {
+    const auto code_point = text::decode_utf8(raw, pos);
+    if (!code_point || !text::is_white_space(*code_point)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Error xml_part_error(std::string_view part, const xml::XmlError& error) {
+  return Error::invalid_package("XML in " + std::string(part) + ": " + error.text);
+}
+
+Result<std::uint64_t> strip_elements(InputStream& source, OutputStream& out, std::string_view element,
+                                     std::string_view part, ProgressCallback& progress) {
+  HeartbeatReader reader(source, part, Stage::Writing, progress);
+  xml::Writer writer(out);
+  std::uint64_t depth = 0;
+  std::uint64_t removed = 0;
+  for (;;) {
+    KORVANE_ASSIGN_OR_RETURN(const xml::Event event, reader.next());
+    if (event.kind() == xml::EventKind::EndOfInput) {
+      if (depth != 0) return ends_inside(part, element);
+      return removed;
+    }
+    switch (classify(event, element)) {
+      case Removal::Opens:
+        if (depth++ == 0) ++removed;
+        break;
+      case Removal::Closes:
+        if (depth > 0) --depth;
+        break;
+      case Removal::Alone:
+        if (depth == 0) ++removed;
+        break;
+      case Removal::Other:
+        if (depth == 0) {
+          if (auto written = writer.write(event); !written) return Error::io(written.take_error());
+        }
+        break;
+    }
+  }
+}
+
+Status verify_stripped(InputStream& source, InputStream& candidate, std::string_view element,
+                       std::string_view part, ProgressCallback& progress) {
+  HeartbeatReader source_reader(source, part, Stage::Verifying, progress);
+  xml::Reader candidate_reader(candidate, xml::ReaderOptions::worksheet());
+  std::optional<xml::OwnedEvent> held;
+  std::uint64_t depth = 0;
+  for (;;) {
+    KORVANE_ASSIGN_OR_RETURN(const xml::Event event, source_reader.next());
+    const Removal removal = classify(event, element);
+    if (removal == Removal::Opens) {
+      ++depth;
+      continue;
+    }
+    if (removal == Removal::Closes) {
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (removal == Removal::Alone) continue;
+    if (event.kind() == xml::EventKind::EndOfInput && depth > 0) return ends_inside(part, element);
+    if (depth > 0) continue;
+
+    if (!held) {
+      auto next = candidate_reader.next();
+      if (!next) return xml_part_error(part, next.error());
+      held = xml::OwnedEvent(*next);
+    }
+    if (is_blank_text(event)) {
+      if (is_blank_text(held->view())) held.reset();
+      continue;
+    }
+    if (!(event == held->view())) {
+      return Error::verification(std::string(part) + ": candidate differs from the original beyond the removed " +
+                                 std::string(element));
+    }
+    if (event.kind() == xml::EventKind::EndOfInput) return {};
+    held.reset();
+  }
+}
+
+}  // namespace korvane::engine

@@ -1,0 +1,29 @@
+// The streamed strip of one XML part into the candidate, and its proof.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/progress.h"
+#include "support/result.h"
+#include "support/streams.h"
+#include "support/xml/xml_error.h"
+
+namespace korvane::engine {
+
+// Writes the part read from `source` into `out` without every element whose
+// local name is `element` (with all its content). Returns how many
+// outermost elements were removed.
+Result<std::uint64_t> strip_elements(InputStream& source, OutputStream& out, std::string_view element,
+                                     std::string_view part, ProgressCallback& progress);
+
+// Proves that the stripped part differs from the source only by the removed
+// elements (and white space joined around them).
+Status verify_stripped(InputStream& source, InputStream& candidate, std::string_view element,
+                       std::string_view part, ProgressCallback& progress);
+
+// "XML in {part}: {reader error}".
+Error xml_part_error(std::string_view part, const xml::XmlError& error);
+
+}  // namespace korvane::engine
