@@ -140,7 +140,8 @@ ZipStatus ZipWriter::begin_entry(std::string_view name, const EntryOptions& opti
   entry.name = name;
   entry.flags = name_flags(name);
   entry.method = is_directory ? format::kMethodStored : format::kMethodDeflate;
-  entry.modified = options.modified;
+  // An impossible date would be refused or misread by other tools.
+  entry.modified = modification_time_or_epoch(options.modified);
   entry.external_attributes = external_attributes(options.permissions, is_directory);
   entry.local_header_offset = position_;
 

@@ -16,7 +16,7 @@
 namespace korvane::zip {
 
 struct EntryOptions {
-  DosDateTime modified = kDosEpoch;
+  DosDateTime modified = kDosEpoch;  // an invalid date or time is written as kDosEpoch
   std::uint32_t permissions = 0644;  // Unix permission bits; only 0777 is kept
 };
 

@@ -71,7 +71,7 @@ std::vector<PlannedEntry> planned_entries() {
       {"[Content_Types].xml", "<Types/>", {{0x6C2F, 0x5A3C}, 0644}, {}},
       {"xl/", "", {{0x0000, 0x0021}, 0755}, {}},
       {"xl/worksheets/sheet1.xml", sheet_text(), {{0x8000, 0x5A21}, 0600}, {1, 1000, 70000}},
-      {"xl/empty.bin", "", {kDosEpoch, 0444}, {}},
+      {"xl/empty.bin", "", {{0xBFFF, 0xFFFF}, 0444}, {}},  // invalid time: the epoch
       {"xl/media/b\xC3\xA9lier.png", random_bytes(300000), {kDosEpoch, 0664}, {65536, 65536}},
   };
 }
@@ -121,7 +121,7 @@ TEST_F(ZipWriterTest, OwnReaderReadsBackEveryEntry) {
     EXPECT_EQ(info.name, entry.name);
     EXPECT_EQ(info.method, info.is_directory() ? format::kMethodStored : format::kMethodDeflate);
     EXPECT_EQ(info.size, entry.content.size());
-    EXPECT_EQ(info.modified, entry.options.modified);
+    EXPECT_EQ(info.modified, modification_time_or_epoch(entry.options.modified));
     EXPECT_EQ(info.host_system, format::kHostUnix);
     EXPECT_EQ(unix_permissions(info.external_attributes, info.host_system, info.is_directory()),
               entry.options.permissions);
