@@ -82,5 +82,205 @@ TEST(XmlReader, StreamAgreesWithSliceForEverySplit) {
   }
 }
 
+struct ErrorCase {
+  std::string_view input;
+  std::string_view text;
+};
+
+// Every error text of the reader, from a slice and from a stream read a byte
+// at a time.
+TEST(XmlReader, ErrorTexts) {
+  const ErrorCase cases[] = {
+      {"<!x>", "syntax error: unknown or missed symbol in markup"},
+      {"<r><!", "syntax error: unknown or missed symbol in markup"},
+      {"<!-x-->", "syntax error: unknown or missed symbol in markup"},
+      {"<?pi data", "syntax error: processing instruction not closed: `?>` not found before end of input"},
+      {"<?xml-stylesheet a?", "syntax error: processing instruction not closed: `?>` not found before end of input"},
+      {"<?>", "syntax error: processing instruction not closed: `?>` not found before end of input"},
+      {"<?xml version='1.0'", "syntax error: XML declaration not closed: `?>` not found before end of input"},
+      {"<?xml", "syntax error: XML declaration not closed: `?>` not found before end of input"},
+      {"<!-- open", "syntax error: comment not closed: `-->` not found before end of input"},
+      {"<!-->", "syntax error: comment not closed: `-->` not found before end of input"},
+      {"<!-", "syntax error: comment not closed: `-->` not found before end of input"},
+      {"<!DOCTYPE r [ <!ELEMENT r ANY> >", "syntax error: DOCTYPE not closed: `>` not found before end of input"},
+      {"<!doc", "syntax error: DOCTYPE not closed: `>` not found before end of input"},
+      {"<![CDATA[x]]", "syntax error: CDATA not closed: `]]>` not found before end of input"},
+      {"<![CD", "syntax error: CDATA not closed: `]]>` not found before end of input"},
+      {"<", "syntax error: tag not closed: `>` not found before end of input"},
+      {"<r a='1'", "syntax error: tag not closed: `>` not found before end of input"},
+      {"<r></r", "syntax error: tag not closed: `>` not found before end of input"},
+      {"<r a='>", "syntax error: attribute value not closed: `'` not found before end of input"},
+      {"<r a=\"1>", "syntax error: attribute value not closed: `\"` not found before end of input"},
+      {"<a><b></a>", "ill-formed document: expected `</b>`, but `</a>` was found"},
+      {"<a></a ></b>", "ill-formed document: close tag `</b>` does not match any open tag"},
+      {"</a\t>", "ill-formed document: close tag `</a>` does not match any open tag"},
+      {"<r><!-- a -- b --></r>", "ill-formed document: forbidden string `--` was found in a comment"},
+      {"<r><!-- a ---></r>", "ill-formed document: forbidden string `--` was found in a comment"},
+      {"<r>&amp", "ill-formed document: entity or character reference not closed: `;` not found before end of input"},
+      {"<r>a & b</r>", "ill-formed document: entity or character reference not closed: `;` not found before end of input"},
+      {"<r>&a&b;</r>", "ill-formed document: entity or character reference not closed: `;` not found before end of input"},
+      {"<!DOCTYPE>", "ill-formed document: `<!DOCTYPE>` declaration does not contain a name of a document type"},
+      {"<!doctype \r\n>", "ill-formed document: `<!DOCTYPE>` declaration does not contain a name of a document type"},
+  };
+  for (const ErrorCase& c : cases) {
+    const Transcript slice = read_slice(c.input);
+    ASSERT_TRUE(slice.error) << c.input;
+    EXPECT_EQ(slice.error->text, c.text) << c.input;
+    EXPECT_EQ(read_stream(c.input, 1), slice) << c.input;
+  }
+}
+
+TEST(XmlReader, NamespaceErrorTexts) {
+  std::string many = "<r";
+  for (int i = 0; i < 100; ++i) many += " xmlns:a" + std::to_string(i) + "='u'";
+  many += "><s";
+  for (int i = 0; i < 28; ++i) many += " xmlns:b" + std::to_string(i) + "='u'";
+  const std::string at_limit = many + "/></r>";
+  const std::string over_limit = many + " xmlns='v'/></r>";
+  const ErrorCase cases[] = {
+      {"<r xmlns:xml='urn:x'/>", "the namespace prefix 'xml' cannot be bound to 'urn:x'"},
+      {"<r xmlns:xmlns='http://www.w3.org/2000/xmlns/'/>",
+       "the namespace prefix 'xmlns' cannot be bound to 'http://www.w3.org/2000/xmlns/'"},
+      {"<r xmlns:p='http://www.w3.org/XML/1998/namespace'/>",
+       "the namespace prefix 'p' cannot be bound to 'http://www.w3.org/XML/1998/namespace'"},
+      {"<r xmlns:q=\"http://www.w3.org/2000/xmlns/\"/>",
+       "the namespace prefix 'q' cannot be bound to 'http://www.w3.org/2000/xmlns/'"},
+      {over_limit, "too many namespace bindings in scope (more than 128)"},
+  };
+  for (const ErrorCase& c : cases) {
+    const Transcript slice = read_slice(c.input, ReaderOptions::metadata());
+    ASSERT_TRUE(slice.error) << c.input;
+    EXPECT_EQ(slice.error->text, c.text) << c.input;
+    EXPECT_EQ(slice.error->kind, XmlError::Kind::Namespace);
+  }
+  EXPECT_FALSE(read_slice(at_limit, ReaderOptions::metadata()).error);
+  // Bindings leave scope with their element: 128 again after a sibling ends.
+  EXPECT_FALSE(read_slice("<x><a xmlns:z='u'/>" + at_limit + "</x>",
+                          ReaderOptions::metadata())
+                   .error);
+}
+
+TEST(XmlReader, StreamFailureIsReportedWithItsText) {
+  const std::string text = "<r a='1'>some text</r>";
+  for (std::size_t offset = 0; offset < text.size(); ++offset) {
+    testing::SplitStream stream(text, 3);
+    stream.fail_at(offset, "Invalid checksum");
+    Reader reader(stream);
+    const Transcript t = read_all(reader);
+    ASSERT_TRUE(t.error) << offset;
+    EXPECT_EQ(t.error->text, "I/O error: Invalid checksum");
+    EXPECT_EQ(t.error->kind, XmlError::Kind::Io);
+  }
+}
+
+TEST(XmlReader, ErrorsAreSticky) {
+  Reader reader("<a></b><c/>");
+  ASSERT_TRUE(reader.next().ok());
+  const auto first = reader.next();
+  ASSERT_FALSE(first.ok());
+  const auto again = reader.next();
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), first.error());
+}
+
+TEST(XmlReader, WorksheetSettingsLeaveEndNamesAndCommentsUnchecked) {
+  const std::string text = "<a><b></a><!-- x -- y --></b>";
+  const Transcript t = read_slice(text, ReaderOptions::worksheet());
+  EXPECT_FALSE(t.error);
+  EXPECT_EQ(t.written, text);
+  // A close tag with nothing open is still refused.
+  EXPECT_EQ(read_slice("<a></a></a>", ReaderOptions::worksheet()).error->text,
+            "ill-formed document: close tag `</a>` does not match any open tag");
+}
+
+TEST(XmlReader, ByteOrderMarkIsSkippedOrKept) {
+  const std::string text = "\xEF\xBB\xBF<r/>";
+  Reader skipping(text);
+  auto first = skipping.next();
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first->kind(), EventKind::EmptyTag);
+  EXPECT_EQ(skipping.position(), text.size());
+
+  const Transcript kept = read_slice(text, ReaderOptions::worksheet());
+  EXPECT_EQ(kept.events.front(), "text:\xEF\xBB\xBF");
+  EXPECT_EQ(kept.written, text);
+  // Only at the very start.
+  EXPECT_EQ(read_slice("<r/>\xEF\xBB\xBF").events.back(), "text:\xEF\xBB\xBF");
+}
+
+TEST(XmlReader, DeclarationNeedsTargetExactlyXml) {
+  const Transcript t = read_slice("<?xml?><?xml\tversion='1'?><?XML x?><?xml-model x?><?xmlx?>");
+  const std::vector<std::string> expected = {"declaration:xml", "declaration:xml\tversion='1'",
+                                             "processing instruction:XML x", "processing instruction:xml-model x",
+                                             "processing instruction:xmlx"};
+  EXPECT_EQ(t.events, expected);
+}
+
+TEST(XmlReader, NamesAndPositions) {
+  Reader reader("<a:b x='1'>\n</a:b \t><c/><?pi  d?>&amp;");
+  const std::vector<std::pair<std::string_view, std::uint64_t>> expected = {
+      {"a:b", 11}, {"", 12}, {"a:b", 20}, {"c", 24}, {"pi", 33}, {"amp", 38}, {"", 38}};
+  for (const auto& [name, position] : expected) {
+    auto event = reader.next();
+    ASSERT_TRUE(event.ok());
+    EXPECT_EQ(event->name(), name);
+    EXPECT_EQ(reader.position(), position);
+  }
+  EXPECT_EQ(reader.next()->kind(), EventKind::EndOfInput);
+}
+
+TEST(XmlReader, DepthCountsOpenElements) {
+  Reader reader("<a><b/><c>", ReaderOptions::worksheet());
+  std::vector<std::size_t> depths;
+  while (reader.next()->kind() != EventKind::EndOfInput) depths.push_back(reader.depth());
+  EXPECT_EQ(depths, (std::vector<std::size_t>{1, 1, 2}));
+}
+
+TEST(XmlReader, ResolvesPrefixesInScope) {
+  Reader reader(
+      "<r xmlns='urn:d' xmlns:p='urn:p'><p:a p:x='1' y='2'/><b xmlns='' xmlns:p=''><p:c/></b><q:d/></r>",
+      ReaderOptions::metadata());
+  auto next_tag = [&] {
+    auto event = reader.next();
+    EXPECT_TRUE(event.ok());
+    return *event;
+  };
+  auto expect = [](ResolvedName name, PrefixState state, std::string_view uri, std::string_view local) {
+    EXPECT_EQ(name.state, state);
+    EXPECT_EQ(name.namespace_uri, uri);
+    EXPECT_EQ(name.local_name, local);
+  };
+  expect(reader.resolve_element(next_tag().name()), PrefixState::Bound, "urn:d", "r");
+  expect(reader.resolve_element(next_tag().name()), PrefixState::Bound, "urn:p", "a");
+  expect(reader.resolve_attribute("p:x"), PrefixState::Bound, "urn:p", "x");
+  expect(reader.resolve_attribute("y"), PrefixState::Unbound, "", "y");
+  expect(reader.resolve_attribute("xml:lang"), PrefixState::Bound, kXmlNamespace, "lang");
+  expect(reader.resolve_element(next_tag().name()), PrefixState::Unbound, "", "b");
+  expect(reader.resolve_element(next_tag().name()), PrefixState::Undeclared, "", "c");
+  expect(reader.resolve_element(next_tag().name()), PrefixState::Unbound, "", "b");  // its end tag
+  expect(reader.resolve_element(next_tag().name()), PrefixState::Undeclared, "", "d");
+  expect(reader.resolve_element(next_tag().name()), PrefixState::Bound, "urn:d", "r");  // its end tag
+  next_tag();
+  expect(reader.resolve_element("r"), PrefixState::Unbound, "", "r");
+}
+
+TEST(XmlReader, OwnedEventsOutliveTheReader) {
+  std::vector<OwnedEvent> kept;
+  {
+    std::string text = "<a x='1'>t</a >";
+    testing::SplitStream stream(text, 2);
+    Reader reader(stream);
+    for (auto event = reader.next(); event->kind() != EventKind::EndOfInput; event = reader.next()) {
+      kept.emplace_back(*event);
+    }
+  }
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0], OwnedEvent(EventKind::StartTag, "a x='1'"));
+  EXPECT_EQ(kept[0].name(), "a");
+  EXPECT_EQ(kept[2].raw(), "a ");
+  EXPECT_EQ(kept[2].name(), "a");
+  EXPECT_NE(kept[1], OwnedEvent(EventKind::Comment, "t"));
+}
+
 }  // namespace
 }  // namespace korvane::xml
