@@ -79,9 +79,17 @@ XmlStatus append_character_reference(std::string& out, std::string_view number) 
   auto code = parse_number(hex ? number.substr(1) : number, hex ? 16 : 10);
   if (!code.ok()) return code.take_error();
   const std::uint32_t value = *code;
-  if (value == 0) return invalid_char_ref("0x" + to_hex(value) + " character is not permitted in XML");
+  if (value == 0) {
+    std::string detail = "0x";
+    detail += to_hex(value);
+    detail += " character is not permitted in XML";
+    return invalid_char_ref(detail);
+  }
   if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return invalid_char_ref("`" + std::to_string(value) + "` is not a valid codepoint");
+    std::string detail = "`";
+    detail += std::to_string(value);
+    detail += "` is not a valid codepoint";
+    return invalid_char_ref(detail);
   }
   append_utf8(out, value);
   return {};

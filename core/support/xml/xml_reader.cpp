@@ -1,6 +1,7 @@
 #include "support/xml/xml_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <span>
 
@@ -26,6 +27,16 @@ XmlError value_not_closed(char quote) {
 XmlError reference_not_closed() {
   return ill_formed("entity or character reference not closed: `;` not found before end of input");
 }
+
+// Bytes looked at one by one before a search goes to memchr.
+constexpr std::size_t kQuickScan = 32;
+
+// The bytes that end a run inside a tag outside quoted values.
+constexpr auto kTagDelimiter = [] {
+  std::array<bool, 256> table{};
+  table['>'] = table['"'] = table['\''] = true;
+  return table;
+}();
 
 // A target of exactly "xml" makes an instruction the XML declaration.
 bool is_declaration(std::string_view content) {
@@ -107,6 +118,13 @@ XmlResult<Event> Reader::read_text() {
   for (;;) {
     const char* bytes = current();
     const std::size_t size = available();
+    // Most texts of a worksheet are a few bytes long: look at those directly
+    // and leave longer runs to memchr.
+    const std::size_t quick_end = std::min(size, scanned + kQuickScan);
+    for (std::size_t i = scanned; i < quick_end; ++i) {
+      if (bytes[i] == '<' || bytes[i] == '&') return finish(EventKind::Text, 0, i, i);
+    }
+    scanned = quick_end;
     const void* lt = std::memchr(bytes + scanned, '<', size - scanned);
     const std::size_t limit = lt ? static_cast<const char*>(lt) - bytes : size;
     const void* amp = std::memchr(bytes + scanned, '&', limit - scanned);
@@ -249,9 +267,14 @@ XmlResult<Event> Reader::read_end_tag() {
   for (;;) {
     const char* bytes = current();
     const std::size_t size = available();
-    const void* gt = std::memchr(bytes + scanned, '>', size - scanned);
-    if (gt) {
-      const std::size_t close = static_cast<const char*>(gt) - bytes;
+    std::size_t close = scanned;
+    const std::size_t quick_end = std::min(size, scanned + kQuickScan);
+    while (close < quick_end && bytes[close] != '>') ++close;
+    if (close == quick_end && close < size) {
+      const void* gt = std::memchr(bytes + close, '>', size - close);
+      close = gt ? static_cast<const char*>(gt) - bytes : size;
+    }
+    if (close < size) {
       const Event event = finish(EventKind::EndTag, kOpen, close - kOpen, close + 1);
       if (auto closed = close_element(event.name()); !closed.ok()) return fail(closed.take_error());
       if (options_.resolve_namespaces) pop_scope_on_next_ = true;
@@ -270,36 +293,35 @@ XmlResult<Event> Reader::read_start_tag() {
     const std::size_t size = available();
     while (i < size) {
       if (quote != 0) {
-        const void* close = std::memchr(bytes + i, quote, size - i);
-        if (!close) {
-          i = size;
-          break;
-        }
-        i = static_cast<const char*>(close) - bytes + 1;
+        while (i < size && bytes[i] != quote) ++i;
+        if (i == size) break;
         quote = 0;
+        ++i;
         continue;
       }
-      const char c = bytes[i];
-      if (c == '>') {
-        const bool empty = i > 1 && bytes[i - 1] == '/';
-        const EventKind kind = empty ? EventKind::EmptyTag : EventKind::StartTag;
-        const Event event = finish(kind, 1, i - 1 - (empty ? 1 : 0), i + 1);
-        if (options_.resolve_namespaces) {
-          if (auto pushed = namespaces_.push(event.raw(), event.name_length()); !pushed.ok()) {
-            return fail(pushed.take_error());
-          }
-          if (empty) pop_scope_on_next_ = true;
-        }
-        if (!empty) {
-          if (auto opened = open_element(event.name()); !opened.ok()) return fail(opened.take_error());
-        }
-        return event;
-      }
-      if (c == '"' || c == '\'') quote = c;
-      ++i;
+      while (i < size && !kTagDelimiter[static_cast<unsigned char>(bytes[i])]) ++i;
+      if (i == size) break;
+      if (bytes[i] == '>') return take_start_tag(i);
+      quote = bytes[i++];
     }
     if (!refill()) return fail_at_end(quote != 0 ? value_not_closed(quote) : tag_not_closed());
   }
+}
+
+XmlResult<Event> Reader::take_start_tag(std::size_t close) {
+  const bool empty = close > 1 && current()[close - 1] == '/';
+  const EventKind kind = empty ? EventKind::EmptyTag : EventKind::StartTag;
+  const Event event = finish(kind, 1, close - 1 - (empty ? 1 : 0), close + 1);
+  if (options_.resolve_namespaces) {
+    if (auto pushed = namespaces_.push(event.raw(), event.name_length()); !pushed.ok()) {
+      return fail(pushed.take_error());
+    }
+    if (empty) pop_scope_on_next_ = true;
+  }
+  if (!empty) {
+    if (auto opened = open_element(event.name()); !opened.ok()) return fail(opened.take_error());
+  }
+  return event;
 }
 
 Event Reader::finish(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t consumed) {

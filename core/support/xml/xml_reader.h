@@ -99,6 +99,7 @@ class Reader {
   XmlResult<Event> read_instruction();
   XmlResult<Event> read_end_tag();
   XmlResult<Event> read_start_tag();
+  XmlResult<Event> take_start_tag(std::size_t close);
   XmlResult<Event> read_comment();
   XmlResult<Event> read_cdata();
   XmlResult<Event> read_doctype();
