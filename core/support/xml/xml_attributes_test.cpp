@@ -70,6 +70,8 @@ TEST(XmlAttributes, FindAttributeSkipsBadOnes) {
   EXPECT_EQ(find_attribute(tag, 1, "t")->raw_value, "s");
   EXPECT_FALSE(find_attribute(tag, 1, "r"));
   EXPECT_FALSE(find_attribute(tag, 1, "x:t"));
+  EXPECT_EQ(Event(EventKind::EmptyTag, tag).attribute("s")->raw_value, "1");
+  EXPECT_FALSE(Event(EventKind::Text, tag).attribute("s"));
 }
 
 }  // namespace

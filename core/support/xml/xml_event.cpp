@@ -51,6 +51,11 @@ AttributeIterator Event::attributes() const {
   return AttributeIterator();
 }
 
+std::optional<Attribute> Event::attribute(std::string_view qualified_name) const {
+  if (!is_start_or_empty_tag() && kind_ != EventKind::Declaration) return std::nullopt;
+  return find_attribute(raw_, name_length_, qualified_name);
+}
+
 OwnedEvent::OwnedEvent(const Event& event)
     : kind_(event.kind()), name_length_(event.name_length()), raw_(event.raw()) {}
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,9 @@ class Event {
   // The attributes of a start tag, empty tag or declaration, in document
   // order, with duplicate detection (empty for other kinds).
   AttributeIterator attributes() const;
+  // The first well-formed attribute of that qualified name (byte for byte,
+  // prefix included), skipping malformed and repeated ones.
+  std::optional<Attribute> attribute(std::string_view qualified_name) const;
 
   // Same kind, same raw bytes and same name length.
   friend bool operator==(const Event& a, const Event& b) {
@@ -85,6 +89,9 @@ class OwnedEvent {
   std::string_view raw() const { return raw_; }
   std::string_view name() const { return std::string_view(raw_).substr(0, name_length_); }
   AttributeIterator attributes() const { return view().attributes(); }
+  std::optional<Attribute> attribute(std::string_view qualified_name) const {
+    return view().attribute(qualified_name);
+  }
 
   friend bool operator==(const OwnedEvent& a, const OwnedEvent& b) { return a.view() == b.view(); }
 

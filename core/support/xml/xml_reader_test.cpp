@@ -14,7 +14,8 @@ namespace {
 // Every event until the end or the first error, each as "kind:raw".
 struct Transcript {
   std::vector<std::string> events;
-  std::string written;  // the events written back
+  std::vector<std::uint64_t> positions;  // the reader's position after each
+  std::string written;                   // the events written back
   std::optional<XmlError> error;
   friend bool operator==(const Transcript&, const Transcript&) = default;
 };
@@ -28,6 +29,7 @@ Transcript read_all(Reader& reader) {
       return transcript;
     }
     append_event(transcript.written, *event);
+    transcript.positions.push_back(reader.position());
     if (event->kind() == EventKind::EndOfInput) return transcript;
     transcript.events.push_back(std::string(kind_name(event->kind())) + ":" + std::string(event->raw()));
   }
@@ -71,13 +73,25 @@ TEST(XmlReader, DeliversEveryKindRaw) {
 }
 
 TEST(XmlReader, StreamAgreesWithSliceForEverySplit) {
-  const std::string text =
-      "\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE x><a xmlns:p='u'><p:b c=\"1\"/>x&amp;y<!--z-->"
-      "<![CDATA[q]]]]><?p i?></a>";
-  for (const ReaderOptions options : {ReaderOptions{}, ReaderOptions::worksheet(), ReaderOptions::metadata()}) {
-    const Transcript expected = read_slice(text, options);
-    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
-      EXPECT_EQ(read_stream(text, piece, options), expected) << "piece " << piece;
+  const std::string_view texts[] = {
+      "\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE x [<!ENTITY a '>'>]><a xmlns:p='u'><p:b c=\"1>\"/>x&amp;y"
+      "<!--z--><![CDATA[q]]]]><?p i?></a >",
+      "\xEF\xBB",
+      "text only",
+      "<a><b></a><!-- x -- y -->",
+      "<r><c r='A1'><v>1</v></c>&#x1F600;</r>&unclosed",
+      "<r a='1' b=\"2",
+      "<?xml version='1.0'",
+      "<![CDATA[ ]] ]>",
+      "<!DOCTYPE [[]]",
+      "<!-- -- >",
+  };
+  for (const std::string_view text : texts) {
+    for (const ReaderOptions options : {ReaderOptions{}, ReaderOptions::worksheet(), ReaderOptions::metadata()}) {
+      const Transcript expected = read_slice(text, options);
+      for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+        EXPECT_EQ(read_stream(text, piece, options), expected) << text << " in pieces of " << piece;
+      }
     }
   }
 }
