@@ -13,6 +13,8 @@ IoError IoError::from_errno(int code) {
 
 IoError IoError::unexpected_eof() { return IoError{"failed to fill whole buffer", 0}; }
 
+IoError IoError::write_zero() { return IoError{"failed to write whole buffer", 0}; }
+
 IoError IoError::other(std::string text) { return IoError{std::move(text), 0}; }
 
 }  // namespace korvane

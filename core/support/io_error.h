@@ -14,6 +14,8 @@ struct IoError {
   static IoError from_errno(int code);
   // A read that reached the end of the file before the bytes it needed.
   static IoError unexpected_eof();
+  // A write call that wrote nothing: "failed to write whole buffer".
+  static IoError write_zero();
   // A failure described by the library itself ("Invalid checksum", ...).
   static IoError other(std::string text);
 };
