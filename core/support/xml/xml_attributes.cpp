@@ -109,7 +109,8 @@ void AttributeIterator::skip_value(std::size_t from) {
 
 std::optional<std::size_t> AttributeIterator::find_earlier(std::string_view name) const {
   for (std::size_t i = 0; i < inline_count_; ++i) {
-    if (inline_names_[i].name == name) return inline_names_[i].position;
+    const SeenName& seen = inline_names_[i];
+    if (seen.length == name.size() && raw_.compare(seen.position, seen.length, name) == 0) return seen.position;
   }
   if (!more_names_.empty()) {
     auto found = more_names_.find(name);
@@ -120,7 +121,7 @@ std::optional<std::size_t> AttributeIterator::find_earlier(std::string_view name
 
 void AttributeIterator::remember(std::string_view name, std::size_t position) {
   if (inline_count_ < kInlineNames) {
-    inline_names_[inline_count_++] = SeenName{name, position};
+    inline_names_[inline_count_++] = SeenName{position, name.size()};
   } else {
     more_names_.emplace(name, position);
   }

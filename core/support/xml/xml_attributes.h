@@ -42,12 +42,14 @@ class AttributeIterator {
   std::string_view raw_;
   std::size_t position_ = 0;
   bool check_duplicates_ = true;
-  // Names seen so far; a small inline list covers ordinary tags without
-  // touching the heap, a set takes over for tags with many attributes.
+  // Names seen so far, as offsets into raw_; a small inline list covers
+  // ordinary tags without touching the heap (and is left uninitialised, as
+  // iterators are made for every tag looked at), a map takes over for tags
+  // with many attributes.
   static constexpr std::size_t kInlineNames = 16;
   struct SeenName {
-    std::string_view name;
     std::size_t position;
+    std::size_t length;
   };
   SeenName inline_names_[kInlineNames];
   std::size_t inline_count_ = 0;
