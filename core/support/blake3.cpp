@@ -44,25 +44,21 @@ constexpr MessageSchedule kSchedule = make_schedule();
 // The round function is written once for a Word that is either one 32-bit
 // word or a vector of them; the vector form runs one independent chunk per
 // lane, which is where the hash gets its speed without any platform code.
-template <int bits, class Word>
-[[gnu::always_inline]] inline void rotate_right(Word& x) {
-  x = (x >> bits) | (x << (32 - bits));
+// Half of the mixing function: one message word and two rotations.
+template <int first_rotation, int second_rotation, class Word>
+[[gnu::always_inline]] inline void half_mix(Word& a, Word& b, Word& c, Word& d, const Word& m) {
+  a = a + b + m;
+  d ^= a;
+  d = (d >> first_rotation) | (d << (32 - first_rotation));
+  c = c + d;
+  b ^= c;
+  b = (b >> second_rotation) | (b << (32 - second_rotation));
 }
 
 template <class Word>
 [[gnu::always_inline]] inline void mix(Word& a, Word& b, Word& c, Word& d, const Word& x, const Word& y) {
-  a = a + b + x;
-  d ^= a;
-  rotate_right<16>(d);
-  c = c + d;
-  b ^= c;
-  rotate_right<12>(b);
-  a = a + b + y;
-  d ^= a;
-  rotate_right<8>(d);
-  c = c + d;
-  b ^= c;
-  rotate_right<7>(b);
+  half_mix<16, 12>(a, b, c, d, x);
+  half_mix<8, 7>(a, b, c, d, y);
 }
 
 template <class Word>
