@@ -24,7 +24,9 @@ TEST(SheetOpMergeTest, RowsAndEmptyCellRules) {
   SheetOp invisible;
   invisible.empty_cells = EmptyCellRule{EmptyCellRule::Kind::Invisible, {9}};
   SheetOp keeps = invisible;
-  keeps.merge(SheetOp{.empty_cells = EmptyCellRule{EmptyCellRule::Kind::Invisible, {1}}});
+  SheetOp later;
+  later.empty_cells = EmptyCellRule{EmptyCellRule::Kind::Invisible, {1}};
+  keeps.merge(later);
   EXPECT_EQ(keeps.empty_cells->invisible, (std::set<std::uint32_t>{9}));
 }
 

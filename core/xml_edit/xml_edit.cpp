@@ -1,6 +1,7 @@
 #include "xml_edit/xml_edit.h"
 
 #include "support/text.h"
+#include "support/xml/xml_escape.h"
 
 namespace korvane::xml_edit {
 
@@ -105,43 +106,6 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c = 
   return result;
 }
 
-// Resolves one reference body (between '&' and ';'); nothing when invalid.
-std::optional<std::string> resolve_reference(std::string_view body) {
-  if (body == "lt") return "<";
-  if (body == "gt") return ">";
-  if (body == "amp") return "&";
-  if (body == "apos") return "'";
-  if (body == "quot") return "\"";
-  if (body.size() < 2 || body[0] != '#') return std::nullopt;
-  const bool hex = body[1] == 'x';
-  const std::string_view digits = body.substr(hex ? 2 : 1);
-  if (digits.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return std::nullopt;
-    value = value * (hex ? 16 : 10) + std::uint32_t(digit);
-    if (value > 0x10FFFF) return std::nullopt;
-  }
-  if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  std::string out;
-  if (value < 0x80) {
-    out += char(value);
-  } else if (value < 0x800) {
-    out += char(0xC0 | (value >> 6)), out += char(0x80 | (value & 0x3F));
-  } else if (value < 0x10000) {
-    out += char(0xE0 | (value >> 12)), out += char(0x80 | ((value >> 6) & 0x3F));
-    out += char(0x80 | (value & 0x3F));
-  } else {
-    out += char(0xF0 | (value >> 18)), out += char(0x80 | ((value >> 12) & 0x3F));
-    out += char(0x80 | ((value >> 6) & 0x3F)), out += char(0x80 | (value & 0x3F));
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string_view> raw_attribute(std::string_view tag, std::string_view name) {
@@ -236,24 +200,8 @@ std::string cut(std::string_view text, const std::vector<Span>& spans) {
 }
 
 std::string decode(std::string_view text) {
-  if (text.find('&') == npos) return std::string(text);
-  std::string result;
-  result.reserve(text.size());
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t amp = text.find('&', pos);
-    if (amp == npos) break;
-    result.append(text.substr(pos, amp - pos));
-    const std::size_t semicolon = text.find(';', amp + 1);
-    const std::size_t next_amp = text.find('&', amp + 1);
-    if (semicolon == npos || (next_amp != npos && next_amp < semicolon)) return std::string(text);
-    const auto resolved = resolve_reference(text.substr(amp + 1, semicolon - amp - 1));
-    if (!resolved) return std::string(text);
-    result.append(*resolved);
-    pos = semicolon + 1;
-  }
-  result.append(text.substr(pos));
-  return result;
+  auto decoded = xml::unescape(text);
+  return decoded.ok() ? std::move(decoded).value() : std::string(text);
 }
 
 }  // namespace korvane::xml_edit
