@@ -1,0 +1,22 @@
+// Part names inside a package: where an internal relationship points, and
+// which part a relationships part describes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace korvane::opc {
+
+// Resolves an internal relationship target against its source part (empty
+// for the package itself) and returns the part name lower-cased in ASCII,
+// without a leading "/". Fragments, queries, schemes and percent-escapes are
+// refused rather than interpreted.
+Result<std::string> resolve(std::string_view source, std::string_view target);
+
+// The source part of a relationships part: "xl/_rels/workbook.xml.rels" gives
+// "xl/workbook.xml", "_rels/.rels" gives "" (the package). Case-sensitive.
+Result<std::string> source_for_rels(std::string_view rels_name);
+
+}  // namespace korvane::opc
