@@ -1,11 +1,12 @@
-// Feeds arbitrary bytes to the strict metadata reader and to the
-// relationships parser: neither may crash, leak or read out of bounds,
+// Feeds arbitrary bytes to the strict metadata reader, the relationships
+// parser and the workbook check: none may crash, leak or read out of bounds,
 // whatever the input.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "opc/metadata_xml.h"
+#include "opc/package.h"
 #include "opc/relationships.h"
 
 namespace {
@@ -34,5 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   std::uint64_t counter = 0;
   (void)korvane::opc::parse_relationships("xl/_rels/workbook.xml.rels", bytes, names, limits, progress, counter);
+
+  korvane::opc::Package package;
+  package.workbook_relationships["rId1"] = {
+      "rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet",
+      "xl/worksheets/sheet1.xml", false};
+  package.content_types.overrides["xl/worksheets/sheet1.xml"] =
+      "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+  limits.workbook_xml_events = 20'000;
+  (void)package.check_workbook(bytes, limits, progress);
   return 0;
 }
