@@ -40,5 +40,7 @@ struct SourceWorkbook {
 const Member* find_member(const std::vector<Member>& members, std::string_view name);
 // Its compressed size, 0 when there is no such member.
 std::uint64_t compressed_size_of(const std::vector<Member>& members, std::string_view name);
+// How many members are pivot cache definitions (by category).
+std::uint64_t count_pivot_cache_definitions(const std::vector<Member>& members);
 
 }  // namespace korvane

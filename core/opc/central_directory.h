@@ -1,0 +1,37 @@
+// The central directory, read header by header and checked field by field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/options.h"
+#include "engine/progress.h"
+#include "opc/end_record.h"
+#include "support/file.h"
+#include "support/result.h"
+
+namespace korvane::opc {
+
+// What one central header says about its member; kept while the archive is
+// being checked.
+struct CentralEntry {
+  std::string name;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t size = 0;  // declared uncompressed size
+  std::uint64_t local_header_offset = 0;
+  std::uint32_t crc32 = 0;
+  std::uint16_t method = 0;
+  std::uint16_t flags = 0;
+};
+
+// Reads every header between the bounds' offset and the end record, in
+// order, reporting before each one (structure stage). Refuses encryption,
+// ZIP64, methods other than stored and deflate, newer versions, special
+// files, bad or case-aliased names, and declared sizes beyond `limits`.
+Result<std::vector<CentralEntry>> read_central_directory(const File& file,
+                                                         const CentralDirectoryBounds& bounds,
+                                                         const Limits& limits,
+                                                         ProgressCallback& progress);
+
+}  // namespace korvane::opc

@@ -1,0 +1,34 @@
+// The end of central directory record: found at the very end of the file
+// and checked before anything else of the archive is trusted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "engine/options.h"
+#include "support/file.h"
+#include "support/result.h"
+
+namespace korvane::opc {
+
+// Where the central directory lies, as the end record states it.
+struct CentralDirectoryBounds {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint64_t entries = 0;
+  std::uint64_t end_record_offset = 0;  // the directory must end exactly here
+};
+
+// The start of the end record in `tail` (the last bytes of the file): the
+// highest start holding the signature whose comment reaches exactly to the
+// end of the tail. None when there is no such start.
+std::optional<std::size_t> find_end_record(std::string_view tail);
+
+// Reads the tail of a file of `length` bytes (at least 22), finds the end
+// record and checks it: one disk, no ZIP64, at least one entry, within
+// `limits`, and the central directory right in front of it.
+Result<CentralDirectoryBounds> read_end_record(const File& file, std::uint64_t length,
+                                               const Limits& limits);
+
+}  // namespace korvane::opc

@@ -1,0 +1,98 @@
+#include "opc/member_data.h"
+
+#include <zlib.h>
+
+#include "opc/member_pieces.h"
+#include "opc/retention.h"
+#include "support/blake3.h"
+#include "support/text.h"
+#include "zip_guard.h"
+
+namespace korvane::opc {
+namespace {
+
+bool same_metadata(const zip::MemberInfo& info, const CentralEntry& entry) {
+  return info.name == entry.name && info.compressed_size == entry.compressed_size &&
+         info.size == entry.size && info.crc32 == entry.crc32;
+}
+
+// One member's bytes as they arrive: counted against the declaration and
+// the limits, hashed, and kept when the member is held.
+class MemberDigest {
+ public:
+  MemberDigest(const CentralEntry& entry, std::string* kept, std::uint64_t& observed_total,
+               const Limits& limits)
+      : entry_(entry), kept_(kept), observed_total_(observed_total), limits_(limits) {
+    if (kept_) kept_->reserve(entry.size);
+  }
+
+  Status add(std::string_view piece);
+  Status finish() const;
+  std::uint64_t count() const { return count_; }
+  std::string hex_digest() const { return hash_.hex_digest(); }
+
+ private:
+  const CentralEntry& entry_;
+  std::string* kept_;
+  std::uint64_t& observed_total_;
+  const Limits& limits_;
+  std::uint64_t count_ = 0;
+  Blake3 hash_;
+  std::uint32_t crc_ = 0;
+};
+
+Status MemberDigest::add(std::string_view piece) {
+  count_ += piece.size();
+  if (count_ > entry_.size) return zip_guard::invalid("decompressed size exceeds declaration");
+  if (count_ > limits_.member_bytes) return Error::resource_limit("observed decompressed bytes");
+  observed_total_ += piece.size();
+  if (observed_total_ > limits_.total_bytes) return Error::resource_limit("observed decompressed bytes");
+  hash_.update(piece);
+  crc_ = static_cast<std::uint32_t>(
+      crc32_z(crc_, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
+  if (kept_) kept_->append(piece);
+  return {};
+}
+
+Status MemberDigest::finish() const {
+  if (count_ != entry_.size || crc_ != entry_.crc32) {
+    return zip_guard::invalid("length/CRC mismatch in " + entry_.name);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<MemberData> read_member_data(const zip::ZipReader& reader,
+                                    const std::vector<CentralEntry>& entries, const Limits& limits,
+                                    ProgressCallback& progress, std::span<char> buffer) {
+  MemberData data;
+  data.members.reserve(entries.size());
+  RetentionBudget budget;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const CentralEntry& entry = entries[i];
+    auto stream = reader.member(i);
+    if (!stream) return Error::zip(stream.take_error());
+    if (!same_metadata(stream->info(), entry)) {
+      return zip_guard::invalid("ZIP readers disagree about member metadata");
+    }
+    std::string lowered = text::ascii_lowercase(entry.name);
+    KORVANE_ASSIGN_OR_RETURN(const bool retained, retain_member(lowered, entry.size, budget, limits));
+
+    std::string kept;
+    MemberDigest digest(entry, retained ? &kept : nullptr, data.decompressed_bytes, limits);
+    KORVANE_TRY(read_pieces(*stream, entry.name, entry.size, buffer, progress,
+                            [&digest](std::string_view piece) { return digest.add(piece); }));
+    KORVANE_TRY(digest.finish());
+
+    data.compressed_bytes += entry.compressed_size;
+    data.names.emplace(lowered, entry.name);
+    if (retained) data.retained.emplace(std::move(lowered), std::move(kept));
+    data.members.push_back(Member{entry.name, {}, digest.hex_digest(), std::nullopt,
+                                  entry.compressed_size, digest.count(), entry.crc32,
+                                  !entry.name.empty() && entry.name.back() == '/'});
+  }
+  return data;
+}
+
+}  // namespace korvane::opc

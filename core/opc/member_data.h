@@ -1,0 +1,37 @@
+// The member pass: every member inflated, counted, checked against its
+// declaration and CRC-32, hashed, and the needed parts held in memory.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/options.h"
+#include "engine/progress.h"
+#include "opc/central_directory.h"
+#include "opc/source_workbook.h"
+#include "support/result.h"
+#include "support/zip/zip_reader.h"
+
+namespace korvane::opc {
+
+// From every member's ASCII-lower-cased name to its stored name.
+using NameMap = std::map<std::string, std::string>;
+
+struct MemberData {
+  std::vector<Member> members;  // no content types or categories yet
+  NameMap names;
+  PartMap retained;  // keyed by lower-cased name
+  std::uint64_t compressed_bytes = 0;
+  std::uint64_t decompressed_bytes = 0;
+};
+
+// Reads the members of `reader`, which must list the same members as
+// `entries`, in central-directory order, through `buffer`.
+Result<MemberData> read_member_data(const zip::ZipReader& reader,
+                                    const std::vector<CentralEntry>& entries, const Limits& limits,
+                                    ProgressCallback& progress, std::span<char> buffer);
+
+}  // namespace korvane::opc

@@ -1,0 +1,27 @@
+// Which members' bytes the strict reader holds in memory for later steps,
+// within the run's budgets.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/options.h"
+#include "support/result.h"
+
+namespace korvane::opc {
+
+// Running totals of the parts held so far in one read.
+struct RetentionBudget {
+  std::uint64_t metadata = 0;  // content types, relationships and the optional metadata parts
+  std::uint64_t drawings = 0;
+};
+
+// Whether to hold the member with the ASCII-lower-cased name `name` and the
+// declared size `size`, drawing on `budget`. The content types, the
+// relationships parts and "xl/workbook.xml" are needed, so their not fitting
+// fails the read; styles, pivot cache definitions, tables and drawings are
+// held only when they fit.
+Result<bool> retain_member(std::string_view name, std::uint64_t size, RetentionBudget& budget,
+                           const Limits& limits);
+
+}  // namespace korvane::opc
