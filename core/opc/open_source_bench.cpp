@@ -1,6 +1,6 @@
 // The strict read of a large workbook: throughput over the inflated bytes.
 // The workbook is too large to keep in the repository; make one with
-//   tools/bench/make_large_workbook.py /tmp/large.xlsx   (a 500 MB worksheet)
+//   tools/bench/make_big_workbook.py /tmp/large.xlsx 500   (a 500 MB worksheet)
 // and point KORVANE_LARGE_WORKBOOK at it. For peak memory, run this binary
 // under /usr/bin/time -v.
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@ namespace {
 void BM_OpenSourceLargeWorkbook(benchmark::State& state) {
   const char* path = std::getenv("KORVANE_LARGE_WORKBOOK");
   if (path == nullptr) {
-    state.SkipWithError("set KORVANE_LARGE_WORKBOOK to a workbook from tools/bench/make_large_workbook.py");
+    state.SkipWithError("set KORVANE_LARGE_WORKBOOK to a workbook from tools/bench/make_big_workbook.py");
     return;
   }
   std::uint64_t inflated = 0;
