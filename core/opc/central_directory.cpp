@@ -3,6 +3,7 @@
 #include <set>
 #include <string_view>
 
+#include "opc/record_reads.h"
 #include "support/file_cursor.h"
 #include "support/text.h"
 #include "support/zip/zip_format.h"
@@ -88,7 +89,6 @@ class DirectoryReader {
   std::uint64_t position() const { return cursor_.position(); }
 
  private:
-  Result<std::string> read_bytes(std::size_t count);
 
   FileCursor cursor_;
   std::uint64_t end_;
@@ -97,18 +97,12 @@ class DirectoryReader {
   std::set<std::string> lowered_names_;
 };
 
-Result<std::string> DirectoryReader::read_bytes(std::size_t count) {
-  std::string bytes(count, '\0');
-  if (auto read = cursor_.read_exact(bytes); !read) return Error::io(read.take_error());
-  return bytes;
-}
-
 Result<CentralEntry> DirectoryReader::next() {
   if (cursor_.position() + format::kCentralHeaderSize > end_) {
     return zip_guard::invalid("truncated central directory");
   }
   char fixed[format::kCentralHeaderSize];
-  if (auto read = cursor_.read_exact(fixed); !read) return Error::io(read.take_error());
+  KORVANE_TRY(read_record(cursor_, fixed));
   const auto header = format::decode<format::CentralHeader>(fixed);
   KORVANE_TRY(check_fixed_fields(header));
   KORVANE_TRY(count_declared_size(header.size, declared_total_, limits_));
@@ -118,9 +112,9 @@ Result<CentralEntry> DirectoryReader::next() {
   if (cursor_.position() + variable_length > end_) {
     return zip_guard::invalid("central variable fields exceed directory");
   }
-  KORVANE_ASSIGN_OR_RETURN(std::string name, read_bytes(header.name_length));
+  KORVANE_ASSIGN_OR_RETURN(std::string name, read_field(cursor_, header.name_length));
   KORVANE_TRY(check_name(name, lowered_names_));
-  KORVANE_ASSIGN_OR_RETURN(const std::string extra, read_bytes(header.extra_length));
+  KORVANE_ASSIGN_OR_RETURN(const std::string extra, read_field(cursor_, header.extra_length));
   KORVANE_TRY(zip_guard::extra_fields(extra));
   cursor_.skip(header.comment_length);
   KORVANE_TRY(check_file_type(header, name));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "opc/record_reads.h"
 #include "support/file_cursor.h"
 #include "support/zip/zip_format.h"
 #include "zip_guard.h"
@@ -44,19 +45,12 @@ class LocalEntryWalk {
   std::uint64_t expected_position() const { return expected_; }
 
  private:
-  Result<std::string> read_bytes(std::size_t count);
   Status check_data_descriptor(const CentralEntry& entry, std::uint64_t data_end);
 
   FileCursor cursor_;
   std::uint64_t directory_offset_;
   std::uint64_t expected_ = 0;  // nothing may come before the first entry
 };
-
-Result<std::string> LocalEntryWalk::read_bytes(std::size_t count) {
-  std::string bytes(count, '\0');
-  if (auto read = cursor_.read_exact(bytes); !read) return Error::io(read.take_error());
-  return bytes;
-}
 
 Status LocalEntryWalk::check(const CentralEntry& entry) {
   const std::uint64_t offset = entry.local_header_offset;
@@ -65,7 +59,7 @@ Status LocalEntryWalk::check(const CentralEntry& entry) {
   }
   cursor_.seek(offset);
   char fixed[format::kLocalHeaderSize];
-  if (auto read = cursor_.read_exact(fixed); !read) return Error::io(read.take_error());
+  KORVANE_TRY(read_record(cursor_, fixed));
   const auto header = format::decode<format::LocalHeader>(fixed);
   if (header.signature != format::kLocalHeaderSignature || header.flags != entry.flags ||
       header.method != entry.method) {
@@ -76,9 +70,9 @@ Status LocalEntryWalk::check(const CentralEntry& entry) {
   const std::uint64_t data_end = offset + format::kLocalHeaderSize + header.name_length +
                                  header.extra_length + entry.compressed_size;
   if (data_end > directory_offset_) return zip_guard::invalid("entry data exceeds local file area");
-  KORVANE_ASSIGN_OR_RETURN(const std::string name, read_bytes(header.name_length));
+  KORVANE_ASSIGN_OR_RETURN(const std::string name, read_field(cursor_, header.name_length));
   if (name != entry.name) return zip_guard::invalid("local/central filename mismatch");
-  KORVANE_ASSIGN_OR_RETURN(const std::string extra, read_bytes(header.extra_length));
+  KORVANE_ASSIGN_OR_RETURN(const std::string extra, read_field(cursor_, header.extra_length));
   KORVANE_TRY(zip_guard::extra_fields(extra));
 
   const RecordedValues local{header.crc32, header.compressed_size, header.size};
@@ -101,18 +95,14 @@ Status LocalEntryWalk::check_data_descriptor(const CentralEntry& entry, std::uin
   }
   cursor_.seek(data_end);
   char bytes[kSignedDescriptorSize];
-  if (auto read = cursor_.read_exact(std::span<char>(bytes, kDescriptorSize)); !read) {
-    return Error::io(read.take_error());
-  }
+  KORVANE_TRY(read_record(cursor_, std::span<char>(bytes, kDescriptorSize)));
   const char* values = bytes;
   std::size_t length = kDescriptorSize;
   if (format::load_le<std::uint32_t>(bytes) == format::kDataDescriptorSignature) {
     if (data_end + kSignedDescriptorSize > directory_offset_) {
       return zip_guard::invalid("truncated signed descriptor");
     }
-    if (auto read = cursor_.read_exact(std::span<char>(bytes + kDescriptorSize, 4)); !read) {
-      return Error::io(read.take_error());
-    }
+    KORVANE_TRY(read_record(cursor_, std::span<char>(bytes + kDescriptorSize, 4)));
     values = bytes + 4;
     length = kSignedDescriptorSize;
   }
