@@ -54,7 +54,7 @@ Result<std::uint64_t> check_length_and_head(const File& file, const Limits& limi
   if (!length) return Error::io(length.take_error());
   if (*length > limits.input_bytes) return Error::resource_limit("input bytes");
   KORVANE_ASSIGN_OR_RETURN(const std::string head, read_head(file, *length));
-  if (auto export_error = zip_guard::mislabeled_export(head)) return std::move(*export_error);
+  KORVANE_TRY(zip_guard::mislabeled_export(head));
   if (*length < zip::format::kEndRecordSize) return zip_guard::invalid("not a ZIP workbook");
   return *length;
 }

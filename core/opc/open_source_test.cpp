@@ -212,6 +212,8 @@ std::vector<BrokenArchive> broken_archives() {
        "invalid package: central variable fields exceed directory"},
       {"name not UTF-8", [](RawZip& zip) { zip.add_stored("xl/media/\xff.png", "png"); },
        "unsupported input: non-UTF-8 member name"},
+      {"name outside the URI-safe subset", [](RawZip& zip) { zip.add_stored("xl/a<b.png", "x"); },
+       "unsupported input: part name outside URI-safe subset"},
       {"case-aliased names",
        [](RawZip& zip) {
          zip.add_stored("xl/media/a.png", "a");
@@ -359,7 +361,17 @@ TEST(OpenSourceTest, RefusesArchivesThatTwoReadersSeeDifferently) {
             "invalid ZIP: unsupported Zip archive: multi-disk archives are not supported");
 }
 
-TEST(OpenSourceTest, RefusesFilesTooShortOrTooLongBeforeReadingThemAsZip) {
+TEST(OpenSourceTest, JudgesLengthAndHeadBeforeReadingTheFileAsZip) {
+  const auto spreadsheet_ml = read_bytes(
+      R"(<?xml version="1.0"?><?mso-application progid="Excel.Sheet"?><Workbook/>)");
+  EXPECT_TRUE(outcome(spreadsheet_ml).starts_with("not an Excel workbook: this file is SpreadsheetML 2003"))
+      << outcome(spreadsheet_ml);
+  // An export recognised by its head even with a ZIP behind it.
+  const auto mhtml =
+      read_bytes("MIME-Version: 1.0\r\nContent-Type: multipart/related\r\n" + sound_workbook().bytes());
+  EXPECT_TRUE(outcome(mhtml).starts_with("not an Excel workbook: this file is an MHTML web archive"))
+      << outcome(mhtml);
+
   EXPECT_EQ(outcome(read_bytes("")), "invalid package: not a ZIP workbook");
   EXPECT_EQ(outcome(read_bytes(std::string(21, 'P'))), "invalid package: not a ZIP workbook");
   EXPECT_EQ(outcome(read_bytes(end_record(0, 0, 0, 0))), "invalid package: empty ZIP");
