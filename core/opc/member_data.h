@@ -11,18 +11,16 @@
 #include "engine/options.h"
 #include "engine/progress.h"
 #include "opc/central_directory.h"
+#include "opc/relationships.h"
 #include "opc/source_workbook.h"
 #include "support/result.h"
 #include "support/zip/zip_reader.h"
 
 namespace korvane::opc {
 
-// From every member's ASCII-lower-cased name to its stored name.
-using NameMap = std::map<std::string, std::string>;
-
 struct MemberData {
   std::vector<Member> members;  // no content types or categories yet
-  NameMap names;
+  NameMap names;  // every member's lower-cased name to its stored name
   PartMap retained;  // keyed by lower-cased name
   std::uint64_t compressed_bytes = 0;
   std::uint64_t decompressed_bytes = 0;

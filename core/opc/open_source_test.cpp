@@ -70,6 +70,22 @@ RawZip sound_workbook() {
   return zip;
 }
 
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+// The sound workbook with its main part stored as "xl/Book.xml".
+RawZip workbook_named_book() {
+  RawZip zip;
+  zip.add_deflated("[Content_Types].xml", replaced(kContentTypes, "/xl/workbook.xml", "/xl/Book.xml"));
+  zip.add_deflated("_rels/.rels", replaced(kRootRelationships, "xl/workbook.xml", "xl/Book.xml"));
+  zip.add_deflated("xl/Book.xml", kWorkbook);
+  zip.add_deflated("xl/_rels/Book.xml.rels", kWorkbookRelationships);
+  zip.add_deflated("xl/styles.xml", kStyles);
+  zip.add_deflated("xl/worksheets/sheet1.xml", kSheet);
+  return zip;
+}
+
 Result<SourceWorkbook> read_bytes(std::string_view bytes, const Limits& limits = {}) {
   ScratchFile file(bytes);
   FunctionProgress progress;
@@ -321,7 +337,29 @@ std::vector<BrokenArchive> broken_archives() {
       {"content types in lower case",
        [](RawZip& zip) { zip.member("[Content_Types].xml").rename("[content_types].xml"); },
        "invalid package: missing canonical [Content_Types].xml"},
+      {"no package relationships",
+       [](RawZip& zip) { zip.members.erase(zip.members.begin() + 1); },
+       "invalid package: missing root relationships"},
   };
+}
+
+TEST(OpenSourceTest, ChecksTheMainPartWhereverItIsStored) {
+  const std::string bytes = workbook_named_book().bytes();
+  const auto result = read_bytes(bytes);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result->workbook_part, "xl/Book.xml");
+  EXPECT_FALSE(result->metadata.contains("xl/book.xml"));
+
+  // Not held during the member pass, so its size is checked when it is read
+  // for the identity check.
+  Limits limits;
+  limits.workbook_part_bytes = std::string_view(kWorkbook).size() - 1;
+  EXPECT_EQ(outcome(read_bytes(bytes, limits)), "resource limit exceeded: workbook part bytes");
+
+  RawZip no_sheets = workbook_named_book();
+  no_sheets.member("xl/Book.xml") =
+      RawZip().add_deflated("xl/Book.xml", replaced(kWorkbook, R"(<sheet name="Data" sheetId="1" r:id="rId1"/>)", ""));
+  EXPECT_EQ(outcome(read_bytes(no_sheets.bytes())), "invalid package: workbook has no supported sheets");
 }
 
 TEST(OpenSourceTest, RefusesEachBrokenArchiveWithTheFirstRuleItBreaks) {
