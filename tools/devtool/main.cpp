@@ -13,6 +13,8 @@ using korvane::devtool::Command;
 
 constexpr std::array kCommands{
     Command{"read", "FILE...", "read each workbook strictly; one JSON line per file", korvane::devtool::run_read},
+    Command{"shrink", "--dest DIR [--reductions WORDS] [--min-saving PERCENT] [--jobs N] FILE...",
+            "shrink each workbook into DIR; one JSON line per file", korvane::devtool::run_shrink},
 };
 
 int usage() {

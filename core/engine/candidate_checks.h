@@ -1,0 +1,30 @@
+// The proof of a finished candidate before it may be published.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/options.h"
+#include "engine/progress.h"
+#include "opc/source_workbook.h"
+#include "support/file.h"
+#include "support/result.h"
+
+namespace korvane::engine {
+
+// Reads the candidate back with the strict reader under `limits` (the run's,
+// with input_bytes set to output_bytes) and drops the held parts.
+Result<SourceWorkbook> reread_candidate(const File& candidate, const Limits& limits, ProgressCallback& progress);
+
+// Proves the candidate as a whole: the planned members are there, every
+// replaced part holds exactly its planned bytes, every other member that was
+// not streamed is byte-identical to the source, and the source did not
+// change meanwhile.
+Status verify_candidate(const File& source, const File& candidate, const std::vector<Member>& source_members,
+                        const std::vector<Member>& candidate_members, const std::set<std::string>& removed,
+                        const std::map<std::string, std::string>& replaced,
+                        const std::set<std::string>& streamed, ProgressCallback& progress);
+
+}  // namespace korvane::engine

@@ -1,0 +1,209 @@
+#include "engine/shrink_workbook.h"
+
+#include "engine/candidate_checks.h"
+#include "engine/capped_output_file.h"
+#include "engine/element_strip.h"
+#include "engine/publish.h"
+#include "engine/savings.h"
+#include "engine/source_stream.h"
+#include "opc/open_source.h"
+#include "sheet/sheet_passes.h"
+#include "styles/invisible_formats.h"
+#include "support/temp_file.h"
+#include "support/zip/entry_metadata.h"
+#include "support/zip/zip_writer.h"
+#include "transforms/plan.h"
+#include "transforms/registry.h"
+#include "xml_edit/edit_parts.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 65536;
+
+// The road of one workbook from its strict read to a proven candidate.
+class Shrinker {
+ public:
+  Shrinker(const File& source, TempFile& candidate, const BatchOptions& options, ProgressCallback& progress)
+      : source_(source), candidate_(candidate), options_(options), progress_(progress) {}
+
+  Result<engine::ProvenCandidate> run();
+
+ private:
+  Status check_candidate_empty();
+  Status write_candidate(const SourceWorkbook& workbook, const SheetScans& sheets, const EditedParts& edited);
+  Status write_member(zip::ZipWriter& writer, const zip::ZipReader& archive, std::size_t index,
+                      const Member& member, const SheetScans& sheets, const EditedParts& edited);
+  Status copy_member(zip::ZipWriter& writer, InputStream& stream, const Member& member);
+  Status verify_streamed(const SourceWorkbook& workbook, const SheetScans& sheets, const EditedParts& edited);
+
+  const File& source_;
+  TempFile& candidate_;
+  const BatchOptions& options_;
+  ProgressCallback& progress_;
+};
+
+Status Shrinker::check_candidate_empty() {
+  auto length = candidate_.file().length();
+  if (!length) return Error::io(length.take_error());
+  if (*length != 0) return Error::invalid_package("candidate output must be empty");
+  return {};
+}
+
+Result<engine::ProvenCandidate> Shrinker::run() {
+  KORVANE_TRY(check_candidate_empty());
+  KORVANE_ASSIGN_OR_RETURN(const SourceWorkbook workbook, open_source(source_, options_.limits, progress_));
+
+  const auto styles = workbook.metadata.find("xl/styles.xml");
+  const std::set<std::uint32_t> invisible =
+      styles == workbook.metadata.end() ? std::set<std::uint32_t>() : styles::invisible_cell_formats(styles->second);
+  SheetScans sheets;
+  if (engine::needs_sheet_scan(options_.selected)) {
+    KORVANE_ASSIGN_OR_RETURN(sheets, scan_sheets(source_, workbook.members, workbook.metadata, invisible,
+                                                 options_.limits, progress_));
+  }
+  const PlanContext context{workbook, workbook.metadata, options_.limits, sheets, invisible};
+  KORVANE_ASSIGN_OR_RETURN(const Plan plan, transforms::plan(context, options_.selected));
+
+  EditedParts edited;
+  {
+    auto archive = zip::ZipReader::open(source_);
+    if (!archive) return Error::zip(archive.take_error());
+    KORVANE_ASSIGN_OR_RETURN(edited, edit_parts(*archive, workbook.members, workbook.metadata, plan.edits,
+                                                options_.limits.metadata_part_bytes));
+  }
+
+  KORVANE_TRY(write_candidate(workbook, sheets, edited));
+  auto length = candidate_.file().length();
+  if (!length) return Error::io(length.take_error());
+
+  Limits reread_limits = options_.limits;
+  reread_limits.input_bytes = options_.limits.output_bytes;
+  KORVANE_ASSIGN_OR_RETURN(const SourceWorkbook copy,
+                           engine::reread_candidate(candidate_.file(), reread_limits, progress_));
+  KORVANE_TRY(verify_streamed(workbook, sheets, edited));
+
+  std::set<std::string> streamed;
+  for (const auto& [name, op] : edited.sheet_ops) streamed.insert(name);
+  for (const auto& [name, element] : edited.strip) streamed.insert(name);
+  KORVANE_TRY(engine::verify_candidate(source_, candidate_.file(), workbook.members, copy.members, edited.removed,
+                                       edited.replaced, streamed, progress_));
+  return engine::ProvenCandidate{workbook.size, *length, engine::measure_savings(workbook, copy, plan.touched)};
+}
+
+Status Shrinker::write_candidate(const SourceWorkbook& workbook, const SheetScans& sheets,
+                                 const EditedParts& edited) {
+  auto archive = zip::ZipReader::open(source_);
+  if (!archive) return Error::zip(archive.take_error());
+  engine::CappedOutputFile output(candidate_.file(), options_.limits.output_bytes);
+  auto writer = zip::ZipWriter::create(output);
+  if (!writer) return Error::zip(writer.take_error());
+  for (std::size_t index = 0; index < workbook.members.size(); ++index) {
+    const Member& member = workbook.members[index];
+    if (edited.removed.contains(member.name)) continue;
+    KORVANE_TRY(write_member(*writer, *archive, index, member, sheets, edited));
+  }
+  if (auto finished = writer->finish(); !finished) return Error::zip(finished.take_error());
+  return {};
+}
+
+Status Shrinker::write_member(zip::ZipWriter& writer, const zip::ZipReader& archive, std::size_t index,
+                              const Member& member, const SheetScans& sheets, const EditedParts& edited) {
+  auto stream = archive.member(index);
+  if (!stream) return Error::zip(stream.take_error());
+  const zip::MemberInfo& info = stream->info();
+  const zip::EntryOptions entry{zip::modification_time_or_epoch(info.modified),
+                                zip::unix_permissions(info.external_attributes, info.host_system, member.is_dir)};
+  if (member.is_dir) {
+    if (auto added = writer.add_directory(member.name, entry); !added) return Error::zip(added.take_error());
+    return {};
+  }
+  if (auto started = writer.start_file(member.name, entry); !started) return Error::zip(started.take_error());
+
+  if (const auto op = edited.sheet_ops.find(member.name); op != edited.sheet_ops.end()) {
+    const auto scan = sheets.find(member.name);
+    engine::CheckedSourceStream checked(*stream, member);
+    const Status rewritten = rewrite_sheet(checked, writer, op->second,
+                                           scan == sheets.end() ? SheetScan{} : scan->second, member.name, progress_);
+    return checked.settle(rewritten);
+  }
+  if (const auto element = edited.strip.find(member.name); element != edited.strip.end()) {
+    engine::CheckedSourceStream checked(*stream, member);
+    auto stripped = engine::strip_elements(checked, writer, element->second, member.name, progress_);
+    return checked.settle(stripped.ok() ? Status() : Status(stripped.take_error()));
+  }
+  if (const auto bytes = edited.replaced.find(member.name); bytes != edited.replaced.end()) {
+    if (!progress_({member.name, 0, bytes->second.size(), Stage::Writing})) return Error::cancelled();
+    if (auto written = writer.write_all(bytes->second); !written) return Error::io(written.take_error());
+    return {};
+  }
+  return copy_member(writer, *stream, member);
+}
+
+Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const Member& member) {
+  std::vector<char> buffer(kCopyChunk);
+  Blake3 hash;
+  std::uint64_t count = 0;
+  for (;;) {
+    if (!progress_({member.name, count, member.size, Stage::Writing})) return Error::cancelled();
+    auto read = stream.read(buffer);
+    if (!read) return Error::io(read.take_error());
+    if (*read == 0) break;
+    count += *read;
+    if (count > member.size) return Error::verification("source grew during recompression");
+    const std::string_view piece(buffer.data(), *read);
+    hash.update(piece);
+    if (auto written = writer.write_all(piece); !written) return Error::io(written.take_error());
+  }
+  if (count != member.size || hash.hex_digest() != member.digest) return engine::source_changed(member.name);
+  return {};
+}
+
+// The worksheet checks, then the strip checks, each in name order, with
+// fresh readers of both archives.
+Status Shrinker::verify_streamed(const SourceWorkbook&, const SheetScans& sheets, const EditedParts& edited) {
+  const auto open_both = [&](const std::string& name,
+                             const auto& check) -> Status {
+    auto source_archive = zip::ZipReader::open(source_);
+    if (!source_archive) return Error::zip(source_archive.take_error());
+    auto candidate_archive = zip::ZipReader::open(candidate_.file());
+    if (!candidate_archive) return Error::zip(candidate_archive.take_error());
+    auto source = source_archive->member_by_name(name);
+    if (!source) return Error::zip(source.take_error());
+    auto candidate = candidate_archive->member_by_name(name);
+    if (!candidate) return Error::zip(candidate.take_error());
+    return check(*source, *candidate);
+  };
+  for (const auto& [name, op] : edited.sheet_ops) {
+    const auto scan = sheets.find(name);
+    const SheetScan facts = scan == sheets.end() ? SheetScan{} : scan->second;
+    KORVANE_TRY(open_both(name, [&](InputStream& source, InputStream& candidate) {
+      return verify_sheet(source, candidate, op, facts, name, progress_);
+    }));
+  }
+  for (const auto& [name, element] : edited.strip) {
+    KORVANE_TRY(open_both(name, [&](InputStream& source, InputStream& candidate) {
+      return engine::verify_stripped(source, candidate, element, name, progress_);
+    }));
+  }
+  return {};
+}
+
+}  // namespace
+
+FileReport shrink_workbook(const std::filesystem::path& source_path, File source_file,
+                           const std::filesystem::path& destination, const BatchOptions& options,
+                           std::uint64_t size, const EventSink& sink) {
+  const File source = std::move(source_file);
+  auto candidate = TempFile::create_in(destination.parent_path());
+  if (!candidate) return FileReport::failed(source_path, candidate.error().text, StepReason::Other, size);
+  FileProgress progress(options, sink, source_path);
+  Shrinker shrinker(source, *candidate, options, progress);
+  auto proven = shrinker.run();
+  if (!proven) return FileReport::failed(source_path, proven.error().display(), StepReason::Other, size);
+  // The candidate is removed when it goes out of scope unless it was published.
+  return engine::publish_or_keep(source_path, destination, *candidate, options, size, std::move(*proven));
+}
+
+}  // namespace korvane

@@ -1,0 +1,196 @@
+#include "engine/shrink_workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "opc/open_source.h"
+#include "support/zip/zip_reader.h"
+#include "testing/scratch_dir.h"
+#include "transforms/reduction_words.h"
+
+namespace korvane {
+namespace {
+
+using korvane::testing::ScratchDir;
+
+std::filesystem::path fixture(std::string_view name) {
+  return std::filesystem::path(KORVANE_SOURCE_DIR) / "core/testing/fixtures" / name;
+}
+
+std::string read_file(const std::filesystem::path& path) { return ScratchDir::read(path); }
+
+std::vector<std::string> files_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct ShrinkRun {
+  ScratchDir out;
+  BatchOptions options{out.path()};
+  std::vector<ProgressEvent> events;
+  EventSink sink = [this](const ProgressEvent& event) { events.push_back(event); };
+
+  explicit ShrinkRun(std::vector<std::string> words = {"lossless"}) {
+    options.selected = *transforms::parse_reduction_words(words);
+    options.min_saving_fraction = 0;
+  }
+
+  FileReport shrink(const std::filesystem::path& source) {
+    auto file = File::open_read(source);
+    EXPECT_TRUE(file.ok());
+    const std::uint64_t size = std::filesystem::file_size(source);
+    return shrink_workbook(source, std::move(*file), out / source.filename().string(), options, size, sink);
+  }
+};
+
+// The members of a workbook file after a strict read, by name.
+std::map<std::string, std::string> parts_of(const std::filesystem::path& path) {
+  auto file = File::open_read(path);
+  FunctionProgress progress;
+  auto workbook = open_source(*file, Limits(), progress);
+  EXPECT_TRUE(workbook.ok()) << path << ": " << workbook.error().display();
+  std::map<std::string, std::string> parts;
+  if (!workbook.ok()) return parts;
+  auto archive = zip::ZipReader::open(*file);
+  for (const Member& member : workbook->members) {
+    auto stream = archive->member_by_name(member.name);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+      auto count = stream->read(buffer);
+      if (!count.ok() || *count == 0) break;
+      bytes.append(buffer, *count);
+    }
+    parts[member.name] = bytes;
+  }
+  return parts;
+}
+
+TEST(ShrinkWorkbookTest, ProducersFixturesShrinkOrStayAndReReadStrictly) {
+  for (const char* name : {"openpyxl.xlsx", "xlsxwriter.xlsx", "libreoffice.xlsx"}) {
+    ShrinkRun run;
+    const std::string before = read_file(fixture(name));
+    const FileReport report = run.shrink(fixture(name));
+    EXPECT_EQ(read_file(fixture(name)), before) << "the source is never changed";
+    ASSERT_NE(report.outcome.name(), "failed") << name << ": " << report.outcome.text;
+    if (report.outcome.name() == "shrunk") {
+      const auto copy = run.out / name;
+      EXPECT_EQ(report.after_bytes, std::filesystem::file_size(copy));
+      EXPECT_EQ(parts_of(copy), parts_of(fixture(name))) << name;
+    } else {
+      EXPECT_TRUE(files_in(run.out.path()).empty());
+    }
+  }
+}
+
+TEST(ShrinkWorkbookTest, PartRemovingReductions) {
+  struct Case {
+    const char* fixture;
+    const char* reduction;
+    const char* gone;
+  };
+  const Case cases[] = {
+      {"calc_chain.xlsx", "calc-chain", "xl/calcChain.xml"},
+      {"data_model.xlsx", "data-model", "xl/model/item.data"},
+  };
+  for (const Case& c : cases) {
+    ShrinkRun chosen({c.reduction});
+    const FileReport report = chosen.shrink(fixture(c.fixture));
+    ASSERT_EQ(report.outcome.name(), "shrunk") << report.outcome.text;
+    const auto parts = parts_of(chosen.out / c.fixture);
+    EXPECT_FALSE(parts.contains(c.gone));
+    EXPECT_EQ(parts.at("[Content_Types].xml").find(c.gone), std::string::npos);
+    const std::string target = std::string(c.gone).substr(3);
+    EXPECT_EQ(parts.at("xl/_rels/workbook.xml.rels").find(target), std::string::npos);
+    ASSERT_EQ(report.savings.size(), 1u);
+    EXPECT_EQ(report.savings[0].id.key(), c.reduction);
+    EXPECT_GT(report.savings[0].bytes, 0u);
+
+    ShrinkRun unchosen({"none"});
+    const FileReport kept = unchosen.shrink(fixture(c.fixture));
+    if (kept.outcome.name() == "shrunk") {
+      EXPECT_EQ(parts_of(unchosen.out / c.fixture), parts_of(fixture(c.fixture)));
+      EXPECT_TRUE(kept.savings.empty());
+    }
+  }
+}
+
+TEST(ShrinkWorkbookTest, ExternalLinkCachesAreEmptied) {
+  ShrinkRun run({"external-links"});
+  const FileReport report = run.shrink(fixture("external_links.xlsx"));
+  ASSERT_EQ(report.outcome.name(), "shrunk") << report.outcome.text;
+  const auto parts = parts_of(run.out / "external_links.xlsx");
+  const std::string& link = parts.at("xl/externalLinks/externalLink1.xml");
+  EXPECT_EQ(link.find("sheetDataSet"), std::string::npos);
+  EXPECT_NE(link.find("<sheetNames>"), std::string::npos);
+  EXPECT_EQ(parts.size(), parts_of(fixture("external_links.xlsx")).size());
+}
+
+TEST(ShrinkWorkbookTest, AnAlreadySmallWorkbookStaysAndLeavesNothing) {
+  ShrinkRun first({"all"});
+  ASSERT_EQ(first.shrink(fixture("calc_chain.xlsx")).outcome.name(), "shrunk");
+  ShrinkRun second({"all"});
+  const FileReport report = second.shrink(first.out / "calc_chain.xlsx");
+  EXPECT_EQ(report.outcome.name(), "unchanged");
+  EXPECT_EQ(report.outcome.text, "already as small as this engine can make it");
+  EXPECT_TRUE(files_in(second.out.path()).empty());
+}
+
+TEST(ShrinkWorkbookTest, AnExistingFileIsNeverChanged) {
+  ShrinkRun run;
+  const auto existing = run.out.write("calc_chain.xlsx", "precious");
+  const FileReport report = run.shrink(fixture("calc_chain.xlsx"));
+  EXPECT_EQ(report.outcome.why, StepReason::DestinationTaken);
+  EXPECT_EQ(read_file(existing), "precious");
+  EXPECT_EQ(files_in(run.out.path()), std::vector<std::string>{"calc_chain.xlsx"});
+}
+
+TEST(ShrinkWorkbookTest, FailuresLeaveNothingBehind) {
+  ScratchDir in;
+  const auto broken = in.write("broken.xlsx", read_file(fixture("openpyxl.xlsx")).substr(0, 3000));
+  ShrinkRun run;
+  const FileReport report = run.shrink(broken);
+  EXPECT_EQ(report.outcome.name(), "failed");
+  EXPECT_EQ(report.outcome.why, StepReason::Other);
+  EXPECT_EQ(report.before_bytes, 3000u);
+  EXPECT_TRUE(files_in(run.out.path()).empty());
+}
+
+TEST(ShrinkWorkbookTest, AStopWhileWritingCancels) {
+  ShrinkRun run;
+  run.options.stop_flag = std::make_shared<std::atomic<bool>>(false);
+  run.sink = [&](const ProgressEvent& event) {
+    if (std::get<StepEvent>(event).fraction > 0.15) run.options.stop_flag->store(true);
+  };
+  const FileReport report = run.shrink(fixture("xlsxwriter.xlsx"));
+  EXPECT_EQ(report.outcome.text, "operation cancelled");
+  EXPECT_EQ(report.outcome.why, StepReason::Other);
+  EXPECT_TRUE(files_in(run.out.path()).empty());
+}
+
+TEST(ShrinkWorkbookTest, ProgressRisesToTheEnd) {
+  ShrinkRun run;
+  const FileReport report = run.shrink(fixture("xlsxwriter.xlsx"));
+  ASSERT_NE(report.outcome.name(), "failed") << report.outcome.text;
+  double last = 0;
+  for (const ProgressEvent& event : run.events) {
+    const double fraction = std::get<StepEvent>(event).fraction;
+    EXPECT_GT(fraction, last);
+    last = fraction;
+  }
+  EXPECT_EQ(last, 1.0);
+}
+
+TEST(ShrinkWorkbookTest, AFolderThatRefusesFilesFailsAtTheCandidate) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  ShrinkRun run;
+  std::filesystem::permissions(run.out.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const FileReport report = run.shrink(fixture("xlsxwriter.xlsx"));
+  EXPECT_TRUE(report.outcome.text.starts_with("Permission denied (os error 13) at path \"")) << report.outcome.text;
+}
+
+}  // namespace
+}  // namespace korvane
