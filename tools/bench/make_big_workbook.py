@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes a workbook whose one worksheet holds at least SIZE_MB megabytes of
-XML, for benchmarks of the strict read and the shrink. Nothing is held whole
-in memory; the worksheet is streamed into the archive.
+XML, for benchmarks of the strict read and the shrink. Members are deflated
+at level 1, as fast writers do, so that level 9 has something to gain.
+Nothing is held whole in memory; the worksheet is streamed into the archive.
 
 Usage: make_big_workbook.py OUT.xlsx SIZE_MB
 """
@@ -48,7 +49,7 @@ def rows(limit_bytes):
 
 def main():
     out, size_mb = sys.argv[1], int(sys.argv[2])
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as zf:
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as zf:
         for name, text in PARTS.items():
             zf.writestr(name, text)
         with zf.open("xl/worksheets/sheet1.xml", "w", force_zip64=False) as sheet:

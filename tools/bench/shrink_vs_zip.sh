@@ -14,12 +14,13 @@ book="$work/in/big.xlsx"
 mkdir -p "$work/in" "$work/out" "$work/unzipped"
 /usr/bin/python3 "$here/make_big_workbook.py" "$book" "$size_mb"
 
-measure() {  # prints "seconds peak_kib"
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
+measure() {  # prints "seconds peak_kib"; the command's output goes to $work/output
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/output"
   cat "$work/time"
 }
 
 read -r shrink_s shrink_kib < <(measure "$devtool" shrink --dest "$work/out" --reductions lossless "$book")
+cat "$work/output"
 read -r unzip_s unzip_kib < <(measure unzip -q "$book" -d "$work/unzipped")
 read -r zip_s zip_kib < <(cd "$work/unzipped" && measure zip -q -9 -X -D -r "$work/plain.zip" .)
 
