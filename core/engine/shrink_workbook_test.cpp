@@ -192,5 +192,60 @@ TEST(ShrinkWorkbookTest, AFolderThatRefusesFilesFailsAtTheCandidate) {
   EXPECT_TRUE(report.outcome.text.starts_with("Permission denied (os error 13) at path \"")) << report.outcome.text;
 }
 
+TEST(ShrinkWorkbookTest, AMissingDestinationFolderFailsAtTheCandidate) {
+  ShrinkRun run;
+  auto file = File::open_read(fixture("xlsxwriter.xlsx"));
+  const auto folder = run.out / "missing";
+  const FileReport report = shrink_workbook(fixture("xlsxwriter.xlsx"), std::move(*file), folder / "x.xlsx",
+                                            run.options, 7515, run.sink);
+  EXPECT_EQ(report.outcome.why, StepReason::Other);
+  EXPECT_TRUE(report.outcome.text.starts_with("No such file or directory (os error 2) at path \"" +
+                                              folder.string() + "/.tmp"))
+      << report.outcome.text;
+}
+
+TEST(ShrinkWorkbookTest, TheOutputLimitFailsTheWorkbookWhileWriting) {
+  ShrinkRun run;
+  run.options.limits.output_bytes = 2000;
+  const FileReport report = run.shrink(fixture("xlsxwriter.xlsx"));
+  EXPECT_EQ(report.outcome.name(), "failed");
+  EXPECT_TRUE(report.outcome.text == "I/O error: output byte limit exceeded" ||
+              report.outcome.text == "invalid ZIP: i/o error: output byte limit exceeded")
+      << report.outcome.text;
+  EXPECT_TRUE(files_in(run.out.path()).empty());
+}
+
+TEST(ShrinkWorkbookTest, ASourceDamagedDuringTheRunIsNeverPublished) {
+  ScratchDir in;
+  const auto source = in.write("book.xlsx", read_file(fixture("xlsxwriter.xlsx")));
+  // Where the data of the last member starts: it is read last while writing.
+  std::uint64_t data_offset = 0;
+  {
+    auto file = File::open_read(source);
+    auto archive = zip::ZipReader::open(*file);
+    const zip::MemberInfo& last = archive->info(archive->member_count() - 1);
+    char header[30];
+    ASSERT_TRUE(file->read_exact_at(last.local_header_offset, header).ok());
+    const auto u16 = [&](int at) { return std::uint16_t(std::uint8_t(header[at]) | std::uint8_t(header[at + 1]) << 8); };
+    data_offset = last.local_header_offset + 30 + u16(26) + u16(28);
+  }
+  ShrinkRun run;
+  bool damaged = false;
+  run.sink = [&](const ProgressEvent& event) {
+    if (damaged || std::get<StepEvent>(event).fraction < 0.15) return;
+    std::fstream file(source, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(std::streamoff(data_offset));
+    const char byte = char(file.get() ^ 0x55);
+    file.seekp(std::streamoff(data_offset));
+    file.put(byte);
+    damaged = true;
+  };
+  const FileReport report = run.shrink(source);
+  ASSERT_TRUE(damaged);
+  EXPECT_EQ(report.outcome.name(), "failed");
+  EXPECT_TRUE(report.outcome.text.starts_with("I/O error: ")) << report.outcome.text;
+  EXPECT_TRUE(files_in(run.out.path()).empty());
+}
+
 }  // namespace
 }  // namespace korvane
