@@ -22,9 +22,7 @@ class MemberDigest {
  public:
   MemberDigest(const CentralEntry& entry, std::string* kept, std::uint64_t& observed_total,
                const Limits& limits)
-      : entry_(entry), kept_(kept), observed_total_(observed_total), limits_(limits) {
-    if (kept_) kept_->reserve(entry.size);
-  }
+      : entry_(entry), kept_(kept), observed_total_(observed_total), limits_(limits) {}
 
   Status add(std::string_view piece);
   Status finish() const;
@@ -50,6 +48,8 @@ Status MemberDigest::add(std::string_view piece) {
   hash_.update(piece);
   crc_ = static_cast<std::uint32_t>(
       crc32_z(crc_, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
+  // Kept bytes grow with what arrives, not with the declared size, so that a
+  // small file cannot make the read allocate what it never delivers.
   if (kept_) kept_->append(piece);
   return {};
 }

@@ -67,14 +67,14 @@ Result<std::string> read_workbook_part(const zip::ZipReader& reader, const std::
   if (!stream) return Error::zip(stream.take_error());
   const std::uint64_t declared = stream->info().size;
   if (declared > limits.workbook_part_bytes) return Error::resource_limit("workbook part bytes");
-  std::string bytes;
-  bytes.reserve(declared);
+  std::string bytes;  // grows with what arrives, not with the declaration
+  const auto mismatch = [] { return zip_guard::invalid("workbook length mismatch"); };
   KORVANE_TRY(opc::read_pieces(*stream, name, declared, buffer, progress, [&](std::string_view piece) {
-    if (piece.size() > declared - bytes.size()) return Status(zip_guard::invalid("workbook length mismatch"));
+    if (piece.size() > declared - bytes.size()) return Status(mismatch());
     bytes.append(piece);
     return Status();
   }));
-  if (bytes.size() != declared) return zip_guard::invalid("workbook length mismatch");
+  if (bytes.size() != declared) return mismatch();
   return bytes;
 }
 
@@ -91,6 +91,24 @@ std::vector<std::string> notes_for(std::uint64_t external_relationships) {
   std::vector<std::string> notes{kChecksNote, kRecompressionNote};
   if (external_relationships > 0) notes.emplace_back(kExternalTargetsNote);
   return notes;
+}
+
+// What the read found, with every member labelled by its content type and
+// category.
+SourceWorkbook workbook_record(opc::MemberData data, const opc::Package& package,
+                               std::string workbook_part, std::uint64_t length) {
+  label_members(data.members, package.content_types);
+  SourceWorkbook result;
+  result.workbook_part = std::move(workbook_part);
+  result.pivot_cache_definitions = count_pivot_cache_definitions(data.members);
+  result.members = std::move(data.members);
+  result.notes = notes_for(package.external_relationships);
+  result.size = length;
+  result.compressed_bytes = data.compressed_bytes;
+  result.decompressed_bytes = data.decompressed_bytes;
+  result.external_relationships = package.external_relationships;
+  result.metadata = std::move(data.retained);
+  return result;
 }
 
 }  // namespace
@@ -125,22 +143,12 @@ Result<SourceWorkbook> open_source(const File& file, const Limits& limits, Progr
                            opc::package(data.names, data.retained, limits, progress));
   const auto workbook = data.names.find(package.workbook_part);
   if (workbook == data.names.end()) return workbook_part_missing();
+  std::string workbook_part = workbook->second;  // as stored
   KORVANE_ASSIGN_OR_RETURN(const std::string workbook_bytes,
-                           read_workbook_part(*reader, workbook->second, limits, progress, pieces));
+                           read_workbook_part(*reader, workbook_part, limits, progress, pieces));
   KORVANE_TRY(package.check_workbook(workbook_bytes, limits, progress));
 
-  label_members(data.members, package.content_types);
-  SourceWorkbook result;
-  result.workbook_part = workbook->second;
-  result.pivot_cache_definitions = count_pivot_cache_definitions(data.members);
-  result.members = std::move(data.members);
-  result.notes = notes_for(package.external_relationships);
-  result.size = length;
-  result.compressed_bytes = data.compressed_bytes;
-  result.decompressed_bytes = data.decompressed_bytes;
-  result.external_relationships = package.external_relationships;
-  result.metadata = std::move(data.retained);
-  return result;
+  return workbook_record(std::move(data), package, std::move(workbook_part), length);
 }
 
 }  // namespace korvane
