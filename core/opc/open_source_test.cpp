@@ -391,6 +391,15 @@ TEST(OpenSourceTest, RefusesArchivesThatTwoReadersSeeDifferently) {
   EXPECT_EQ(outcome(read_bytes(other_crc)),
             "invalid package: ZIP readers disagree about member metadata");
 
+  const std::string other_offset = with_decoy_end_record([](const std::string& sound, std::size_t at) {
+    const auto directory = directory_of(sound);
+    std::string copy = sound.substr(directory.offset, directory.size);
+    copy[42] = 1;  // the first member's local header offset
+    return copy + end_record(6, 6, copy.size(), at);
+  });
+  EXPECT_EQ(outcome(read_bytes(other_offset)),
+            "invalid ZIP: invalid Zip archive: bad local file header signature");
+
   const std::string multi_disk = with_decoy_end_record([](const std::string& sound, std::size_t) {
     const auto directory = directory_of(sound);
     return end_record(1, 6, directory.size, directory.offset);
