@@ -178,12 +178,16 @@ Status Shrinker::verify_streamed(const SourceWorkbook&, const SheetScans& sheets
   for (const auto& [name, op] : edited.sheet_ops) {
     const auto scan = sheets.find(name);
     const SheetScan facts = scan == sheets.end() ? SheetScan{} : scan->second;
-    KORVANE_TRY(open_both(name, [&](InputStream& source, InputStream& candidate) {
+    // Structured bindings are captured by name: clang before 16 cannot
+    // capture them implicitly.
+    KORVANE_TRY(open_both(name, [&, &name = name, &op = op](InputStream& source,
+                                                             InputStream& candidate) {
       return verify_sheet(source, candidate, op, facts, name, progress_);
     }));
   }
   for (const auto& [name, element] : edited.strip) {
-    KORVANE_TRY(open_both(name, [&](InputStream& source, InputStream& candidate) {
+    KORVANE_TRY(open_both(name, [&, &name = name, &element = element](InputStream& source,
+                                                                       InputStream& candidate) {
       return engine::verify_stripped(source, candidate, element, name, progress_);
     }));
   }
