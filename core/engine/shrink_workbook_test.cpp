@@ -129,6 +129,35 @@ TEST(ShrinkWorkbookTest, ExternalLinkCachesAreEmptied) {
   EXPECT_EQ(parts.size(), parts_of(fixture("external_links.xlsx")).size());
 }
 
+TEST(ShrinkWorkbookTest, PivotCacheRecordsGoAndTheCacheRefreshesOnOpen) {
+  ShrinkRun run({"pivot-cache-records"});
+  const FileReport report = run.shrink(fixture("pivot_cache.xlsx"));
+  ASSERT_EQ(report.outcome.name(), "shrunk") << report.outcome.text;
+  const auto parts = parts_of(run.out / "pivot_cache.xlsx");
+  EXPECT_FALSE(parts.contains("xl/pivotCache/pivotCacheRecords1.xml"));
+  EXPECT_EQ(parts.at("[Content_Types].xml").find("pivotCacheRecords1"), std::string::npos);
+  if (const auto rels = parts.find("xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels"); rels != parts.end()) {
+    EXPECT_EQ(rels->second.find("pivotCacheRecords1"), std::string::npos);
+  }
+  const std::string& definition = parts.at("xl/pivotCache/pivotCacheDefinition1.xml");
+  const std::string root = definition.substr(0, definition.find("<cacheSource"));
+  EXPECT_NE(root.find("saveData=\"0\""), std::string::npos) << root;
+  EXPECT_NE(root.find("refreshOnLoad=\"1\""), std::string::npos) << root;
+  EXPECT_NE(root.find("refreshedBy=\"fixture\""), std::string::npos) << root;
+  EXPECT_EQ(root.find("r:id="), std::string::npos) << root;
+  EXPECT_EQ(root.find("recordCount"), std::string::npos) << root;
+  ASSERT_EQ(report.savings.size(), 1u);
+  EXPECT_EQ(report.savings[0].id.key(), "pivot-cache-records");
+  EXPECT_GT(report.savings[0].bytes, 0u);
+
+  ShrinkRun lossless;
+  const FileReport kept = lossless.shrink(fixture("pivot_cache.xlsx"));
+  ASSERT_NE(kept.outcome.name(), "failed") << kept.outcome.text;
+  if (kept.outcome.name() == "shrunk") {
+    EXPECT_TRUE(parts_of(lossless.out / "pivot_cache.xlsx").contains("xl/pivotCache/pivotCacheRecords1.xml"));
+  }
+}
+
 TEST(ShrinkWorkbookTest, AnAlreadySmallWorkbookStaysAndLeavesNothing) {
   ShrinkRun first({"all"});
   ASSERT_EQ(first.shrink(fixture("calc_chain.xlsx")).outcome.name(), "shrunk");

@@ -54,6 +54,31 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
+std::size_t white_space_length(std::string_view bytes, std::size_t pos) {
+  std::size_t next = pos;
+  const auto code_point = decode_utf8(bytes, next);
+  return code_point && is_white_space(*code_point) ? next - pos : 0;
+}
+
+std::size_t white_space_length_before(std::string_view bytes, std::size_t pos) {
+  if (pos == 0 || pos > bytes.size()) return 0;
+  // Step back to the first byte of the previous UTF-8 sequence (at most 4 bytes).
+  std::size_t start = pos - 1;
+  while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80) --start;
+  return white_space_length(bytes, start) == pos - start ? pos - start : 0;
+}
+
+std::size_t skip_white_space(std::string_view bytes, std::size_t pos) {
+  while (std::size_t length = white_space_length(bytes, pos)) pos += length;
+  return pos;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  text.remove_prefix(skip_white_space(text, 0));
+  while (std::size_t length = white_space_length_before(text, text.size())) text.remove_suffix(length);
+  return text;
+}
+
 std::string ascii_lowercase(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = ascii_lower(c);

@@ -20,6 +20,15 @@ std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos);
 // The Unicode White_Space property (25 code points).
 bool is_white_space(char32_t code_point);
 
+// Byte length of the White_Space character that starts at bytes[pos], or of
+// the one that ends just before pos; 0 when no such character stands there.
+std::size_t white_space_length(std::string_view bytes, std::size_t pos);
+std::size_t white_space_length_before(std::string_view bytes, std::size_t pos);
+// Offset of the first byte at or after pos that does not start a White_Space character.
+std::size_t skip_white_space(std::string_view bytes, std::size_t pos);
+// The text without White_Space characters at either end.
+std::string_view trim_white_space(std::string_view text);
+
 constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 // Lower-cases A-Z only; every other byte is kept.
 std::string ascii_lowercase(std::string_view text);

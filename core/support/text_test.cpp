@@ -35,6 +35,19 @@ TEST(WhiteSpaceTest, FollowsTheUnicodeProperty) {
   }
 }
 
+TEST(WhiteSpaceTest, MeasuresAndTrimsMultiByteCharacters) {
+  const std::string text = "\xC2\xA0 a\xE3\x80\x80\t";  // no-break space, space, a, ideographic space, tab
+  EXPECT_EQ(white_space_length(text, 0), 2u);
+  EXPECT_EQ(white_space_length(text, 3), 0u);
+  EXPECT_EQ(white_space_length_before(text, 7), 3u);
+  EXPECT_EQ(white_space_length_before(text, 4), 0u);
+  EXPECT_EQ(white_space_length_before(text, 0), 0u);
+  EXPECT_EQ(skip_white_space(text, 0), 3u);
+  EXPECT_EQ(trim_white_space(text), "a");
+  EXPECT_EQ(trim_white_space(" \n "), "");
+  EXPECT_EQ(trim_white_space("\xA0x"), "\xA0x") << "a stray continuation byte is not white space";
+}
+
 TEST(AsciiCaseTest, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(ascii_lowercase("XL/Work\xC3\x89" "BOOK.xml"), "xl/work\xC3\x89" "book.xml");
   EXPECT_TRUE(equals_ignore_ascii_case("[Content_Types].xml", "[content_types].XML"));

@@ -48,6 +48,8 @@ class Shapes final : public Transform {
            "shape by name)";
   }
   Result<std::vector<Edit>> plan(const PlanContext& context) const override;
+  std::uint64_t estimated_rewrite_savings(const PlanContext& context,
+                                          const std::vector<Edit>& edits) const override;
 };
 
 class DefinedNames final : public Transform {
@@ -59,6 +61,8 @@ class DefinedNames final : public Transform {
            "#NAME?)";
   }
   Result<std::vector<Edit>> plan(const PlanContext& context) const override;
+  std::uint64_t estimated_rewrite_savings(const PlanContext& context,
+                                          const std::vector<Edit>& edits) const override;
 };
 
 class EmptyStrings final : public Transform {

@@ -9,28 +9,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Length of the White_Space character at text[pos], 0 when there is none.
-std::size_t white_space_length(std::string_view text, std::size_t pos) {
-  std::size_t next = pos;
-  const auto code_point = text::decode_utf8(text, next);
-  return code_point && text::is_white_space(*code_point) ? next - pos : 0;
-}
-
-std::size_t skip_white_space(std::string_view text, std::size_t pos) {
-  while (std::size_t length = white_space_length(text, pos)) pos += length;
-  return pos;
-}
-
-// Whether the character that ends just before `pos` is a White_Space character.
-bool white_space_before(std::string_view text, std::size_t pos) {
-  std::size_t start = pos;
-  // Step back to the first byte of the previous UTF-8 sequence (at most 4 bytes).
-  do {
-    --start;
-  } while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80);
-  return white_space_length(text, start) == pos - start;
-}
-
 constexpr bool is_ascii_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 struct RawValue {
@@ -45,13 +23,13 @@ std::optional<RawValue> find_raw_attribute(std::string_view tag, std::string_vie
   for (;;) {
     const std::size_t at = tag.find(name, from);
     if (at == npos) return std::nullopt;
-    const bool starts_word = at == 0 || white_space_before(tag, at);
-    const std::size_t after = skip_white_space(tag, at + name.size());
+    const bool starts_word = at == 0 || text::white_space_length_before(tag, at) != 0;
+    const std::size_t after = text::skip_white_space(tag, at + name.size());
     if (!starts_word || after >= tag.size() || tag[after] != '=') {
       from = at + 1;
       continue;
     }
-    const std::size_t quote_at = skip_white_space(tag, after + 1);
+    const std::size_t quote_at = text::skip_white_space(tag, after + 1);
     if (quote_at >= tag.size() || (tag[quote_at] != '"' && tag[quote_at] != '\'')) return std::nullopt;
     const std::size_t close = tag.find(tag[quote_at], quote_at + 1);
     if (close == npos) return std::nullopt;
@@ -146,7 +124,7 @@ Status scan_elements(std::string_view text, std::string_view local_name,
     if (open == npos) return {};
     std::size_t name_end = open + 1;
     while (name_end < text.size() && text[name_end] != '/' && text[name_end] != '>' &&
-           white_space_length(text, name_end) == 0) {
+           text::white_space_length(text, name_end) == 0) {
       ++name_end;
     }
     const std::string_view qualified = text.substr(open + 1, name_end - open - 1);

@@ -1,0 +1,29 @@
+// The pivot-cache-records reduction: drops the saved source rows of every
+// pivot cache whose source lies in this workbook, and marks the cache to be
+// rebuilt when the workbook opens. Parts are read by plain text search.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "opc/source_workbook.h"
+
+namespace korvane::transforms::pivot_cache_records {
+
+// The text from '<' through '>' of the first start or empty-element tag
+// named `name` (with or without a prefix), or nothing.
+std::optional<std::string_view> find_element(std::string_view text, std::string_view name);
+
+// The raw (undecoded) value of an attribute in a tag's text, or nothing.
+std::optional<std::string_view> attribute(std::string_view tag, std::string_view name);
+
+// The raw values of `attribute` over every `element` of the text.
+std::set<std::string> attribute_values(std::string_view text, std::string_view element, std::string_view attribute);
+
+// The first member named `name` (ASCII case ignored) that holds pivot cache records.
+const Member* records_member(const std::vector<Member>& members, std::string_view name);
+
+}  // namespace korvane::transforms::pivot_cache_records

@@ -1,0 +1,32 @@
+// A small tag tokenizer for the reductions that cut elements out of a part
+// at byte level: every tag with its offsets, nothing parsed or rebuilt.
+// Comments, processing instructions, declarations and CDATA sections are
+// skipped and yield no tag.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "support/result.h"
+
+namespace korvane::transforms::xml_tags {
+
+struct Tag {
+  std::string_view name;  // as written, prefix included
+  std::size_t start = 0;  // offset of the '<'
+  std::size_t end = 0;    // offset just past the '>'
+  bool closing = false;   // an end tag
+  bool empty = false;     // an empty-element tag
+
+  // The part of the name after its last ':'.
+  std::string_view local_name() const;
+  // The tag's text, from '<' through '>'.
+  std::string_view text_in(std::string_view part) const { return part.substr(start, end - start); }
+};
+
+// Every tag of the text in order. Fails with "unterminated XML comment",
+// "unterminated XML prologue" or "unterminated XML tag".
+Result<std::vector<Tag>> tags(std::string_view text);
+
+}  // namespace korvane::transforms::xml_tags
