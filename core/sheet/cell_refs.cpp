@@ -1,0 +1,117 @@
+#include "sheet/cell_refs.h"
+
+#include <algorithm>
+
+#include "sheet/attributes.h"
+#include "support/text.h"
+
+namespace korvane::sheet {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Calls `on_token` with every run of text between Unicode white space.
+template <class OnToken>
+void for_each_token(std::string_view text, OnToken on_token) {
+  std::size_t start = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t here = pos;
+    const auto c = text::decode_utf8(text, pos);
+    if (!c) {
+      ++pos;  // a stray byte is part of a token
+      continue;
+    }
+    if (text::is_white_space(*c)) {
+      if (here > start) on_token(text.substr(start, here - start));
+      start = pos;
+    }
+  }
+  if (pos > start) on_token(text.substr(start));
+}
+
+// parse_ref of one ':'-separated part of a range, its dollar signs removed.
+std::optional<CellRef> parse_range_part(std::string_view part) {
+  if (part.find('$') == std::string_view::npos) return parse_ref(part);
+  std::string plain;
+  plain.reserve(part.size());
+  for (const char c : part) {
+    if (c != '$') plain.push_back(c);
+  }
+  return parse_ref(plain);
+}
+
+// Calls `on_part` with every parsed part of a token, in order.
+template <class OnPart>
+void for_each_parsed_part(std::string_view token, OnPart on_part) {
+  std::size_t start = 0;
+  while (true) {
+    const auto colon = token.find(':', start);
+    const auto part = token.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+    if (const auto ref = parse_range_part(part)) on_part(*ref);
+    if (colon == std::string_view::npos) return;
+    start = colon + 1;
+  }
+}
+
+}  // namespace
+
+std::optional<CellRef> parse_ref(std::string_view text) {
+  const auto digits = std::find_if(text.begin(), text.end(), is_digit);
+  if (digits == text.end() || digits == text.begin()) return std::nullopt;
+  std::uint32_t column = 0;
+  for (auto it = text.begin(); it != digits; ++it) {
+    if (*it < 'A' || *it > 'Z') return std::nullopt;
+    column = column * 26 + static_cast<std::uint32_t>(*it - 'A' + 1);
+    if (column > kMaxColumn) return std::nullopt;
+  }
+  const auto row = parse_u32_value(text.substr(static_cast<std::size_t>(digits - text.begin())));
+  if (!row) return std::nullopt;
+  return CellRef{column, *row};
+}
+
+std::optional<CellRef> cell_position(const xml::Event& cell) {
+  std::string scratch;
+  const auto r = attr_view(cell, "r", scratch);
+  if (!r) return std::nullopt;
+  return parse_ref(*r);
+}
+
+std::string column_name(std::uint32_t column) {
+  std::string name;
+  while (column > 0) {
+    const std::uint32_t c = column - 1;
+    name.insert(name.begin(), static_cast<char>('A' + c % 26));
+    column = c / 26;
+  }
+  return name;
+}
+
+CellRef range_extent(std::string_view text) {
+  CellRef reach;
+  for_each_token(text, [&](std::string_view token) {
+    std::optional<CellRef> first;
+    CellRef last;
+    for_each_parsed_part(token, [&](CellRef part) {
+      if (!first) first = part;
+      last = part;
+    });
+    if (!first) return;
+    if (!(first->row <= 1 && last.row >= kMaxRow)) reach.row = std::max({reach.row, first->row, last.row});
+    if (!(first->col <= 1 && last.col >= kMaxColumn)) reach.col = std::max({reach.col, first->col, last.col});
+  });
+  return reach;
+}
+
+CellRef literal_extent(std::string_view text) {
+  CellRef reach;
+  for_each_token(text, [&](std::string_view token) {
+    for_each_parsed_part(token, [&](CellRef part) {
+      reach.col = std::max(reach.col, part.col);
+      reach.row = std::max(reach.row, part.row);
+    });
+  });
+  return reach;
+}
+
+}  // namespace korvane::sheet

@@ -1,0 +1,41 @@
+// Cell references (B12) and the reach of reference lists such as sqref
+// values and dimension refs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/xml/xml_event.h"
+
+namespace korvane::sheet {
+
+// Columns run from 1 (A) to 16,384 (XFD).
+inline constexpr std::uint32_t kMaxColumn = 16'384;
+// The rows of a worksheet; a range reaching it covers every row.
+inline constexpr std::uint32_t kMaxRow = 1'048'576;
+
+// A column and a row, 1-based; in an extent, the largest of each, 0 for
+// nothing reached on that axis.
+struct CellRef {
+  std::uint32_t col = 0;
+  std::uint32_t row = 0;
+  friend bool operator==(const CellRef&, const CellRef&) = default;
+};
+
+// Upper-case letters then an unsigned decimal row: B12 is (2, 12). No
+// dollar signs, sheet names or spaces.
+std::optional<CellRef> parse_ref(std::string_view text);
+// parse_ref of the tag's r attribute.
+std::optional<CellRef> cell_position(const xml::Event& cell);
+// 1 is A, 27 is AA, 16,384 is XFD; 0 is the empty text.
+std::string column_name(std::uint32_t column);
+
+// The reach of white-space separated references and ranges; a range over
+// every row (or every column) widens only the other axis.
+CellRef range_extent(std::string_view text);
+// The reach of every reference in the text, whole rows and columns included.
+CellRef literal_extent(std::string_view text);
+
+}  // namespace korvane::sheet

@@ -1,0 +1,88 @@
+#include "sheet/cell_refs.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace korvane::sheet {
+namespace {
+
+TEST(CellRefs, ParseRef) {
+  const struct {
+    const char* text;
+    std::optional<CellRef> expected;
+  } cases[] = {
+      {"A1", CellRef{1, 1}},
+      {"XFD1048576", CellRef{16384, 1048576}},
+      {"A0", CellRef{1, 0}},
+      {"B007", CellRef{2, 7}},
+      {"A4294967295", CellRef{1, 4294967295u}},
+      {"XFE1", std::nullopt},
+      {"AAAA1", std::nullopt},
+      {"a1", std::nullopt},
+      {"$A$1", std::nullopt},
+      {"A", std::nullopt},
+      {"1", std::nullopt},
+      {"A1B", std::nullopt},
+      {"A-1", std::nullopt},
+      {"A+1", std::nullopt},
+      {"A 1", std::nullopt},
+      {"Sheet1!A1", std::nullopt},
+      {"", std::nullopt},
+      {"A4294967296", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_ref(c.text), c.expected) << c.text;
+}
+
+TEST(CellRefs, CellPosition) {
+  EXPECT_EQ(cell_position(xml::OwnedEvent(xml::EventKind::EmptyTag, "c r=\"C7\" s=\"1\"").view()), (CellRef{3, 7}));
+  EXPECT_EQ(cell_position(xml::OwnedEvent(xml::EventKind::EmptyTag, "c s=\"1\"").view()), std::nullopt);
+  EXPECT_EQ(cell_position(xml::OwnedEvent(xml::EventKind::EmptyTag, "c r=\"c7\"").view()), std::nullopt);
+}
+
+TEST(CellRefs, ColumnName) {
+  const struct {
+    std::uint32_t column;
+    const char* name;
+  } cases[] = {{0, ""}, {1, "A"}, {26, "Z"}, {27, "AA"}, {28, "AB"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"},
+               {16385, "XFE"}};
+  for (const auto& c : cases) EXPECT_EQ(column_name(c.column), c.name) << c.column;
+  for (std::uint32_t column = 1; column <= kMaxColumn; ++column) {
+    ASSERT_EQ(parse_ref(column_name(column) + "1"), (CellRef{column, 1}));
+  }
+}
+
+TEST(CellRefs, RangeExtent) {
+  const struct {
+    const char* text;
+    CellRef expected;  // (column, row)
+  } cases[] = {
+      {"A1:B2 D5", {4, 5}},
+      {"$B$2:$C$3", {3, 3}},
+      {"A1:A1048576", {1, 0}},
+      {"A1:XFD1", {0, 1}},
+      {"A2:XFD5", {0, 5}},
+      {"A1:XFD1048576", {0, 0}},
+      {"A:A 3:3", {0, 0}},
+      {"B2:C3:D9", {4, 9}},
+      {"D9:B2", {4, 9}},
+      {"B2:zz:D9", {4, 9}},
+      {"A1::C4", {3, 4}},
+      {"Sheet1!A1", {0, 0}},
+      {"A0:A1048577", {1, 0}},
+      {"  C3\n\tE1\xe2\x80\x83" "B9 ", {5, 9}},  // an em space separates too
+      {"", {0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(range_extent(c.text), c.expected) << c.text;
+}
+
+TEST(CellRefs, LiteralExtent) {
+  EXPECT_EQ(literal_extent("A1:XFD1048576"), (CellRef{16384, 1048576}));
+  EXPECT_EQ(literal_extent("B2:C3:D9"), (CellRef{4, 9}));
+  EXPECT_EQ(literal_extent("a1:C3"), (CellRef{3, 3}));
+  EXPECT_EQ(literal_extent("D1 A7"), (CellRef{4, 7}));
+  EXPECT_EQ(literal_extent("A:A"), (CellRef{0, 0}));
+}
+
+}  // namespace
+}  // namespace korvane::sheet

@@ -1,0 +1,16 @@
+#include "sheet/sheet_errors.h"
+
+#include <string>
+
+namespace korvane::sheet {
+
+Error truncated(std::string_view part, std::string_view what) {
+  return Error::invalid_package("worksheet XML in " + std::string(part) + ": the part ends inside " +
+                                std::string(what));
+}
+
+Error xml_error(std::string_view part, const xml::XmlError& error) {
+  return Error::invalid_package("worksheet XML in " + std::string(part) + ": " + error.text);
+}
+
+}  // namespace korvane::sheet

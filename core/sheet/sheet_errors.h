@@ -1,0 +1,16 @@
+// The errors that the worksheet passes report about a worksheet part.
+#pragma once
+
+#include <string_view>
+
+#include "error.h"
+#include "support/xml/xml_error.h"
+
+namespace korvane::sheet {
+
+// "worksheet XML in {part}: the part ends inside {what}", e.g. "a row".
+Error truncated(std::string_view part, std::string_view what);
+// "worksheet XML in {part}: {the reader's text}".
+Error xml_error(std::string_view part, const xml::XmlError& error);
+
+}  // namespace korvane::sheet

@@ -1,0 +1,32 @@
+#include "sheet/table_extent.h"
+
+#include <algorithm>
+#include <string>
+
+#include "sheet/attributes.h"
+#include "support/xml/xml_reader.h"
+
+namespace korvane::sheet {
+
+Result<CellRef> table_extent(std::string_view bytes, std::string_view part) {
+  xml::Reader reader(bytes, xml::ReaderOptions::worksheet());
+  CellRef reach;
+  std::string scratch;
+  while (true) {
+    auto event = reader.next();
+    if (!event) {
+      return Error::invalid_package("table XML in " + std::string(part) + ": " + event.error().text);
+    }
+    if (event->kind() == xml::EventKind::EndOfInput) return reach;
+    if (!event->is_start_or_empty_tag()) continue;
+    const auto name = local_name(event->name());
+    if (name != "table" && name != "autoFilter") continue;
+    if (const auto ref = attr_view(*event, "ref", scratch)) {
+      const CellRef table = range_extent(*ref);
+      reach.col = std::max(reach.col, table.col);
+      reach.row = std::max(reach.row, table.row);
+    }
+  }
+}
+
+}  // namespace korvane::sheet

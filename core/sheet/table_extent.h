@@ -1,0 +1,16 @@
+// The reach of a table part: its table and autoFilter ranges.
+#pragma once
+
+#include <string_view>
+
+#include "sheet/cell_refs.h"
+#include "support/result.h"
+
+namespace korvane::sheet {
+
+// The largest column and row that the ref of any table or autoFilter
+// element reaches (range_extent rules); (0, 0) when there is none.
+// Fails only when the part is not readable XML: "table XML in {part}: ...".
+Result<CellRef> table_extent(std::string_view bytes, std::string_view part);
+
+}  // namespace korvane::sheet
