@@ -1,8 +1,212 @@
+#include "transforms/shapes.h"
+
+#include <algorithm>
+#include <array>
+
+#include "opc/category.h"
+#include "opc/part_names.h"
+#include "support/text.h"
 #include "transforms/reductions.h"
+#include "xml_edit/xml_edit.h"
 
 namespace korvane::transforms {
 
-// Not planned yet: finds nothing of its kind.
-Result<std::vector<Edit>> Shapes::plan(const PlanContext&) const { return std::vector<Edit>{}; }
+namespace shapes {
+
+namespace {
+
+// The index of the end tag that closes tags[n], or nothing.
+std::optional<std::size_t> closing_index(std::span<const Tag> tags, std::size_t n) {
+  std::size_t depth = 1;
+  for (std::size_t i = n + 1; i < tags.size(); ++i) {
+    if (tags[i].name != tags[n].name || tags[i].empty) continue;
+    if (!tags[i].closing) {
+      ++depth;
+    } else if (--depth == 0) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Local names of the parts of a drawing that show something.
+constexpr std::array<std::string_view, 20> kVisible = {
+    "pic",       "fld",       "blip",       "sp3d",       "grpSp",       "cxnSp",        "bgFill",
+    "grpFill",   "scene3d",   "gradFill",   "blipFill",   "pattFill",    "solidFill",    "effectLst",
+    "effectDag", "hlinkClick", "hlinkHover", "contentPart", "graphicFrame", "AlternateContent"};
+
+bool is_non_empty(std::optional<std::string_view> value) { return value && !value->empty(); }
+
+// A text run shows something unless it holds only white space.
+bool shows_text(std::string_view drawing, std::span<const Tag> anchor, std::size_t i) {
+  const Tag& run = anchor[i];
+  if (run.empty) return false;
+  if (i + 1 >= anchor.size()) return true;
+  const Tag& next = anchor[i + 1];
+  return !next.closing || next.name != run.name ||
+         !text::trim_white_space(drawing.substr(run.end, next.start - run.end)).empty();
+}
+
+// An outline is invisible only with a noFill inside.
+bool shows_outline(std::span<const Tag> anchor, std::size_t i) {
+  const auto outline = element_tags(anchor, i);
+  return std::none_of(outline.begin(), outline.end(),
+                      [](const Tag& tag) { return !tag.closing && tag.local_name() == "noFill"; });
+}
+
+bool refers_to_a_style(std::string_view tag) {
+  const auto index = attribute(tag, "idx");
+  return index && text::trim_white_space(*index) != "0";
+}
+
+}  // namespace
+
+std::span<const Tag> element_tags(std::span<const Tag> tags, std::size_t n) {
+  if (tags[n].closing || tags[n].empty) return tags.subspan(n, 1);
+  const auto close = closing_index(tags, n);
+  return close ? tags.subspan(n, *close - n + 1) : tags.subspan(n);
+}
+
+std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {
+  return xml_edit::raw_attribute(tag, name);
+}
+
+bool is_removable(std::string_view drawing, std::span<const Tag> anchor) {
+  std::size_t shape_count = 0;
+  for (std::size_t i = 0; i < anchor.size(); ++i) {
+    const Tag& tag = anchor[i];
+    if (tag.closing) continue;
+    const std::string_view local = tag.local_name();
+    const std::string_view text = tag.text_in(drawing);
+    if (std::find(kVisible.begin(), kVisible.end(), local) != kVisible.end()) return false;
+    if (local == "t" && shows_text(drawing, anchor, i)) return false;
+    if (local == "ln" && shows_outline(anchor, i)) return false;
+    if ((local == "lnRef" || local == "fillRef" || local == "effectRef") && refers_to_a_style(text)) return false;
+    if (local == "sp") {
+      // Macros can reach the shape, and a text link shows a cell's value.
+      if (is_non_empty(attribute(text, "macro"))) return false;
+      ++shape_count;
+      if (is_non_empty(attribute(text, "textlink"))) return false;
+    }
+  }
+  return shape_count == 1;
+}
+
+}  // namespace shapes
+
+namespace {
+
+using namespace shapes;
+
+bool is_anchor(const Tag& tag) {
+  const std::string_view local = tag.local_name();
+  return !tag.closing && !tag.empty &&
+         (local == "absoluteAnchor" || local == "twoCellAnchor" || local == "oneCellAnchor");
+}
+
+// Every anchor of the drawing, in text order; anchors inside anchors are not separate.
+Result<std::vector<Anchor>> anchors_of(std::string_view drawing, const std::vector<Tag>& tags) {
+  std::vector<Anchor> anchors;
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (!is_anchor(tags[i])) continue;
+    // An anchor must end with its own end tag: cutting up to any other would corrupt the drawing.
+    const auto close = closing_index(tags, i);
+    if (!close) return Error::invalid_package("unterminated drawing anchor");
+    const std::span<const Tag> anchor(tags.data() + i, *close - i + 1);
+    anchors.push_back(Anchor{tags[i].start, tags[*close].end, is_removable(drawing, anchor)});
+    i = *close;
+  }
+  return anchors;
+}
+
+// The five predefined entities resolved in one left-to-right pass; numeric
+// references stay as written.
+std::string with_entities_resolved(std::string_view text) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string result;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                     [&](const auto& e) { return text.substr(pos).starts_with(e.first); });
+    if (entity == std::end(kEntities)) {
+      result.push_back(text[pos++]);
+    } else {
+      result.push_back(entity->second);
+      pos += entity->first.size();
+    }
+  }
+  return result;
+}
+
+// Whether a relationships part holds a relationship whose target is `drawing`.
+bool points_at(std::string_view rels_name, std::string_view rels, std::string_view drawing) {
+  const auto source = opc::source_for_rels(rels_name);
+  if (!source.ok() || !text::is_valid_utf8(rels)) return false;
+  const auto rel_tags = shapes::tags(rels);
+  if (!rel_tags.ok()) return false;
+  for (const Tag& tag : *rel_tags) {
+    if (tag.closing || tag.local_name() != "Relationship") continue;
+    const auto target = attribute(tag.text_in(rels), "Target");
+    if (!target) continue;
+    const auto resolved = opc::resolve(*source, with_entities_resolved(*target));
+    if (resolved.ok() && text::equals_ignore_ascii_case(*resolved, drawing)) return true;
+  }
+  return false;
+}
+
+// Whether any relationship of the package points at the drawing (lower-cased name).
+bool is_referenced(const PartMap& parts, std::string_view drawing) {
+  return std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
+    return part.first.ends_with(".rels") && points_at(part.first, part.second, drawing);
+  });
+}
+
+bool is_drawing(const Member& member, const std::string& lowered) {
+  return !member.is_dir && lowered.starts_with("xl/drawings/drawing") && lowered.ends_with(".xml");
+}
+
+// The edits of one drawing, appended to `edits`.
+Status plan_drawing(const PlanContext& context, const Member& member, std::string_view drawing,
+                    std::vector<Edit>& edits) {
+  KORVANE_ASSIGN_OR_RETURN(const std::vector<Tag> tags, shapes::tags(drawing));
+  KORVANE_ASSIGN_OR_RETURN(const std::vector<Anchor> anchors, anchors_of(drawing, tags));
+  std::vector<Span> spans;
+  for (const Anchor& anchor : anchors) {
+    if (anchor.removable) spans.push_back(Span{anchor.start, anchor.end});
+  }
+  if (spans.empty()) return {};
+  // An empty drawing nothing points at goes whole.
+  if (spans.size() == anchors.size() && !is_referenced(context.parts, text::ascii_lowercase(member.name))) {
+    edits.push_back({member.name, Edit::RemovePart{}});
+    edits.push_back({member.name, Edit::RemoveContentTypeOverride{}});
+    edits.push_back({member.name, Edit::RemoveRelationshipsTo{}});
+    return {};
+  }
+  edits.push_back({member.name, Edit::Replace{xml_edit::cut(drawing, spans)}});
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<Edit>> Shapes::plan(const PlanContext& context) const {
+  std::vector<Edit> edits;
+  const auto& members = context.source.members;
+  // Macros can reach a shape by its name.
+  if (std::any_of(members.begin(), members.end(),
+                  [](const Member& member) { return member.category == opc::labels::vba; })) {
+    return edits;
+  }
+  for (const Member& member : members) {
+    const std::string lowered = text::ascii_lowercase(member.name);
+    if (!is_drawing(member, lowered)) continue;
+    const auto held = context.parts.find(lowered);
+    if (held == context.parts.end() || held->second.size() > context.limits.drawing_part_bytes ||
+        !text::is_valid_utf8(held->second)) {
+      continue;
+    }
+    KORVANE_TRY(plan_drawing(context, member, held->second, edits));
+  }
+  return edits;
+}
 
 }  // namespace korvane::transforms
