@@ -11,15 +11,7 @@ namespace korvane::transforms {
 namespace defined_names {
 
 Result<std::size_t> matching_end(const std::vector<Tag>& tags, std::size_t start, std::size_t limit) {
-  std::size_t depth = 1;
-  for (std::size_t i = start + 1; i < limit && i < tags.size(); ++i) {
-    if (tags[i].name != tags[start].name || tags[i].empty) continue;
-    if (!tags[i].closing) {
-      ++depth;
-    } else if (--depth == 0) {
-      return i;
-    }
-  }
+  if (const auto end = xml_tags::closing_index(tags, start, limit)) return *end;
   return Error::invalid_package("unterminated element in the workbook part");
 }
 

@@ -15,20 +15,6 @@ namespace shapes {
 
 namespace {
 
-// The index of the end tag that closes tags[n], or nothing.
-std::optional<std::size_t> closing_index(std::span<const Tag> tags, std::size_t n) {
-  std::size_t depth = 1;
-  for (std::size_t i = n + 1; i < tags.size(); ++i) {
-    if (tags[i].name != tags[n].name || tags[i].empty) continue;
-    if (!tags[i].closing) {
-      ++depth;
-    } else if (--depth == 0) {
-      return i;
-    }
-  }
-  return std::nullopt;
-}
-
 // Local names of the parts of a drawing that show something.
 constexpr std::array<std::string_view, 20> kVisible = {
     "pic",       "fld",       "blip",       "sp3d",       "grpSp",       "cxnSp",        "bgFill",
@@ -63,7 +49,7 @@ bool refers_to_a_style(std::string_view tag) {
 
 std::span<const Tag> element_tags(std::span<const Tag> tags, std::size_t n) {
   if (tags[n].closing || tags[n].empty) return tags.subspan(n, 1);
-  const auto close = closing_index(tags, n);
+  const auto close = xml_tags::closing_index(tags, n, tags.size());
   return close ? tags.subspan(n, *close - n + 1) : tags.subspan(n);
 }
 
@@ -110,7 +96,7 @@ Result<std::vector<Anchor>> anchors_of(std::string_view drawing, const std::vect
   for (std::size_t i = 0; i < tags.size(); ++i) {
     if (!is_anchor(tags[i])) continue;
     // An anchor must end with its own end tag: cutting up to any other would corrupt the drawing.
-    const auto close = closing_index(tags, i);
+    const auto close = xml_tags::closing_index(tags, i, tags.size());
     if (!close) return Error::invalid_package("unterminated drawing anchor");
     const std::span<const Tag> anchor(tags.data() + i, *close - i + 1);
     anchors.push_back(Anchor{tags[i].start, tags[*close].end, is_removable(drawing, anchor)});

@@ -1,28 +1,13 @@
 #include "transforms/xml_tags.h"
 
 #include "support/text.h"
+#include "xml_edit/xml_edit.h"
 
 namespace korvane::transforms::xml_tags {
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-// The first '>' after `open` that is not inside a quoted run.
-std::size_t tag_end(std::string_view text, std::size_t open) {
-  char quote = 0;
-  for (std::size_t i = open + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
-    }
-  }
-  return npos;
-}
 
 Tag tag_of(std::string_view text, std::size_t open, std::size_t close) {
   const std::string_view inner = text.substr(open + 1, close - open - 1);
@@ -48,6 +33,19 @@ std::string_view Tag::local_name() const {
   return colon == npos ? name : name.substr(colon + 1);
 }
 
+std::optional<std::size_t> closing_index(std::span<const Tag> tags, std::size_t start, std::size_t limit) {
+  std::size_t depth = 1;
+  for (std::size_t i = start + 1; i < limit && i < tags.size(); ++i) {
+    if (tags[i].name != tags[start].name || tags[i].empty) continue;
+    if (!tags[i].closing) {
+      ++depth;
+    } else if (--depth == 0) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
 Result<std::vector<Tag>> tags(std::string_view text) {
   std::vector<Tag> result;
   std::size_t pos = 0;
@@ -64,7 +62,7 @@ Result<std::vector<Tag>> tags(std::string_view text) {
       if (close == npos) return Error::invalid_package("unterminated XML prologue");
       pos = close + 1;
     } else {
-      const std::size_t close = tag_end(text, open);
+      const std::size_t close = xml_edit::tag_end(text, open);
       if (close == npos) return Error::invalid_package("unterminated XML tag");
       result.push_back(tag_of(text, open, close));
       pos = close + 1;

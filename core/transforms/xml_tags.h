@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,11 @@ struct Tag {
   // The tag's text, from '<' through '>'.
   std::string_view text_in(std::string_view part) const { return part.substr(start, end - start); }
 };
+
+// The index of the end tag that closes the start tag tags[start], looking
+// only at tags before `limit`: tags of the same name (prefix included), not
+// empty elements, nest. Nothing when none closes it.
+std::optional<std::size_t> closing_index(std::span<const Tag> tags, std::size_t start, std::size_t limit);
 
 // Every tag of the text in order. Fails with "unterminated XML comment",
 // "unterminated XML prologue" or "unterminated XML tag".

@@ -37,23 +37,6 @@ std::optional<RawValue> find_raw_attribute(std::string_view tag, std::string_vie
   }
 }
 
-// The end of a start tag: its first '>' outside quoted attribute values, so
-// that a '>' inside a value never ends the tag early.
-std::size_t start_tag_end(std::string_view text, std::size_t open) {
-  char quote = 0;
-  for (std::size_t i = open + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
-    }
-  }
-  return npos;
-}
-
 struct RootTag {
   std::size_t start;  // the '<'
   std::size_t end;    // the '>'
@@ -71,7 +54,7 @@ Result<RootTag> find_root_start_tag(std::string_view part) {
       pos = close + 1;
       continue;
     }
-    const std::size_t close = start_tag_end(part, open);
+    const std::size_t close = tag_end(part, open);
     if (close == npos) return Error::invalid_package("unterminated root start tag");
     return RootTag{open, close};
   }
@@ -85,6 +68,21 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c = 
 }
 
 }  // namespace
+
+std::size_t tag_end(std::string_view text, std::size_t open) {
+  char quote = 0;
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  return npos;
+}
 
 std::optional<std::string_view> raw_attribute(std::string_view tag, std::string_view name) {
   const auto found = find_raw_attribute(tag, name);
@@ -135,10 +133,10 @@ Status scan_elements(std::string_view text, std::string_view local_name,
       pos = open + 1;
       continue;
     }
-    const std::size_t tag_end = text.find('>', open);
-    if (tag_end == npos) return Error::invalid_package("unterminated XML start tag");
-    const std::string_view start_tag = text.substr(open, tag_end - open + 1);
-    std::size_t element_end = tag_end + 1;
+    const std::size_t start_tag_close = text.find('>', open);
+    if (start_tag_close == npos) return Error::invalid_package("unterminated XML start tag");
+    const std::string_view start_tag = text.substr(open, start_tag_close - open + 1);
+    std::size_t element_end = start_tag_close + 1;
     if (!start_tag.ends_with("/>")) {
       const std::string end_tag = concat("</", qualified, ">");
       const std::size_t end_at = text.find(end_tag, open);

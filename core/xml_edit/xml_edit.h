@@ -46,6 +46,11 @@ std::string cut(std::string_view text, const std::vector<Span>& spans);
 // unchanged when any of them cannot be resolved.
 std::string decode(std::string_view text);
 
+// The offset of the first '>' after the '<' at `open` that lies outside a
+// quoted run (a '"' or '\'' opens one, the same character closes it); npos
+// when there is none.
+std::size_t tag_end(std::string_view text, std::size_t open);
+
 // One element found by `scan_elements`: the span from '<' through the end
 // of the element, and its start tag.
 struct ScannedElement {
