@@ -147,7 +147,6 @@ struct BrokenArchive {
 };
 
 RawMember& last_entry(RawZip& zip) { return zip.members.back(); }
-RawMember& workbook_entry(RawZip& zip) { return zip.member("xl/workbook.xml"); }
 
 std::vector<BrokenArchive> broken_archives() {
   const std::string deflated_sheet = testing::deflate_raw(kSheet);
