@@ -4,7 +4,7 @@
 #include <cmath>
 #include <unistd.h>
 
-#include "support/text.h"
+#include "support/display_path.h"
 
 namespace korvane::engine {
 
@@ -59,23 +59,6 @@ FileReport publish_or_keep(const std::filesystem::path& source_path, const std::
   report.savings = std::move(proven.savings);
   report.outcome = Outcome::shrunk();
   return report;
-}
-
-std::string display_path(const std::filesystem::path& path) {
-  const std::string& bytes = path.native();
-  std::string shown;
-  shown.reserve(bytes.size());
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const std::size_t start = pos;
-    if (text::decode_utf8(bytes, pos)) {
-      shown.append(bytes, start, pos - start);
-    } else {
-      shown.append("\xEF\xBF\xBD");
-      pos = start + 1;
-    }
-  }
-  return shown;
 }
 
 }  // namespace korvane::engine

@@ -28,7 +28,4 @@ FileReport publish_or_keep(const std::filesystem::path& source_path, const std::
                            TempFile& candidate, const BatchOptions& options, std::uint64_t size,
                            ProvenCandidate proven);
 
-// A path as text, with invalid UTF-8 shown as U+FFFD.
-std::string display_path(const std::filesystem::path& path);
-
 }  // namespace korvane::engine

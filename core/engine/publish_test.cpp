@@ -103,9 +103,5 @@ TEST(PublishTest, OtherPublishingFailuresAreNotANameClash) {
       << report.outcome.text;
 }
 
-TEST(DisplayPathTest, ReplacesInvalidUtf8) {
-  EXPECT_EQ(display_path("/out/b\xC3\xA9\xFF.xlsx"), "/out/b\xC3\xA9\xEF\xBF\xBD.xlsx");
-}
-
 }  // namespace
 }  // namespace korvane::engine

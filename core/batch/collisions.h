@@ -1,0 +1,16 @@
+// Queued workbooks whose copies would take the same name in the
+// destination folder.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace korvane::batch {
+
+// Every file whose file name (compared byte for byte) an earlier file in
+// path order already has, in path order. The first holder of each name is
+// not listed; paths without a file name are passed over.
+std::vector<std::filesystem::path> collisions(std::span<const std::filesystem::path> files);
+
+}  // namespace korvane::batch
