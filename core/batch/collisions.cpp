@@ -15,7 +15,7 @@ std::vector<std::filesystem::path> collisions(std::span<const std::filesystem::p
   std::unordered_set<std::string_view> names;
   std::vector<std::filesystem::path> taken;
   for (const std::filesystem::path& file : sorted) {
-    const std::optional<std::string_view> name = last_name(file);
+    const std::optional<std::string_view> name = last_name(file.native());
     if (!name) continue;
     if (!names.insert(*name).second) taken.push_back(file);
   }

@@ -36,8 +36,8 @@ std::strong_ordering compare_paths(const std::filesystem::path& a, const std::fi
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) { return compare_paths(a, b) == 0; }
 
-std::optional<std::string_view> last_name(const std::filesystem::path& path) {
-  const std::vector<PathComponent> components = path_components(path.native());
+std::optional<std::string_view> last_name(std::string_view path) {
+  const std::vector<PathComponent> components = path_components(path);
   if (components.empty() || components.back().kind != PathComponent::Kind::name) return std::nullopt;
   return components.back().name;
 }

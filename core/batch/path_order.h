@@ -38,7 +38,7 @@ struct PathLess {
 };
 
 // The last piece when it is an ordinary name; nothing for a root, a path
-// that ends in "." or "..", or an empty path.
-std::optional<std::string_view> last_name(const std::filesystem::path& path);
+// that ends in "." or "..", or an empty path. The view points into `path`.
+std::optional<std::string_view> last_name(std::string_view path);
 
 }  // namespace korvane::batch

@@ -6,7 +6,7 @@
 namespace korvane::batch {
 
 bool is_workbook_name(const std::filesystem::path& path) {
-  const std::optional<std::string_view> name = last_name(path);
+  const std::optional<std::string_view> name = last_name(path.native());
   if (!name || !text::is_valid_utf8(*name)) return false;
   if (name->starts_with("~$") || name->starts_with('.')) return false;
   const std::size_t dot = name->rfind('.');
