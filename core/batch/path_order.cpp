@@ -4,42 +4,69 @@
 
 namespace korvane::batch {
 
+namespace {
+
+// Reads the pieces one at a time, so that comparing two paths allocates
+// nothing (sorting a long queue compares paths many times).
+class ComponentReader {
+ public:
+  explicit ComponentReader(std::string_view path) : path_(path) {}
+
+  std::optional<PathComponent> next() {
+    if (pos_ == 0 && path_.starts_with('/')) {
+      pos_ = 1;
+      return PathComponent{PathComponent::Kind::root, {}};
+    }
+    while (pos_ < path_.size()) {
+      const std::size_t start = pos_;
+      const std::size_t end = std::min(path_.find('/', start), path_.size());
+      const std::string_view piece = path_.substr(start, end - start);
+      pos_ = end + 1;
+      if (piece.empty()) continue;
+      if (piece == ".") {
+        // Only a "." that begins a relative path says anything.
+        if (start == 0) return PathComponent{PathComponent::Kind::current, {}};
+        continue;
+      }
+      if (piece == "..") return PathComponent{PathComponent::Kind::parent, {}};
+      return PathComponent{PathComponent::Kind::name, piece};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::string_view path_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
 std::vector<PathComponent> path_components(std::string_view path) {
   std::vector<PathComponent> components;
-  std::size_t pos = 0;
-  if (path.starts_with('/')) components.push_back({PathComponent::Kind::root, {}});
-  while (pos < path.size()) {
-    const std::size_t start = pos;
-    const std::size_t end = std::min(path.find('/', pos), path.size());
-    const std::string_view piece = path.substr(pos, end - pos);
-    pos = end + 1;
-    if (piece.empty()) continue;
-    if (piece == ".") {
-      // Only a "." that begins a relative path says anything.
-      if (start == 0) {
-        components.push_back({PathComponent::Kind::current, {}});
-      }
-    } else if (piece == "..") {
-      components.push_back({PathComponent::Kind::parent, {}});
-    } else {
-      components.push_back({PathComponent::Kind::name, piece});
-    }
-  }
+  ComponentReader reader(path);
+  while (std::optional<PathComponent> piece = reader.next()) components.push_back(*piece);
   return components;
 }
 
 std::strong_ordering compare_paths(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const std::vector<PathComponent> left = path_components(a.native());
-  const std::vector<PathComponent> right = path_components(b.native());
-  return std::lexicographical_compare_three_way(left.begin(), left.end(), right.begin(), right.end());
+  ComponentReader left(a.native());
+  ComponentReader right(b.native());
+  for (;;) {
+    const std::optional<PathComponent> x = left.next();
+    const std::optional<PathComponent> y = right.next();
+    if (!x || !y) return x.has_value() <=> y.has_value();  // the shorter path first
+    if (const std::strong_ordering order = *x <=> *y; order != 0) return order;
+  }
 }
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) { return compare_paths(a, b) == 0; }
 
 std::optional<std::string_view> last_name(std::string_view path) {
-  const std::vector<PathComponent> components = path_components(path);
-  if (components.empty() || components.back().kind != PathComponent::Kind::name) return std::nullopt;
-  return components.back().name;
+  ComponentReader reader(path);
+  std::optional<PathComponent> last;
+  while (std::optional<PathComponent> piece = reader.next()) last = piece;
+  if (!last || last->kind != PathComponent::Kind::name) return std::nullopt;
+  return last->name;
 }
 
 }  // namespace korvane::batch

@@ -2,6 +2,7 @@
 // and display consistently. The input is two paths separated by a newline.
 #include <cstddef>
 #include <cstdint>
+#include <compare>
 #include <cstdlib>
 #include <string_view>
 
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path a(bytes.substr(0, split));
   const std::filesystem::path b(split == std::string_view::npos ? std::string_view() : bytes.substr(split + 1));
 
-  require(batch::compare_paths(a, b) == 0 - batch::compare_paths(b, a));
+  const std::strong_ordering ab = batch::compare_paths(a, b);
+  const std::strong_ordering ba = batch::compare_paths(b, a);
+  require((ab < 0) == (ba > 0) && (ab == 0) == (ba == 0));
   require(batch::same_path(a, a));
   require(batch::same_path(a, b) == (batch::path_components(a.native()) == batch::path_components(b.native())));
   require(text::is_valid_utf8(display_path(a)));
