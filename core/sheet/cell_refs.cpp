@@ -16,16 +16,14 @@ void for_each_token(std::string_view text, OnToken on_token) {
   std::size_t start = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t here = pos;
-    const auto c = text::decode_utf8(text, pos);
-    if (!c) {
-      ++pos;  // a stray byte is part of a token
+    const std::size_t space = text::white_space_length(text, pos);
+    if (space == 0) {
+      ++pos;
       continue;
     }
-    if (text::is_white_space(*c)) {
-      if (here > start) on_token(text.substr(start, here - start));
-      start = pos;
-    }
+    if (pos > start) on_token(text.substr(start, pos - start));
+    pos += space;
+    start = pos;
   }
   if (pos > start) on_token(text.substr(start));
 }

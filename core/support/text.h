@@ -17,6 +17,10 @@ bool is_valid_utf8(std::string_view bytes);
 // advances pos, or nothing (pos unchanged) when the sequence is malformed.
 std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos);
 
+// The bytes with every maximal ill-formed UTF-8 subsequence replaced by
+// U+FFFD, as the Unicode standard recommends for lossy decoding.
+std::string to_valid_utf8(std::string_view bytes);
+
 // The Unicode White_Space property (25 code points).
 bool is_white_space(char32_t code_point);
 

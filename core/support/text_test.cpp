@@ -25,6 +25,21 @@ TEST(Utf8Test, AcceptsWellFormedAndRefusesMalformed) {
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_valid_utf8(bytes), valid) << bytes;
 }
 
+TEST(Utf8Test, LossyDecodingReplacesMaximalIllFormedSubsequences) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"abc", "abc"},
+      {"a\xC3\xA9", "a\xC3\xA9"},
+      {"\xFF", "\xEF\xBF\xBD"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},                       // one truncated sequence, one mark
+      {"\xE2\x82x", "\xEF\xBF\xBDx"},
+      {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},         // stray continuation bytes, one each
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},         // overlong lead
+  };
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(to_valid_utf8(bytes), expected);
+}
+
 TEST(WhiteSpaceTest, FollowsTheUnicodeProperty) {
   for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028,
                      0x2029, 0x202F, 0x205F, 0x3000}) {
