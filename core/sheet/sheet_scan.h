@@ -1,9 +1,15 @@
-// The facts that the worksheet scan gathers for one worksheet.
+// The facts that the worksheet scan gathers for one worksheet, and the
+// per-cell records that the worksheet passes share.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "sheet/cf_rules.h"
+#include "support/xml/xml_event.h"
 
 namespace korvane {
 
@@ -20,10 +26,63 @@ struct Extent {
   friend bool operator==(const Extent&, const Extent&) = default;
 };
 
+// Content-less cells of one style within a column.
+struct BlankStyleTally {
+  std::uint64_t count = 0;
+  std::uint32_t last_row = 0;
+  friend bool operator==(const BlankStyleTally&, const BlankStyleTally&) = default;
+};
+
+// One column's positioned cells.
+struct ColumnTally {
+  std::uint64_t cells = 0;
+  std::map<std::uint32_t, BlankStyleTally> blank_styles;  // by cell style
+  std::uint32_t last_visible_blank_row = 0;  // blank whose style differs from what it inherits
+  std::uint32_t last_empty_string_row = 0;   // blank that matches but has an f, t, v or is child
+  friend bool operator==(const ColumnTally&, const ColumnTally&) = default;
+};
+
+// What the c element being read holds so far.
+struct CellContent {
+  bool has_content = false;   // a formula or a non-empty value
+  bool has_children = false;  // an f, t, v or is element
+  bool in_value = false;      // inside an f, t or v element
+
+  // Updates the flags with one event read inside the cell.
+  void note(const xml::Event& event);
+  friend bool operator==(const CellContent&, const CellContent&) = default;
+};
+
+// The scan's record of the cell being read.
+struct ScannedCell {
+  std::uint32_t column = 0;
+  std::uint32_t row = 0;
+  std::uint32_t style = 0;  // 4294967295 for an unreadable s
+  CellContent content;
+  bool shared_string = false;      // t is exactly "s"
+  bool matches_inherited = false;  // its style shows what its row or column gives
+};
+
 struct SheetScan {
+  std::vector<CfBlock> cf_blocks;  // conditionalFormatting elements with an end tag
+  std::vector<std::uint32_t> cf_priorities;  // of every cfRule, any prefix, in document order
+  std::set<std::uint32_t> styles_used;  // from c, row and col elements
+  std::set<std::uint32_t> shared_strings_used;
+  std::map<std::uint32_t, std::uint32_t> column_styles;  // column to the style of the last col covering it
+  std::uint64_t cell_count = 0;
+  std::map<std::uint32_t, ColumnTally> column_tallies;
+  std::uint64_t self_closing_cells = 0;
+  std::uint64_t blank_cells = 0;  // positioned cells without content
+  Extent content_extent;
   // Cells that the used-range reductions must keep (formula refs, merges,
   // tables and the like).
   Extent anchored_extent;
+  Extent dimension_extent;
+  Extent visible_blank_extent;  // blanks whose style differs from what they inherit
+  Extent empty_string_extent;   // matching blanks with an empty value
+  std::uint32_t max_row = 0;
+  std::uint32_t max_col = 0;
+  std::uint32_t last_settings_row = 0;
   // Set when the worksheet has a tablePart element; cleared only when every
   // table of the worksheet was found and folded into anchored_extent.
   bool tables_unresolved = false;
@@ -31,5 +90,8 @@ struct SheetScan {
 
 // Worksheet part name (as stored) to its facts.
 using SheetScans = std::map<std::string, SheetScan>;
+
+// Records a cell that just ended in the tallies when it has no content.
+void record_blank_cell(SheetScan& scan, const ScannedCell& cell);
 
 }  // namespace korvane

@@ -1,0 +1,70 @@
+#include "sheet/attributes.h"
+#include "sheet/sheet_scan.h"
+
+namespace korvane {
+namespace {
+
+enum class CellChild : std::uint8_t { Other, Formula, Value, InlineString };
+
+// f is a formula; t and v hold values; is holds an inline string.
+CellChild child_kind(std::string_view qualified_name) {
+  const std::string_view name = sheet::local_name(qualified_name);
+  if (name.size() == 1) {
+    if (name[0] == 'f') return CellChild::Formula;
+    if (name[0] == 't' || name[0] == 'v') return CellChild::Value;
+  } else if (name == "is") {
+    return CellChild::InlineString;
+  }
+  return CellChild::Other;
+}
+
+}  // namespace
+
+void CellContent::note(const xml::Event& event) {
+  switch (event.kind()) {
+    case xml::EventKind::StartTag:
+    case xml::EventKind::EmptyTag: {
+      const CellChild child = child_kind(event.name());
+      if (child == CellChild::Other) return;
+      has_children = true;
+      if (child == CellChild::InlineString) return;
+      const bool start = event.kind() == xml::EventKind::StartTag;
+      if (child == CellChild::Formula) has_content = true;
+      in_value = start;
+      return;
+    }
+    case xml::EventKind::EndTag: {
+      const CellChild child = child_kind(event.name());
+      if (child == CellChild::Formula || child == CellChild::Value) in_value = false;
+      return;
+    }
+    case xml::EventKind::Text:
+      // Text events are never empty; white space is content too.
+      if (in_value && !event.raw().empty()) has_content = true;
+      return;
+    case xml::EventKind::CData:
+    case xml::EventKind::Reference:
+      if (in_value) has_content = true;
+      return;
+    default:
+      return;
+  }
+}
+
+void record_blank_cell(SheetScan& scan, const ScannedCell& cell) {
+  if (cell.content.has_content) return;
+  ++scan.blank_cells;
+  ColumnTally& tally = scan.column_tallies[cell.column];
+  BlankStyleTally& style = tally.blank_styles[cell.style];
+  ++style.count;
+  if (cell.row > style.last_row) style.last_row = cell.row;
+  if (!cell.matches_inherited) {
+    if (cell.row > tally.last_visible_blank_row) tally.last_visible_blank_row = cell.row;
+    scan.visible_blank_extent.widen(cell.row, cell.column);
+  } else if (cell.content.has_children) {
+    if (cell.row > tally.last_empty_string_row) tally.last_empty_string_row = cell.row;
+    scan.empty_string_extent.widen(cell.row, cell.column);
+  }
+}
+
+}  // namespace korvane

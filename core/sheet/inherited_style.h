@@ -1,0 +1,19 @@
+// Whether a content-less cell shows exactly what its row or column would
+// give it anyway, so that dropping the cell changes nothing on screen.
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+namespace korvane::sheet {
+
+// cell_style: the cell's format index, 4294967295 when its style attribute
+// is unreadable (never matches). A styled row gives its style to its cells;
+// a column with a style gives that; with neither, the cell inherits format 0.
+// When both row and column are styled, the cell must match both. Two formats
+// that are both in `invisible` (formats that draw nothing) count as alike.
+bool blank_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style,
+                             bool column_styled, std::uint32_t column_style,
+                             const std::set<std::uint32_t>& invisible);
+
+}  // namespace korvane::sheet

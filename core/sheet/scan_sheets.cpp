@@ -1,0 +1,41 @@
+#include <string>
+
+#include "engine/anchor_tables.h"
+#include "opc/category.h"
+#include "sheet/sheet_passes.h"
+#include "sheet/worksheet_scan.h"
+#include "support/text.h"
+#include "support/zip/zip_reader.h"
+
+namespace korvane {
+
+Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& members, const PartMap& parts,
+                               const std::set<std::uint32_t>& invisible, const Limits& limits,
+                               ProgressCallback& progress) {
+  std::vector<const Member*> worksheets;
+  for (const Member& member : members) {
+    if (member.category == opc::labels::worksheet) worksheets.push_back(&member);
+  }
+  SheetScans scans;
+  if (worksheets.empty()) return scans;  // the source is not read again
+
+  // Table relationships are resolved against every member's name.
+  opc::NameMap member_names;
+  for (const Member& member : members) member_names.emplace(text::ascii_lowercase(member.name), member.name);
+
+  auto archive = zip::ZipReader::open(source);
+  if (!archive) return Error::zip(archive.take_error());
+  for (const Member* worksheet : worksheets) {
+    auto stream = archive->member_by_name(worksheet->name);
+    if (!stream) return Error::zip(stream.take_error());
+    KORVANE_ASSIGN_OR_RETURN(SheetScan scan,
+                             sheet::scan_worksheet(*stream, worksheet->name, invisible, limits, progress));
+    if (scan.tables_unresolved) {
+      KORVANE_TRY(engine::anchor_tables(worksheet->name, scan, parts, member_names, limits, progress));
+    }
+    scans.insert_or_assign(worksheet->name, std::move(scan));
+  }
+  return scans;
+}
+
+}  // namespace korvane

@@ -1,0 +1,261 @@
+#include "sheet/worksheet_scan.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sheet/attributes.h"
+#include "sheet/cell_refs.h"
+#include "sheet/inherited_style.h"
+#include "sheet/sheet_errors.h"
+#include "support/text.h"
+#include "support/xml/xml_reader.h"
+
+namespace korvane::sheet {
+namespace {
+
+// Progress is reported, and the stop answer heard, once per this many events.
+constexpr std::uint64_t kProgressInterval = 4'096;
+
+// The event budget of one worksheet; none when the limit is 0 or the
+// product does not fit.
+std::optional<std::uint64_t> event_budget(const Limits& limits) {
+  const std::uint64_t events = limits.metadata_xml_events;
+  if (events == 0 || events > std::numeric_limits<std::uint64_t>::max() / kWorksheetEventFactor) {
+    return std::nullopt;
+  }
+  return events * kWorksheetEventFactor;
+}
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+  return a > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : a + b;
+}
+
+void widen(Extent& extent, CellRef reach) { extent.widen(reach.row, reach.col); }
+
+class WorksheetScanner {
+ public:
+  WorksheetScanner(std::string_view part, const std::set<std::uint32_t>& invisible)
+      : part_(part), invisible_(invisible) {}
+
+  // Steps 3 and 4 of the reading loop: cfRule priorities, and the events of
+  // an open conditional format. True when the event was taken by the
+  // conditional format.
+  Result<bool> take_conditional_format_event(const xml::Event& event) {
+    const bool tag = event.is_start_or_empty_tag();
+    if (tag && local_name(event.name()) == "cfRule") note_priority(event);
+    if (!open_format_) return false;
+    if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
+    open_format_->emplace_back(event);
+    if (event.kind() == xml::EventKind::EndTag && local_name(event.name()) == "conditionalFormatting") {
+      close_conditional_format();
+    }
+    return true;
+  }
+
+  void handle(const xml::Event& event) {
+    if (cell_) cell_->content.note(event);
+    switch (event.kind()) {
+      case xml::EventKind::StartTag:
+      case xml::EventKind::EmptyTag:
+        handle_tag(event);
+        return;
+      case xml::EventKind::EndTag:
+        handle_end_tag(event);
+        return;
+      case xml::EventKind::Text:
+      case xml::EventKind::CData:
+      case xml::EventKind::Reference:
+        handle_value(event);
+        return;
+      default:
+        return;
+    }
+  }
+
+  // At the end of input: the scan, or the element that was left open.
+  Result<SheetScan> finish() {
+    if (cell_) return truncated(part_, "a cell");
+    if (in_row_) return truncated(part_, "a row");
+    return std::move(scan_);
+  }
+
+ private:
+  void note_priority(const xml::Event& tag) {
+    if (const auto value = attr_view(tag, "priority", scratch_)) {
+      if (const auto priority = parse_u32_value(*value)) scan_.cf_priorities.push_back(*priority);
+    }
+  }
+
+  void close_conditional_format() {
+    std::vector<xml::OwnedEvent> events = std::move(*open_format_);
+    open_format_.reset();
+    CfBlock block;
+    if (events.front().kind() == xml::EventKind::StartTag) {
+      block.sqref = attr(events.front().view(), "sqref").value_or("");
+    }
+    block.rules = cf_rules(events);
+    block.events = std::move(events);
+    scan_.cf_blocks.push_back(std::move(block));
+  }
+
+  void handle_tag(const xml::Event& tag) {
+    const std::string_view name = local_name(tag.name());
+    if (name == "c") {
+      start_cell(tag);
+      if (tag.kind() == xml::EventKind::EmptyTag) end_cell();
+    } else if (name == "f") {
+      if (cell_) scan_.content_extent.widen(cell_->row, cell_->column);
+      widen_anchored(tag, "ref");
+    } else if (name == "row") {
+      start_row(tag);
+    } else if (name == "col") {
+      record_column(tag);
+    } else if (name == "dimension") {
+      if (const auto ref = attr_view(tag, "ref", scratch_)) widen(scan_.dimension_extent, literal_extent(*ref));
+    } else if (name == "mergeCell" || name == "hyperlink" || name == "sortState" || name == "sparkline" ||
+               name == "autoFilter" || name == "dataRef" || name == "protectedRange") {
+      widen_anchored(tag, "ref");
+      widen_anchored(tag, "sqref");
+    } else if (name == "ignoredError" || name == "dataValidation") {
+      widen_anchored(tag, "sqref");
+    } else if (name == "conditionalFormatting") {
+      widen_anchored(tag, "sqref");
+      if (tag.kind() == xml::EventKind::StartTag) open_format_.emplace(1, xml::OwnedEvent(tag));
+    } else if (name == "tablePart") {
+      scan_.tables_unresolved = true;
+    }
+  }
+
+  void handle_end_tag(const xml::Event& tag) {
+    const std::string_view name = local_name(tag.name());
+    if (name == "c") {
+      end_cell();
+    } else if (name == "row") {
+      row_styled_ = false;
+      in_row_ = false;
+    }
+  }
+
+  void handle_value(const xml::Event& event) {
+    if (!cell_) return;
+    if (cell_->content.has_content) scan_.content_extent.widen(cell_->row, cell_->column);
+    if (event.kind() != xml::EventKind::Text || !cell_->content.in_value || !cell_->shared_string) return;
+    if (const auto index = parse_u32_value(text::trim_white_space(event.raw()))) {
+      scan_.shared_strings_used.insert(*index);
+    }
+  }
+
+  void widen_anchored(const xml::Event& tag, std::string_view attribute) {
+    if (const auto ranges = attr_view(tag, attribute, scratch_)) widen(scan_.anchored_extent, range_extent(*ranges));
+  }
+
+  void start_row(const xml::Event& row) {
+    if (const auto style = attr_view(row, "s", scratch_)) {
+      if (const auto index = parse_u32_value(*style)) scan_.styles_used.insert(*index);
+    }
+    const auto style = row_style(row);
+    row_styled_ = style.has_value();
+    row_style_ = style.value_or(0);
+    const auto number = attr_view(row, "r", scratch_);
+    current_row_ = number ? parse_u32_value(*number).value_or(0) : 0;
+    scan_.max_row = std::max(scan_.max_row, current_row_);
+    if (row_has_settings(row)) scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
+    const bool start = row.kind() == xml::EventKind::StartTag;
+    if (!start) row_styled_ = false;
+    next_column_ = 1;
+    in_row_ = start;
+  }
+
+  void record_column(const xml::Event& col) {
+    if (!col.attribute("style")) return;
+    const std::uint32_t style = style_attr(col, "style");
+    scan_.styles_used.insert(style);
+    const auto bound = [&](std::string_view name) {
+      const auto value = attr_view(col, name, scratch_);
+      return value ? parse_u32_value(*value).value_or(0) : 0;
+    };
+    const std::uint32_t min = bound("min");
+    const std::uint32_t max = bound("max");
+    if (max < min) return;
+    // One element records at most 16,385 columns, however wide it claims to be.
+    const std::uint32_t last = std::min(max, saturating_add(min, kMaxColumn));
+    for (std::uint64_t column = min; column <= last; ++column) {
+      if (column != 0) scan_.column_styles[static_cast<std::uint32_t>(column)] = style;
+    }
+  }
+
+  void start_cell(const xml::Event& tag) {
+    const auto r = attr_view(tag, "r", scratch_);
+    std::optional<CellRef> position = r ? parse_ref(*r) : std::nullopt;
+    if (!position && current_row_ != 0) position = CellRef{next_column_, current_row_};
+
+    const std::uint32_t style = style_attr(tag, "s");
+    scan_.styles_used.insert(style);
+    const auto type = attr_view(tag, "t", scratch_);
+    const bool shared_string = type && *type == "s";
+    ++scan_.cell_count;
+    if (tag.kind() == xml::EventKind::EmptyTag) ++scan_.self_closing_cells;
+
+    if (!position) {
+      cell_.reset();  // counted, otherwise ignored
+      return;
+    }
+    scan_.max_col = std::max(scan_.max_col, position->col);
+    scan_.max_row = std::max(scan_.max_row, position->row);
+    ++scan_.column_tallies[position->col].cells;
+    next_column_ = saturating_add(position->col, 1);
+
+    const auto column_style = scan_.column_styles.find(position->col);
+    const bool column_styled = column_style != scan_.column_styles.end();
+    const bool matches = blank_matches_inherited(style, row_styled_, row_style_, column_styled,
+                                                 column_styled ? column_style->second : 0, invisible_);
+    cell_ = ScannedCell{position->col, position->row, style, CellContent{}, shared_string, matches};
+  }
+
+  void end_cell() {
+    if (!cell_) return;
+    record_blank_cell(scan_, *cell_);
+    cell_.reset();
+  }
+
+  std::string_view part_;
+  const std::set<std::uint32_t>& invisible_;
+  SheetScan scan_;
+  std::uint32_t current_row_ = 0;
+  std::uint32_t next_column_ = 1;
+  bool row_styled_ = false;
+  std::uint32_t row_style_ = 0;
+  bool in_row_ = false;
+  std::optional<ScannedCell> cell_;
+  std::optional<std::vector<xml::OwnedEvent>> open_format_;
+  std::string scratch_;  // attribute values that needed normalizing
+};
+
+}  // namespace
+
+Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
+                                 const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                 ProgressCallback& progress) {
+  xml::Reader reader(stream, xml::ReaderOptions::worksheet());
+  WorksheetScanner scanner(part, invisible);
+  const std::optional<std::uint64_t> budget = event_budget(limits);
+  std::uint64_t count = 0;
+  while (true) {
+    auto event = reader.next();
+    if (!event) return xml_error(part, event.error());
+    ++count;
+    if (count % kProgressInterval == 0 && !progress(Progress{part, 0, 0, Stage::Reading})) {
+      return Error::cancelled();
+    }
+    KORVANE_ASSIGN_OR_RETURN(const bool in_format, scanner.take_conditional_format_event(*event));
+    if (in_format) continue;
+    if (event->kind() == xml::EventKind::EndOfInput) return scanner.finish();
+    scanner.handle(*event);
+    if (budget && count > *budget) return Error::resource_limit("XML event count in " + std::string(part));
+  }
+}
+
+}  // namespace korvane::sheet

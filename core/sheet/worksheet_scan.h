@@ -1,0 +1,26 @@
+// The scan of one worksheet: a single streamed pass over its XML events.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string_view>
+
+#include "engine/options.h"
+#include "engine/progress.h"
+#include "sheet/sheet_scan.h"
+#include "support/result.h"
+#include "support/streams.h"
+
+namespace korvane::sheet {
+
+// A worksheet may take this many times Limits::metadata_xml_events events.
+inline constexpr std::uint64_t kWorksheetEventFactor = 4'000;
+
+// Reads the worksheet `part` from `stream` and gathers its facts; tables are
+// only flagged here (engine::anchor_tables resolves them). `invisible`: the
+// cell formats that draw nothing.
+Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
+                                 const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                 ProgressCallback& progress);
+
+}  // namespace korvane::sheet

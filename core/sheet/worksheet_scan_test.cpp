@@ -1,0 +1,309 @@
+#include "sheet/worksheet_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "sheet/sheet_errors.h"
+#include "testing/split_stream.h"
+
+namespace korvane::sheet {
+namespace {
+
+constexpr const char* kPart = "xl/worksheets/sheet1.xml";
+
+std::string sheet(std::string_view body) {
+  return "<?xml version=\"1.0\"?><worksheet xmlns=\"urn:main\">" + std::string(body) + "</worksheet>";
+}
+std::string rows(std::string_view body) { return sheet("<sheetData>" + std::string(body) + "</sheetData>"); }
+
+struct ScanRun {
+  Limits limits;
+  std::set<std::uint32_t> invisible;
+  std::size_t piece = 7;  // small pieces: events split across refills
+  std::vector<Progress> reports;
+  bool stop = false;
+
+  Result<SheetScan> operator()(std::string_view xml_text) {
+    testing::SplitStream stream(xml_text, piece);
+    FunctionProgress progress([&](const Progress& report) {
+      reports.push_back(report);
+      return !stop;
+    });
+    return scan_worksheet(stream, kPart, invisible, limits, progress);
+  }
+};
+
+SheetScan scan_ok(std::string_view xml_text) {
+  auto scan = ScanRun{}(xml_text);
+  EXPECT_TRUE(scan.ok()) << (scan.ok() ? "" : scan.error().display());
+  return scan.ok() ? std::move(scan).value() : SheetScan{};
+}
+
+TEST(WorksheetScan, CellsWithoutReferencesFollowTheRow) {
+  const SheetScan scan = scan_ok(rows("<row r=\"5\"><c/><c/></row>"));
+  EXPECT_EQ(scan.cell_count, 2u);
+  EXPECT_EQ(scan.self_closing_cells, 2u);
+  EXPECT_EQ(scan.blank_cells, 2u);
+  ASSERT_EQ(scan.column_tallies.size(), 2u);
+  EXPECT_EQ(scan.column_tallies.at(1).cells, 1u);
+  EXPECT_EQ(scan.column_tallies.at(2).cells, 1u);
+  EXPECT_EQ(scan.column_tallies.at(2).blank_styles.at(0), (BlankStyleTally{1, 5}));
+  EXPECT_EQ(scan.max_row, 5u);
+  EXPECT_EQ(scan.max_col, 2u);
+  EXPECT_EQ(scan.visible_blank_extent, (Extent{0, 0}));  // style 0 is what they inherit
+}
+
+TEST(WorksheetScan, CellPositions) {
+  const struct {
+    const char* body;
+    std::uint32_t column;
+    std::uint32_t row;
+  } cases[] = {
+      {"<row r=\"3\"><c r=\"C7\"/><c s=\"1\"/></row>", 4, 3},  // the column from the cell before
+      {"<row r=\"4\"><c r=\"a1\" s=\"1\"/></row>", 1, 4},
+      {"<row r=\"4\"><c r=\"$A$1\" s=\"1\"/></row>", 1, 4},
+      {"<row r=\"4\"><c r=\"B2\"/><c r=\"bad\"/><c r=\"x\" s=\"1\"/></row>", 4, 4},
+      {"<row><c r=\"E9\" s=\"1\"/></row>", 5, 9},
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_ok(rows(c.body));
+    ASSERT_TRUE(scan.column_tallies.contains(c.column)) << c.body;
+    EXPECT_EQ(scan.column_tallies.at(c.column).blank_styles.at(1).last_row, c.row) << c.body;
+  }
+}
+
+TEST(WorksheetScan, CellWithoutPositionIsOnlyCounted) {
+  const SheetScan scan = scan_ok(rows("<row><c t=\"s\" s=\"3\"><v>1</v></c></row>"));
+  EXPECT_EQ(scan.cell_count, 1u);
+  EXPECT_EQ(scan.content_extent, (Extent{0, 0}));
+  EXPECT_TRUE(scan.column_tallies.empty());
+  EXPECT_TRUE(scan.shared_strings_used.empty());
+  EXPECT_EQ(scan.blank_cells, 0u);
+  EXPECT_EQ(scan.styles_used, (std::set<std::uint32_t>{3}));
+}
+
+TEST(WorksheetScan, ContentAndSharedStrings) {
+  const SheetScan scan = scan_ok(rows(
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c><c r=\"B1\" t=\"s\"><v> 8\n</v></c>"
+      "<c r=\"C1\"><v>9</v></c><c r=\"D1\" t=\"str\"><v>10</v></c></row>"
+      "<row r=\"3\"><c r=\"E3\"><v> </v></c></row>"
+      "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>x</t></is></c></row>"));
+  EXPECT_EQ(scan.shared_strings_used, (std::set<std::uint32_t>{7, 8}));
+  EXPECT_EQ(scan.content_extent, (Extent{4, 5}));
+  EXPECT_EQ(scan.blank_cells, 0u);
+}
+
+TEST(WorksheetScan, ContentFromReferencesCdataAndFormulas) {
+  const SheetScan scan = scan_ok(rows(
+      "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" ref=\"B2:B9\" si=\"0\">A1</f><v>1</v></c>"
+      "<c r=\"C2\"><v>&amp;</v></c><c r=\"D2\"><v><![CDATA[]]></v></c><c r=\"F2\"><f/></c></row>"));
+  EXPECT_EQ(scan.content_extent, (Extent{2, 6}));
+  EXPECT_EQ(scan.anchored_extent, (Extent{9, 2}));
+  EXPECT_EQ(scan.blank_cells, 0u);
+}
+
+TEST(WorksheetScan, BlankCellsByInheritedLook) {
+  ScanRun run;
+  const SheetScan scan = *run(rows(
+      "<row r=\"1\"><c r=\"A1\"><v></v></c><c r=\"C1\"/></row>"
+      "<row r=\"2\"><c r=\"B2\" s=\"x\"/></row>"));
+  EXPECT_EQ(scan.blank_cells, 3u);
+  EXPECT_EQ(scan.empty_string_extent, (Extent{1, 1}));
+  EXPECT_EQ(scan.column_tallies.at(1).last_empty_string_row, 1u);
+  EXPECT_EQ(scan.column_tallies.at(3).last_empty_string_row, 0u);
+  EXPECT_EQ(scan.column_tallies.at(3).last_visible_blank_row, 0u);
+  EXPECT_EQ(scan.visible_blank_extent, (Extent{2, 2}));
+  EXPECT_EQ(scan.column_tallies.at(2).last_visible_blank_row, 2u);
+  EXPECT_EQ(scan.column_tallies.at(2).blank_styles.at(4294967295u), (BlankStyleTally{1, 2}));
+  EXPECT_EQ(scan.styles_used, (std::set<std::uint32_t>{0, 4294967295u}));
+}
+
+TEST(WorksheetScan, InheritedLookUsesRowColumnAndInvisibleFormats) {
+  ScanRun run;
+  run.invisible = {0, 6};
+  const SheetScan scan = *run(sheet(
+      "<cols><col min=\"2\" max=\"2\" style=\"5\"/></cols><sheetData>"
+      "<row r=\"1\" customFormat=\"1\" s=\"7\"><c r=\"A1\" s=\"7\"/><c r=\"B1\" s=\"7\"/></row>"
+      "<row r=\"2\"><c r=\"A2\" s=\"6\"/><c r=\"B2\" s=\"5\"/><c r=\"C2\" s=\"5\"/></row>"
+      "</sheetData>"));
+  // Only B1 (its column differs) and C2 (5 is not invisible) show something of their own.
+  EXPECT_EQ(scan.column_tallies.at(1).last_visible_blank_row, 0u);
+  EXPECT_EQ(scan.column_tallies.at(2).last_visible_blank_row, 1u);
+  EXPECT_EQ(scan.column_tallies.at(3).last_visible_blank_row, 2u);
+  EXPECT_EQ(scan.visible_blank_extent, (Extent{2, 3}));
+}
+
+TEST(WorksheetScan, RowsStylesAndSettings) {
+  const SheetScan scan = scan_ok(rows(
+      "<row r=\"2\" s=\"x\" customFormat=\"1\"/><row r=\"6\" s=\"3\" spans=\"1:2\"></row>"
+      "<row r=\"9\" spans=\"1:2\" x14ac:dyDescent=\"0.2\"></row><row r=\"4\" hidden=\"0\"/>"));
+  EXPECT_EQ(scan.styles_used, (std::set<std::uint32_t>{3}));  // an unreadable row style adds nothing
+  EXPECT_EQ(scan.max_row, 9u);
+  EXPECT_EQ(scan.last_settings_row, 6u);
+}
+
+TEST(WorksheetScan, ColumnDefinitions) {
+  const struct {
+    const char* col;
+    std::set<std::uint32_t> styles;
+    std::size_t columns;
+    std::uint32_t first;
+    std::uint32_t last;
+  } cases[] = {
+      {"<col min=\"3\" max=\"1\" style=\"4\"/>", {4}, 0, 0, 0},
+      {"<col min=\"1\" max=\"16384\" style=\"4\"/>", {4}, 16384, 1, 16384},
+      {"<col min=\"0\" max=\"2\" style=\"4\"/>", {4}, 2, 1, 2},
+      {"<col min=\"2\" max=\"4294967295\" style=\"x\"/>", {4294967295u}, 16385, 2, 16386},
+      {"<col min=\"4294967295\" max=\"4294967295\" style=\"1\"/>", {1}, 1, 4294967295u, 4294967295u},
+      {"<col min=\"1\" max=\"3\"/>", {}, 0, 0, 0},
+      {"<col max=\"2\" style=\"\"/>", {4294967295u}, 2, 1, 2},
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_ok(sheet(std::string("<cols>") + c.col + "</cols>"));
+    EXPECT_EQ(scan.styles_used, c.styles) << c.col;
+    ASSERT_EQ(scan.column_styles.size(), c.columns) << c.col;
+    if (c.columns == 0) continue;
+    EXPECT_EQ(scan.column_styles.begin()->first, c.first) << c.col;
+    EXPECT_EQ(scan.column_styles.rbegin()->first, c.last) << c.col;
+  }
+  const SheetScan later = scan_ok(sheet("<cols><col min=\"1\" max=\"3\" style=\"1\"/><x:col min=\"2\" max=\"2\" "
+                                        "style=\"2\"/></cols>"));
+  EXPECT_EQ(later.column_styles, (std::map<std::uint32_t, std::uint32_t>{{1, 1}, {2, 2}, {3, 1}}));
+}
+
+TEST(WorksheetScan, AnchoredAndDimensionExtents) {
+  const struct {
+    const char* body;
+    Extent anchored;
+  } cases[] = {
+      {"<mergeCells><mergeCell ref=\"A1:XFD1\"/></mergeCells>", {1, 0}},
+      {"<conditionalFormatting sqref=\"A1:A5\"/>", {5, 1}},
+      {"<hyperlinks><hyperlink ref=\"C4\"/></hyperlinks>", {4, 3}},
+      {"<dataValidations><dataValidation sqref=\"B2:B7 D1\"/></dataValidations>", {7, 4}},
+      {"<ignoredErrors><ignoredError sqref=\"E5\" ref=\"Z99\"/></ignoredErrors>", {5, 5}},
+      {"<x14:sparkline><xm:sqref>A1</xm:sqref></x14:sparkline><protectedRange sqref=\"G2\"/>", {2, 7}},
+      {"<autoFilter ref=\"A1:C30\"/><sortState ref=\"A2:C30\"/><dataRef ref=\"K1\"/>", {30, 11}},
+      {"<f ref=\"B2:B9\"/>", {9, 2}},  // a formula outside a cell still anchors
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_ok(sheet(c.body));
+    EXPECT_EQ(scan.anchored_extent, c.anchored) << c.body;
+    EXPECT_TRUE(scan.cf_blocks.empty()) << c.body;
+  }
+  const SheetScan dimension = scan_ok(sheet("<dimension ref=\"A1:XFD1048576\"/>"));
+  EXPECT_EQ(dimension.dimension_extent, (Extent{1048576, 16384}));
+  EXPECT_EQ(dimension.anchored_extent, (Extent{0, 0}));
+}
+
+TEST(WorksheetScan, ConditionalFormatBlocksAndPriorities) {
+  const std::string block =
+      "<conditionalFormatting sqref=\"A1:B4\">\n <cfRule type=\"cellIs\" priority=\"3\" dxfId=\"0\">"
+      "<formula>1</formula></cfRule><!--c-->\n</conditionalFormatting>";
+  const SheetScan scan = scan_ok(sheet(
+      block + "<extLst><ext><x14:conditionalFormattings><x14:conditionalFormatting>"
+              "<x14:cfRule type=\"dataBar\" priority=\"9\"/><x14:cfRule priority=\"x\"/>"
+              "<xm:sqref>C1:C9</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst>"
+              "<cfRule priority=\"+11\"/>"));
+  ASSERT_EQ(scan.cf_blocks.size(), 2u);
+  EXPECT_EQ(scan.cf_blocks[0].sqref, "A1:B4");
+  EXPECT_EQ(scan.cf_blocks[0].events.size(), 10u);  // white space and the comment included
+  EXPECT_EQ(scan.cf_blocks[0].events.front().raw(), "conditionalFormatting sqref=\"A1:B4\"");
+  ASSERT_EQ(scan.cf_blocks[0].rules.size(), 1u);
+  EXPECT_EQ(scan.cf_blocks[0].rules[0].priority, 3u);
+  EXPECT_EQ(scan.cf_blocks[1].sqref, "");
+  ASSERT_EQ(scan.cf_blocks[1].rules.size(), 2u);
+  EXPECT_EQ(scan.cf_priorities, (std::vector<std::uint32_t>{3, 9, 11}));
+  // The blocks' own ranges still anchor; events inside a block are not dispatched.
+  EXPECT_EQ(scan.anchored_extent, (Extent{4, 2}));
+}
+
+TEST(WorksheetScan, EventsInsideABlockAreNotDispatched) {
+  const SheetScan scan = scan_ok(sheet("<conditionalFormatting><mergeCell ref=\"Z99\"/><tablePart/>"
+                                       "</conditionalFormatting>"));
+  EXPECT_EQ(scan.anchored_extent, (Extent{0, 0}));
+  EXPECT_FALSE(scan.tables_unresolved);
+  EXPECT_EQ(scan.cf_blocks.size(), 1u);
+}
+
+TEST(WorksheetScan, TablePartFlagsTables) {
+  EXPECT_TRUE(scan_ok(sheet("<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>")).tables_unresolved);
+  EXPECT_FALSE(scan_ok(sheet("<tableParts count=\"0\"></tableParts>")).tables_unresolved);
+}
+
+TEST(WorksheetScan, UnfinishedElements) {
+  const struct {
+    std::string xml_text;
+    const char* open;
+  } cases[] = {
+      {"<worksheet><sheetData><row r=\"1\">", "a row"},
+      {"<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>", "a cell"},
+      {"<worksheet><sheetData><c r=\"A1\">", "a cell"},
+      {"<worksheet><conditionalFormatting sqref=\"A1\"><cfRule/>", "a conditional format"},
+      {"<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><conditionalFormatting>", "a conditional format"},
+  };
+  for (const auto& c : cases) {
+    const auto scan = ScanRun{}(c.xml_text);
+    ASSERT_FALSE(scan.ok()) << c.xml_text;
+    EXPECT_EQ(scan.error(), truncated(kPart, c.open)) << c.xml_text;
+  }
+  // A misnamed end tag is no error; an unmatched one is.
+  EXPECT_TRUE(ScanRun{}("<worksheet><sheetData></sheetDta></worksheet>").ok());
+  const auto unmatched = ScanRun{}("<worksheet></worksheet></worksheet>");
+  ASSERT_FALSE(unmatched.ok());
+  EXPECT_EQ(unmatched.error().kind(), Error::Kind::InvalidPackage);
+  EXPECT_EQ(unmatched.error().detail().rfind("worksheet XML in xl/worksheets/sheet1.xml: ", 0), 0u);
+}
+
+// Empty-element cells, one event each.
+std::string cells(std::size_t count) {
+  std::string body;
+  for (std::size_t i = 0; i < count; ++i) body += "<c r=\"A1\"/>";
+  return body;
+}
+std::string many_cells(std::size_t count) { return "<worksheet>" + cells(count) + "</worksheet>"; }
+
+TEST(WorksheetScan, EventBudget) {
+  ScanRun run;
+  run.limits.metadata_xml_events = 1;  // 4,000 events
+  // <worksheet>, 3,998 cells, </worksheet>: 4,000 events, then the end of input.
+  EXPECT_TRUE(run(many_cells(3'998)).ok());
+  const auto over = run(many_cells(3'999));
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), Error::resource_limit("XML event count in xl/worksheets/sheet1.xml"));
+
+  // Events inside a block count, but the test waits for the next event handled outside it.
+  const auto late = run("<worksheet><conditionalFormatting>" + cells(4'000));
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), truncated(kPart, "a conditional format"));  // no budget error inside the block
+  const auto after_block =
+      run("<worksheet><conditionalFormatting>" + cells(4'000) + "</conditionalFormatting></worksheet>");
+  ASSERT_FALSE(after_block.ok());
+  EXPECT_EQ(after_block.error(), Error::resource_limit("XML event count in xl/worksheets/sheet1.xml"));
+
+  run.limits.metadata_xml_events = 0;  // no budget
+  EXPECT_TRUE(run(many_cells(5'000)).ok());
+  run.limits.metadata_xml_events = std::numeric_limits<std::uint64_t>::max() / 1000;  // overflows: no budget
+  EXPECT_TRUE(run(many_cells(5'000)).ok());
+}
+
+TEST(WorksheetScan, ReportsProgressAndStops) {
+  ScanRun run;
+  ASSERT_TRUE(run(many_cells(8'200)).ok());  // 8,202 events and the end of input
+  ASSERT_EQ(run.reports.size(), 2u);
+  EXPECT_EQ(run.reports[0].stage, Stage::Reading);
+  EXPECT_EQ(run.reports[0].done, 0u);
+  EXPECT_EQ(run.reports[0].total, 0u);
+
+  run.stop = true;
+  run.reports.clear();
+  const auto stopped = run(many_cells(8'200));
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error(), Error::cancelled());
+  EXPECT_EQ(run.reports.size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvane::sheet
