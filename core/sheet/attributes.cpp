@@ -25,11 +25,15 @@ std::string local(const xml::Event& tag) { return unprefixed_name(tag.name()); }
 std::optional<std::string_view> attr_view(const xml::Event& tag, std::string_view name, std::string& scratch) {
   const auto found = tag.attribute(name);
   if (!found) return std::nullopt;
-  if (!needs_normalizing(found->raw_value)) return found->raw_value;
-  auto normalized = xml::normalize_attribute_value(found->raw_value);
-  if (!normalized) return found->raw_value;
+  return normalized_value(found->raw_value, scratch);
+}
+
+std::string_view normalized_value(std::string_view raw_value, std::string& scratch) {
+  if (!needs_normalizing(raw_value)) return raw_value;
+  auto normalized = xml::normalize_attribute_value(raw_value);
+  if (!normalized) return raw_value;
   scratch = std::move(normalized).value();
-  return std::string_view(scratch);
+  return scratch;
 }
 
 std::optional<std::string> attr(const xml::Event& tag, std::string_view name) {

@@ -34,6 +34,10 @@ std::optional<std::string> attr(const xml::Event& tag, std::string_view name);
 // changes nothing, else it is built in `scratch`.
 std::optional<std::string_view> attr_view(const xml::Event& tag, std::string_view name, std::string& scratch);
 
+// An attribute value as written, normalized as attr does: borrowed when
+// nothing changes, else built in `scratch`.
+std::string_view normalized_value(std::string_view raw_value, std::string& scratch);
+
 // An unsigned decimal attribute value ("+" allowed, at most 4,294,967,295).
 std::optional<std::uint32_t> parse_u32_value(std::string_view value);
 

@@ -187,15 +187,36 @@ class WorksheetScanner {
     }
   }
 
+  // r, s and t of a cell tag, as sheet::attr reads each, in one walk over
+  // the attributes: cells are most of a worksheet's tags.
+  struct CellAttributes {
+    std::optional<std::string_view> r, s, t;
+  };
+  CellAttributes read_cell_attributes(const xml::Event& tag) {
+    CellAttributes found;
+    auto attributes = tag.attributes();
+    while (auto item = attributes.next()) {
+      if (!item->ok()) continue;
+      const xml::Attribute& attribute = item->value();
+      if (attribute.name.size() != 1) continue;
+      std::optional<std::string_view>* slot = attribute.name[0] == 'r'   ? &found.r
+                                              : attribute.name[0] == 's' ? &found.s
+                                              : attribute.name[0] == 't' ? &found.t
+                                                                         : nullptr;
+      if (slot != nullptr && !*slot) *slot = normalized_value(attribute.raw_value, cell_scratch_[slot - &found.r]);
+    }
+    return found;
+  }
+
   void start_cell(const xml::Event& tag) {
-    const auto r = attr_view(tag, "r", scratch_);
-    std::optional<CellRef> position = r ? parse_ref(*r) : std::nullopt;
+    const CellAttributes attributes = read_cell_attributes(tag);
+    std::optional<CellRef> position = attributes.r ? parse_ref(*attributes.r) : std::nullopt;
     if (!position && current_row_ != 0) position = CellRef{next_column_, current_row_};
 
-    const std::uint32_t style = style_attr(tag, "s");
+    const std::uint32_t style =
+        attributes.s ? parse_u32_value(*attributes.s).value_or(kUnreadableStyle) : 0;
     scan_.styles_used.insert(style);
-    const auto type = attr_view(tag, "t", scratch_);
-    const bool shared_string = type && *type == "s";
+    const bool shared_string = attributes.t && *attributes.t == "s";
     ++scan_.cell_count;
     if (tag.kind() == xml::EventKind::EmptyTag) ++scan_.self_closing_cells;
 
@@ -232,6 +253,7 @@ class WorksheetScanner {
   std::optional<ScannedCell> cell_;
   std::optional<std::vector<xml::OwnedEvent>> open_format_;
   std::string scratch_;  // attribute values that needed normalizing
+  std::string cell_scratch_[3];  // the same for a cell's r, s and t
 };
 
 }  // namespace

@@ -67,6 +67,8 @@ TEST(WorksheetScan, CellPositions) {
       {"<row r=\"4\"><c r=\"$A$1\" s=\"1\"/></row>", 1, 4},
       {"<row r=\"4\"><c r=\"B2\"/><c r=\"bad\"/><c r=\"x\" s=\"1\"/></row>", 4, 4},
       {"<row><c r=\"E9\" s=\"1\"/></row>", 5, 9},
+      {"<row r=\"4\"><c r=\"B&#50;\" s=\"1\"/></row>", 2, 2},             // references resolved
+      {"<row r=\"4\"><c r=\"C1\" s=\"1\" s=\"2\" x:s=\"3\"/></row>", 3, 1},  // the first s decides
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(rows(c.body));
