@@ -23,6 +23,10 @@ TEST(BlankMatchesInherited, Table) {
       {7, std::nullopt, 7, {}, true},
       {7, 5, 7, {}, false},
       {7, 5, 7, {5, 7}, true},
+      {std::nullopt, std::nullopt, 3, {3}, false},  // only one side draws nothing
+      {7, std::nullopt, 0, {}, false},              // a styled row does not give format 0
+      {7, 5, 5, {}, false},                         // the row must match as well
+      {0, std::nullopt, 0, {}, true},               // a row styled with format 0
       {std::nullopt, std::nullopt, 4294967295u, {4294967295u}, false},
       {4294967295u, std::nullopt, 4294967295u, {}, false},
   };

@@ -1,9 +1,198 @@
 #include "styles/invisible_formats.h"
 
-namespace korvane::styles {
+#include <vector>
 
-// No format is known to be invisible yet: every reduction that would rely
-// on it keeps such cells.
-std::set<std::uint32_t> invisible_cell_formats(std::string_view) { return {}; }
+#include "sheet/attributes.h"
+#include "support/text.h"
+#include "support/xml/xml_reader.h"
+
+namespace korvane::styles {
+namespace {
+
+// Element names in the styles part are compared after the last ':', so any
+// prefix (or a chain of them) is ignored.
+std::string_view local_name(std::string_view qualified_name) {
+  const std::size_t colon = qualified_name.rfind(':');
+  return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);
+}
+
+// A missing or unreadable id counts as 0, the first entry of its list.
+// Values are read as style_part_attr reads them, without copying.
+std::uint32_t id_attr(const xml::Event& tag, std::string_view name) {
+  std::string scratch;
+  const std::optional<std::string_view> value = sheet::attr_view(tag, name, scratch);
+  if (!value) return 0;
+  return text::parse_unsigned_decimal(*value).value_or(0);
+}
+
+// Present and anything but "none": a line or pattern is drawn.
+bool draws(const xml::Event& tag, std::string_view attribute) {
+  std::string scratch;
+  const std::optional<std::string_view> value = sheet::attr_view(tag, attribute, scratch);
+  return value && *value != "none";
+}
+
+enum class Section { None, Fills, Borders, CellStyleXfs, CellXfs };
+
+Section section_named(std::string_view local) {
+  if (local == "fills") return Section::Fills;
+  if (local == "borders") return Section::Borders;
+  if (local == "cellStyleXfs") return Section::CellStyleXfs;
+  if (local == "cellXfs") return Section::CellXfs;
+  return Section::None;
+}
+
+struct FormatIds {
+  std::uint32_t fill = 0;
+  std::uint32_t border = 0;
+  std::uint32_t style = 0;  // cellXfs only: the cell style format it is based on
+};
+
+// The four lists of the styles part that decide what an empty cell shows,
+// gathered in one pass without building a tree.
+class StyleLists {
+ public:
+  void on_tag(const xml::Event& tag) {
+    const bool opens = tag.kind() == xml::EventKind::StartTag;
+    const std::string_view local = local_name(tag.name());
+    if (section_ == Section::None) {
+      // A self-closing section opens too: it has no end tag, so it stays
+      // open to the end of the part, as its reader would see it.
+      section_ = section_named(local);
+      return;
+    }
+    if (depth_ == 0) {
+      begin_item(tag, local, opens);
+      return;
+    }
+    look_inside_item(tag, local);
+    if (opens) ++depth_;
+  }
+
+  void on_end_tag(const xml::Event& tag) {
+    if (section_ == Section::None) return;
+    if (section_named(local_name(tag.name())) == section_) {
+      section_ = Section::None;
+      depth_ = 0;
+      return;
+    }
+    if (depth_ == 0) return;
+    if (--depth_ == 0) end_item();
+  }
+
+  std::set<std::uint32_t> invisible_formats() const {
+    std::set<std::uint32_t> invisible;
+    for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
+      const FormatIds& format = cell_formats_[i];
+      if (format.style >= cell_style_formats_.size()) continue;
+      if (draws_nothing(format) && draws_nothing(cell_style_formats_[format.style])) {
+        invisible.insert(static_cast<std::uint32_t>(i));
+      }
+    }
+    return invisible;
+  }
+
+ private:
+  void begin_item(const xml::Event& tag, std::string_view local, bool opens) {
+    switch (section_) {
+      case Section::Fills:
+        if (local == "fill") begin_fill_or_border(fills_, opens);
+        break;
+      case Section::Borders:
+        if (local == "border") begin_fill_or_border(borders_, opens);
+        break;
+      case Section::CellStyleXfs:
+      case Section::CellXfs:
+        if (local == "xf") begin_format(tag, opens);
+        break;
+      case Section::None:
+        break;
+    }
+  }
+
+  // A self-closing fill or border has nothing in it and so draws nothing.
+  void begin_fill_or_border(std::vector<bool>& list, bool opens) {
+    if (!opens) {
+      list.push_back(true);
+      return;
+    }
+    depth_ = 1;
+    visible_ = false;
+  }
+
+  void begin_format(const xml::Event& tag, bool opens) {
+    FormatIds ids{id_attr(tag, "fillId"), id_attr(tag, "borderId"), 0};
+    if (section_ == Section::CellXfs) {
+      ids.style = id_attr(tag, "xfId");
+      cell_formats_.push_back(ids);
+    } else {
+      cell_style_formats_.push_back(ids);
+    }
+    if (opens) depth_ = 1;
+  }
+
+  // Colours alone draw nothing: a fill shows only through a pattern or a
+  // gradient, a border only through a line style, whichever side it is on.
+  void look_inside_item(const xml::Event& tag, std::string_view local) {
+    if (section_ == Section::Fills) {
+      if ((local == "patternFill" && draws(tag, "patternType")) || local == "gradientFill") visible_ = true;
+    } else if (section_ == Section::Borders) {
+      if (draws(tag, "style")) visible_ = true;
+    }
+  }
+
+  void end_item() {
+    if (section_ == Section::Fills) fills_.push_back(!visible_);
+    if (section_ == Section::Borders) borders_.push_back(!visible_);
+  }
+
+  bool draws_nothing(const FormatIds& ids) const {
+    return ids.fill < fills_.size() && fills_[ids.fill] && ids.border < borders_.size() && borders_[ids.border];
+  }
+
+  Section section_ = Section::None;
+  // 0 outside an item; the item's own start tag counts 1, every start tag
+  // inside it one more.
+  std::size_t depth_ = 0;
+  bool visible_ = false;  // of the fill or border being read
+
+  std::vector<bool> fills_;    // true: draws nothing
+  std::vector<bool> borders_;  // true: draws nothing
+  std::vector<FormatIds> cell_style_formats_;
+  std::vector<FormatIds> cell_formats_;
+};
+
+}  // namespace
+
+std::optional<std::string> style_part_attr(const xml::Event& tag, std::string_view name) {
+  return sheet::attr(tag, name);
+}
+
+std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml) {
+  // End-tag names are checked: a part whose structure is not sound is not
+  // trusted to say which formats are invisible. Comments are read leniently,
+  // as in the other streamed parts, since they cannot change what is drawn.
+  xml::ReaderOptions options;
+  options.check_comments = false;
+  xml::Reader reader(styles_xml, options);
+  StyleLists lists;
+  for (;;) {
+    const auto event = reader.next();
+    if (!event.ok()) return {};
+    switch (event->kind()) {
+      case xml::EventKind::StartTag:
+      case xml::EventKind::EmptyTag:
+        lists.on_tag(*event);
+        break;
+      case xml::EventKind::EndTag:
+        lists.on_end_tag(*event);
+        break;
+      case xml::EventKind::EndOfInput:
+        return lists.invisible_formats();
+      default:
+        break;
+    }
+  }
+}
 
 }  // namespace korvane::styles

@@ -2,13 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
+
+#include "support/xml/xml_event.h"
 
 namespace korvane::styles {
 
-// The indexes of the cell formats of a styles part that render nothing.
-// Never fails: an unreadable part gives the empty set.
+// The indexes (positions in cellXfs) of the cell formats of a styles part
+// that draw nothing on an empty cell: no fill pattern or gradient and no
+// border line, neither their own nor from the cell style they are based on.
+// Fonts, number formats and alignment are not looked at, as they show only
+// with content. Never fails: a part that is not well-formed XML gives the
+// empty set, and an id that points nowhere makes its format count as visible.
 std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml);
+
+// The value of the attribute of a styles-part tag whose qualified name is
+// exactly `name`, read as every worksheet attribute is (see sheet::attr).
+std::optional<std::string> style_part_attr(const xml::Event& tag, std::string_view name);
 
 }  // namespace korvane::styles

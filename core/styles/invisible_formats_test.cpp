@@ -1,0 +1,140 @@
+#include "styles/invisible_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/progress.h"
+#include "opc/open_source.h"
+#include "support/file.h"
+
+namespace korvane::styles {
+namespace {
+
+using Formats = std::set<std::uint32_t>;
+
+constexpr const char* kNoFill = "<fill><patternFill patternType=\"none\"/></fill>";
+constexpr const char* kGrayFill = "<fill><patternFill patternType=\"gray125\"/></fill>";
+constexpr const char* kNoBorder = "<border><left/><right/><top/><bottom/><diagonal/></border>";
+constexpr const char* kPlainXf = "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>";
+
+// A styles part in schema order with the given contents of its four lists.
+std::string styles_part(const std::string& fills, const std::string& borders, const std::string& style_xfs,
+                        const std::string& cell_xfs) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<fonts count=\"1\"><font><sz val=\"11\"/></font></fonts>"
+         "<fills>" + fills + "</fills><borders>" + borders + "</borders>"
+         "<cellStyleXfs>" + style_xfs + "</cellStyleXfs><cellXfs>" + cell_xfs + "</cellXfs>"
+         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+         "</styleSheet>";
+}
+
+// Cell formats over the plain fill 0 and border 0 with one cell style.
+std::string with_cell_xfs(const std::string& cell_xfs) {
+  return styles_part(std::string(kNoFill) + kGrayFill, kNoBorder, kPlainXf, cell_xfs);
+}
+
+struct Case {
+  const char* what;
+  std::string part;
+  Formats expected;
+};
+
+TEST(InvisibleCellFormatsTest, FillsBordersAndBaseStyles) {
+  const std::string plain = kPlainXf;
+  const Case cases[] = {
+      {"plain format over a 'none' pattern and style-less sides", with_cell_xfs(plain), {0}},
+      {"gray pattern on fill 0", styles_part(kGrayFill, kNoBorder, kPlainXf, plain), {}},
+      {"solid pattern with only colours", styles_part("<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill>", kNoBorder, kPlainXf, plain), {}},
+      {"colours without a pattern draw nothing", styles_part("<fill><patternFill><fgColor rgb=\"FFFF0000\"/><bgColor indexed=\"64\"/></patternFill></fill>", kNoBorder, kPlainXf, plain), {0}},
+      {"gradient fill", styles_part("<fill><gradientFill degree=\"90\"><stop position=\"0\"><color theme=\"0\"/></stop></gradientFill></fill>", kNoBorder, kPlainXf, plain), {}},
+      {"self-closing fill", styles_part("<fill/>", kNoBorder, kPlainXf, plain), {0}},
+      {"fill with no children", styles_part("<fill></fill>", kNoBorder, kPlainXf, plain), {0}},
+      {"self-closing border", styles_part(kNoFill, "<border/>", kPlainXf, plain), {0}},
+      {"border with explicit 'none' sides", styles_part(kNoFill, "<border><left style=\"none\"/><right style=\"none\"></right></border>", kPlainXf, plain), {0}},
+      {"left side drawn", styles_part(kNoFill, "<border><left style=\"thin\"/><right/></border>", kPlainXf, plain), {}},
+      {"bottom side drawn, given as a start tag", styles_part(kNoFill, "<border><left/><bottom style=\"medium\"><color auto=\"1\"/></bottom></border>", kPlainXf, plain), {}},
+      {"diagonal drawn", styles_part(kNoFill, "<border><diagonal style=\"dashed\"/></border>", kPlainXf, plain), {}},
+      {"a style on any element counts", styles_part(kNoFill, "<border><x:whatever style=\"thin\"/></border>", kPlainXf, plain), {}},
+      {"a style on the border element itself is no line", styles_part(kNoFill, "<border style=\"thin\"></border>", kPlainXf, plain), {0}},
+      {"pick the right fill and border", with_cell_xfs("<xf fillId=\"1\" borderId=\"0\"/><xf fillId=\"0\" borderId=\"0\"/><xf/>"), {1, 2}},
+      {"xfId missing uses cell style 0", with_cell_xfs("<xf fillId=\"0\" borderId=\"0\"/>"), {0}},
+      {"xfId beyond the cell styles", with_cell_xfs("<xf fillId=\"0\" borderId=\"0\" xfId=\"1\"/>"), {}},
+      {"fill id out of range", with_cell_xfs("<xf fillId=\"2\"/>"), {}},
+      {"border id out of range", with_cell_xfs("<xf borderId=\"1\"/>"), {}},
+      {"base style with a visible fill", styles_part(std::string(kNoFill) + kGrayFill, kNoBorder, "<xf fillId=\"1\"/>", plain), {}},
+      {"base style with an out-of-range border", styles_part(kNoFill, kNoBorder, "<xf borderId=\"3\"/>", plain), {}},
+      {"no cell styles", styles_part(kNoFill, kNoBorder, "", plain), {}},
+      {"unreadable ids count as 0", with_cell_xfs("<xf fillId=\"-1\" borderId=\" 0\" xfId=\"x\"/><xf fillId=\"+1\"/><xf fillId=\"4294967297\"/>"), {0, 2}},
+      {"ids with '+' and leading zeros", with_cell_xfs("<xf fillId=\"+01\"/><xf fillId=\"00\" xfId=\"+0\"/>"), {1}},
+      {"escaped attribute values are unescaped", styles_part("<fill><patternFill patternType=\"&#110;one\"/></fill>", kNoBorder, kPlainXf, "<xf fillId=\"&#48;\"/>"), {0}},
+      {"pattern type compared exactly", styles_part("<fill><patternFill patternType=\"None\"/></fill>", kNoBorder, kPlainXf, plain), {}},
+      {"prefixed elements, local name after the last colon", "<x:styleSheet xmlns:x=\"urn:x\"><a:b:fills><x:fill><x:patternFill/></x:fill></a:b:fills><x:borders><x:border/></x:borders><x:cellStyleXfs><x:xf/></x:cellStyleXfs><x:cellXfs><x:xf/><x:xf x:fillId=\"7\"/></x:cellXfs></x:styleSheet>", {0, 1}},
+      {"prefixed attribute names do not count", with_cell_xfs("<xf x:fillId=\"1\"/>"), {0}},
+      {"xf start tags and their children", with_cell_xfs("<xf fillId=\"1\"><alignment/></xf><xf><protection locked=\"1\"></protection></xf>"), {1}},
+      {"only the cellXfs list is numbered", styles_part(kNoFill, kNoBorder, std::string(kPlainXf) + kPlainXf, "<xf xfId=\"1\"/>"), {0}},
+      {"fills self-closing, in schema order", "<styleSheet><fills/><borders>" + std::string(kNoBorder) + "</borders><cellStyleXfs>" + kPlainXf + "</cellStyleXfs><cellXfs>" + kPlainXf + "</cellXfs></styleSheet>", {}},
+      {"borders self-closing hides the later sections", "<styleSheet><fills>" + std::string(kNoFill) + "</fills><borders/><cellStyleXfs>" + kPlainXf + "</cellStyleXfs><cellXfs>" + kPlainXf + "</cellXfs></styleSheet>", {}},
+      {"a section split in two appends", "<styleSheet><fills><fill/></fills><borders><border/></borders><fills><fill><patternFill patternType=\"solid\"/></fill></fills><cellStyleXfs><xf/></cellStyleXfs><cellXfs><xf/><xf fillId=\"1\"/></cellXfs></styleSheet>", {0}},
+      {"a fill cut short by its section's end is dropped", "<styleSheet><fills><fill><fills></fills></fill></fills><borders><border/></borders><cellStyleXfs><xf/></cellStyleXfs><cellXfs><xf/></cellXfs></styleSheet>", {}},
+      {"malformed attributes are skipped", with_cell_xfs("<xf fillId=1/><xf fillId=\"0\" fillId=\"1\"/>"), {0, 1}},
+      {"comments, instructions and text are ignored", "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- a -- b --><styleSheet>\n <fills><?pi x?><fill>text<![CDATA[<patternFill patternType=\"solid\"/>]]></fill></fills><borders><border/></borders><cellStyleXfs><xf/></cellStyleXfs><cellXfs><xf/></cellXfs></styleSheet>", {0}},
+      {"empty part", "", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(invisible_cell_formats(c.part), c.expected) << c.what << "\n" << c.part;
+  }
+}
+
+TEST(InvisibleCellFormatsTest, MalformedXmlGivesNothing) {
+  const std::string sound = with_cell_xfs(kPlainXf);
+  ASSERT_EQ(invisible_cell_formats(sound), Formats{0});
+  const Case cases[] = {
+      {"mismatched end tag after the sections", sound.substr(0, sound.size() - 13) + "</wrong>", {}},
+      {"unclosed tag at the end", sound + "<extLst", {}},
+      {"stray end tag", sound + "</styleSheet>", {}},
+      {"attribute value not closed", sound.substr(0, sound.size() - 13) + "<a b=\"1></styleSheet>", {}},
+      {"fault before the sections", "<styleSheet><fonts></font>" + sound.substr(sound.find("<fills>")), {}},
+      {"unclosed comment", sound + "<!-- ", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(invisible_cell_formats(c.part), c.expected) << c.what << "\n" << c.part;
+  }
+}
+
+TEST(InvisibleCellFormatsTest, StylePartAttrReadsAsWorksheetAttributes) {
+  const xml::Event tag(xml::EventKind::EmptyTag,
+                       "patternFill x:patternType=\"solid\" patternType=\"a&#10;\tb\" patternType=\"c\" "
+                       "fgColor=\"&nbsp;\"");
+  EXPECT_EQ(style_part_attr(tag, "patternType"), "a\n b");  // a referenced line feed stays
+  EXPECT_EQ(style_part_attr(tag, "x:patternType"), "solid");
+  EXPECT_EQ(style_part_attr(tag, "fgColor"), "&nbsp;");
+  EXPECT_EQ(style_part_attr(tag, "bgColor"), std::nullopt);
+}
+
+// The styles parts that common producers write: every one has format 0
+// plain, and a bold format (xlsxwriter's second) is as invisible as it.
+TEST(InvisibleCellFormatsTest, StylesOfOtherProducers) {
+  struct Fixture {
+    const char* name;
+    Formats expected;
+  };
+  for (const Fixture& fixture : {Fixture{"openpyxl.xlsx", {0}}, Fixture{"xlsxwriter.xlsx", {0, 1}},
+                                 Fixture{"libreoffice.xlsx", {0}}}) {
+    SCOPED_TRACE(fixture.name);
+    auto file = File::open_read(std::filesystem::path(KORVANE_SOURCE_DIR) / "core/testing/fixtures" / fixture.name);
+    ASSERT_TRUE(file.ok()) << file.error().text;
+    FunctionProgress progress;
+    const auto workbook = open_source(*file, Limits{}, progress);
+    ASSERT_TRUE(workbook.ok()) << workbook.error();
+    const auto styles = workbook->metadata.find("xl/styles.xml");
+    ASSERT_NE(styles, workbook->metadata.end());
+    EXPECT_EQ(invisible_cell_formats(styles->second), fixture.expected);
+  }
+}
+
+}  // namespace
+}  // namespace korvane::styles
