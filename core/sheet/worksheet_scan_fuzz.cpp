@@ -1,38 +1,17 @@
 // Scans arbitrary bytes as a worksheet and reads them as a table part: both
 // must end in facts or an error, never a crash, whatever the bytes.
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <string_view>
 
 #include "sheet/table_extent.h"
 #include "sheet/worksheet_scan.h"
 
-namespace {
-
 using namespace korvane;
-
-class MemoryStream : public InputStream {
- public:
-  explicit MemoryStream(std::string_view bytes) : bytes_(bytes) {}
-  IoResult<std::size_t> read(std::span<char> buffer) override {
-    const std::size_t count = std::min(buffer.size(), bytes_.size() - offset_);
-    std::memcpy(buffer.data(), bytes_.data() + offset_, count);
-    offset_ += count;
-    return count;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t offset_ = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  MemoryStream stream(bytes);
+  MemoryInputStream stream(bytes);
   const std::set<std::uint32_t> invisible = {0, 3};
   Limits limits;
   limits.metadata_xml_events = 100;  // 400,000 events at most per sheet

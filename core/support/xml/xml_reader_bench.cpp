@@ -70,21 +70,6 @@ const std::string& worksheet() {
   return text;
 }
 
-class MemoryStream : public InputStream {
- public:
-  explicit MemoryStream(std::string_view bytes) : bytes_(bytes) {}
-  IoResult<std::size_t> read(std::span<char> buffer) override {
-    const std::size_t count = std::min(buffer.size(), bytes_.size() - offset_);
-    std::memcpy(buffer.data(), bytes_.data() + offset_, count);
-    offset_ += count;
-    return count;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t offset_ = 0;
-};
-
 class NullOutput : public OutputStream {
  public:
   IoStatus write_all(std::string_view bytes) override {
@@ -122,7 +107,7 @@ void run(benchmark::State& state, bool streamed, Work work) {
   for (auto _ : state) {
     const std::size_t before = allocations.load();
     if (streamed) {
-      MemoryStream stream(text);
+      MemoryInputStream stream(text);
       Reader reader(stream, ReaderOptions::worksheet());
       events += drain(reader, work);
     } else {
