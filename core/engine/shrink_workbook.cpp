@@ -36,7 +36,7 @@ class Shrinker {
   Status write_member(zip::ZipWriter& writer, const zip::ZipReader& archive, std::size_t index,
                       const Member& member, const SheetScans& sheets, const EditedParts& edited);
   Status copy_member(zip::ZipWriter& writer, InputStream& stream, const Member& member);
-  Status verify_streamed(const SourceWorkbook& workbook, const SheetScans& sheets, const EditedParts& edited);
+  Status verify_streamed(const SheetScans& sheets, const EditedParts& edited);
 
   const File& source_;
   TempFile& candidate_;
@@ -82,7 +82,7 @@ Result<engine::ProvenCandidate> Shrinker::run() {
   reread_limits.input_bytes = options_.limits.output_bytes;
   KORVANE_ASSIGN_OR_RETURN(const SourceWorkbook copy,
                            engine::reread_candidate(candidate_.file(), reread_limits, progress_));
-  KORVANE_TRY(verify_streamed(workbook, sheets, edited));
+  KORVANE_TRY(verify_streamed(sheets, edited));
 
   std::set<std::string> streamed;
   for (const auto& [name, op] : edited.sheet_ops) streamed.insert(name);
@@ -162,7 +162,7 @@ Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const 
 
 // The worksheet checks, then the strip checks, each in name order, with
 // fresh readers of both archives.
-Status Shrinker::verify_streamed(const SourceWorkbook&, const SheetScans& sheets, const EditedParts& edited) {
+Status Shrinker::verify_streamed(const SheetScans& sheets, const EditedParts& edited) {
   const auto open_both = [&](const std::string& name,
                              const auto& check) -> Status {
     auto source_archive = zip::ZipReader::open(source_);
