@@ -107,3 +107,53 @@ export async function startBrowser() {
 export async function settle(page, ms = 400) {
   await page.waitForTimeout(ms);
 }
+
+// What the queue table shows, one object per row.
+export function rowsOf(page) {
+  return page.$$eval('#rows .tr', (rows) =>
+    rows.map((row) => ({
+      name: row.querySelector('.c-name').textContent,
+      from: row.querySelector('.c-from')?.textContent ?? null,
+      size: row.querySelector('.c-size').textContent,
+      result: row.querySelector('.c-save').textContent,
+      resultClass: row.querySelector('.c-save').className,
+      title: row.querySelector('.c-save').title,
+      checked: row.querySelector('.cb').classList.contains('on'),
+      out: row.classList.contains('out'),
+      bar: row.querySelector('.rowbar i')?.style.width ?? null,
+    })),
+  );
+}
+
+// The rail's rows in screen order.
+export function railOf(page) {
+  return page.$$eval('#reductions .red', (rows) =>
+    rows.map((row) => ({
+      slug: row.dataset.slug,
+      colour: row.classList.contains('green') ? 'green' : row.classList.contains('yellow') ? 'yellow' : '',
+      dim: row.classList.contains('dim'),
+      on: row.querySelector('.sw').classList.contains('on'),
+      name: row.querySelector('.t').textContent,
+      amount: row.querySelector('.amt').textContent,
+      amountOff: row.querySelector('.amt').classList.contains('off'),
+    })),
+  );
+}
+
+export function text(page, selector) {
+  return page.$eval(selector, (element) => element.textContent);
+}
+
+export function isHidden(page, selector) {
+  return page.$eval(selector, (element) => element.hidden || getComputedStyle(element).display === 'none');
+}
+
+export function calls(page, name) {
+  return page.evaluate((command) => window.__bridge.callsOf(command), name);
+}
+
+// Waits until the run's reply has been drawn.
+export async function waitForRunEnd(page) {
+  await page.waitForFunction(() => !window.__bridge.running && document.querySelector('#run').textContent !== 'Writing…');
+  await settle(page, 250);
+}
