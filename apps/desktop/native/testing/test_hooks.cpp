@@ -1,0 +1,103 @@
+#include "testing/test_hooks.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/choosers.h"
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace korvane::desktop {
+namespace {
+
+struct Hooks {
+  GtkWindow* window = nullptr;
+  std::string script;
+  std::string result_path;
+  bool started = false;
+};
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  Hooks& hooks = *static_cast<Hooks*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || hooks.started) return;
+  hooks.started = true;
+  webkit_web_view_evaluate_javascript(view, hooks.script.c_str(), static_cast<gssize>(hooks.script.size()), nullptr,
+                                      "korvane-test-script", nullptr, nullptr, nullptr);
+}
+
+void on_test_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  Hooks& hooks = *static_cast<Hooks*>(data);
+  char* text = jsc_value_to_string(value);
+  nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+  if (!message.is_object()) return;
+  std::string kind = message.value("kind", "");
+  if (kind == "result") {
+    std::ofstream out(hooks.result_path, std::ios::binary | std::ios::trunc);
+    out << message.value("text", "");
+  } else if (kind == "close") {
+    gtk_window_close(hooks.window);
+  }
+}
+
+// Confirms with "Add" (1) or "Select" (accept) once the picked path is
+// selected; gives up after a few seconds and confirms what there is.
+struct PendingPick {
+  GtkWidget* dialog;
+  int polls = 0;
+};
+
+gboolean confirm_when_selected(gpointer data) {
+  auto* pending = static_cast<PendingPick*>(data);
+  GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(pending->dialog));
+  bool selected = g_list_model_get_n_items(files) > 0;
+  g_object_unref(files);
+  if (!selected && ++pending->polls < 100) return G_SOURCE_CONTINUE;
+  bool folders = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(pending->dialog)) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+  gtk_dialog_response(GTK_DIALOG(pending->dialog), folders ? GTK_RESPONSE_ACCEPT : 1);
+  g_object_unref(pending->dialog);
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
+void pick_in_chooser(GtkWidget* dialog, const std::string& path) {
+  if (path.empty()) {
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    return;
+  }
+  GFile* file = g_file_new_for_path(path.c_str());
+  gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr);
+  g_object_unref(file);
+  g_timeout_add(50, confirm_when_selected, new PendingPick{GTK_WIDGET(g_object_ref(dialog))});
+}
+
+std::string read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+void install_test_hooks(GtkWindow* window, WebKitWebView* view) {
+  if (const char* pick = std::getenv("KORVANE_TEST_PICK")) {
+    set_chooser_shown_hook([path = std::string(pick)](GtkWidget* dialog) { pick_in_chooser(dialog, path); });
+  }
+  const char* script = std::getenv("KORVANE_TEST_SCRIPT");
+  const char* result = std::getenv("KORVANE_TEST_RESULT");
+  if (!script || !result) return;
+  auto* hooks = new Hooks{window, read_file(script), result};
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), hooks);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler(content, "korvaneTest", nullptr);
+  g_signal_connect(content, "script-message-received::korvaneTest", G_CALLBACK(on_test_message), hooks);
+}
+
+}  // namespace korvane::desktop
+
+G_GNUC_END_IGNORE_DEPRECATIONS

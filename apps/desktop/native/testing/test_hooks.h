@@ -1,0 +1,20 @@
+// Test builds only (korvane_desktop_testable): lets an outside test drive
+// the real window. Never compiled into korvane_desktop.
+//
+//   KORVANE_TEST_SCRIPT  a script file run in the page once it has loaded;
+//                        it reports through
+//                        window.webkit.messageHandlers.korvaneTest.postMessage(
+//                          JSON.stringify({kind: "result", text}) or {kind: "close"})
+//   KORVANE_TEST_RESULT  the file that receives the reported text
+//   KORVANE_TEST_PICK    when set, each chooser picks this path and confirms
+//                        as soon as it is selected; empty cancels
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+namespace korvane::desktop {
+
+void install_test_hooks(GtkWindow* window, WebKitWebView* view);
+
+}  // namespace korvane::desktop
