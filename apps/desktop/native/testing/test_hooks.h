@@ -6,8 +6,13 @@
 //                        window.webkit.messageHandlers.korvaneTest.postMessage(
 //                          JSON.stringify({kind: "result", text}) or {kind: "close"})
 //   KORVANE_TEST_RESULT  the file that receives the reported text
-//   KORVANE_TEST_PICK    when set, each chooser picks this path and confirms
-//                        as soon as it is selected; empty cancels
+//                        {kind: "prefer-dark", value: bool} sets GTK's dark
+//                        preference; {kind: "snapshot", path} saves what the
+//                        web view shows as a PNG, then calls
+//                        window.korvaneTestSnapshotTaken(saved) in the page
+//   KORVANE_TEST_PICK    when set, each chooser picks a path and confirms as
+//                        soon as it is selected: one line per chooser, in the
+//                        order they open (the last line stays); empty cancels
 #pragma once
 
 #include <gtk/gtk.h>
