@@ -1,7 +1,7 @@
 // Writes ../src/icons.js: the inner markup of each icon the page draws, taken
 // from the installed lucide-static set, plus the page's own "reset-x".
 // Usage: node make-icons.mjs [output file]
-import { readFileSync, writeFileSync, renameSync } from 'node:fs';
+import { existsSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -53,6 +53,9 @@ const body =
     .join('\n') +
   '\n};\n';
 
-// Written beside and renamed, so a reader never sees half a file.
-writeFileSync(`${output}.tmp`, body);
-renameSync(`${output}.tmp`, output);
+// Left alone when unchanged, so the application is not rebuilt for nothing;
+// otherwise written beside and renamed, so a reader never sees half a file.
+if (!existsSync(output) || readFileSync(output, 'utf8') !== body) {
+  writeFileSync(`${output}.tmp`, body);
+  renameSync(`${output}.tmp`, output);
+}
