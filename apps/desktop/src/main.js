@@ -293,13 +293,17 @@ function toggleRow(file) {
 function onFileStep(payload) {
   if (!payload || typeof payload.path !== 'string') return;
   const path = payload.path;
+  // An event that comes after the run's reply only adds what a file took out:
+  // the reply's result for it stands.
+  const late = !isRunning();
+  if (late && (!payload.outcome || state.savings.has(path))) return;
   if (payload.outcome) {
     if (Array.isArray(payload.savings) && payload.savings.length > 0) {
       state.savings.set(path, new Map(payload.savings.map((saving) => [saving.slug, saving.bytes])));
     } else if (payload.outcome === 'shrunk') {
       state.savings.set(path, new Map());
     }
-    state.results.set(path, { outcome: payload.outcome, after_bytes: payload.after_bytes, why: payload.why });
+    if (!late) state.results.set(path, { outcome: payload.outcome, after_bytes: payload.after_bytes, why: payload.why });
   } else {
     state.results.set(path, { fraction: payload.fraction ?? null });
   }

@@ -159,6 +159,26 @@ describe('after a run', () => {
     await page.close();
   });
 
+  it('keeps the reply\'s results when events arrive after it; their savings still count', async () => {
+    const page = await openReady(['/in/One.xlsx', '/in/Two.xlsx']);
+    await page.evaluate(() => {
+      window.__bridge.fileOutcome['Two.xlsx'] = { outcome: 'unchanged' };
+    });
+    await page.click('#run');
+    await waitForRunEnd(page);
+    const before = await rowsOf(page);
+    await page.evaluate(() => {
+      const emit = (payload) => window.__bridge.emit('file-step', { fraction: null, outcome: null, why: null, after_bytes: null, savings: [], ...payload });
+      emit({ path: '/in/One.xlsx', fraction: 0.5 });
+      emit({ path: '/in/Two.xlsx', outcome: 'shrunk', after_bytes: 1, savings: [{ slug: 'shapes', bytes: 7000 }] });
+    });
+    await settle(page, 250);
+    assert.deepEqual(await rowsOf(page), before);
+    const shapes = await page.$eval('#reductions .red[data-slug="shapes"] .amt', (amount) => amount.textContent);
+    assert.equal(shapes, '7.0 KB');
+    await page.close();
+  });
+
   it('shows a shrunk file of zero bytes without a percentage', async () => {
     const page = await openReady(['/in/One.xlsx']);
     await page.evaluate(() => {
