@@ -137,7 +137,15 @@ describe('the real application', { skip }, () => {
         document.body.append(inline);
         await test.sleep(100);
         const mask = document.querySelector('#clear svg circle[r="7.3"]');
+        const policy = (await fetch('/index.html')).headers.get('Content-Security-Policy');
+        const served = {};
+        for (const name of ['icons.js', 'theme.js', 'main.js']) {
+          const digest = await crypto.subtle.digest('SHA-256', await (await fetch('/' + name)).arrayBuffer());
+          served[name] = btoa(String.fromCharCode(...new Uint8Array(digest)));
+        }
         return {
+          policy,
+          served,
           theme: test.theme().theme,
           icons: [...document.querySelectorAll('[data-icon]')].filter((holder) => holder.querySelector('svg *')).length,
           maskFill: getComputedStyle(mask).fill,
@@ -148,6 +156,13 @@ describe('the real application', { skip }, () => {
       },
       { dataHome: join(scratch, 'csp') },
     );
+    // The scripts that ship are the page folder's, and the policy carries their hashes.
+    const hashes = Object.fromEntries(['icons.js', 'theme.js', 'main.js'].map((name) =>
+      [name, createHash('sha256').update(readFileSync(join(here, '..', '..', 'src', name))).digest('base64')]));
+    assert.deepEqual(value.served, hashes);
+    const scriptSources = value.policy.match(/script-src ([^;]*)/)[1].split(' ');
+    for (const digest of Object.values(hashes)) assert.ok(scriptSources.includes(`'sha256-${digest}'`), value.policy);
+    assert.ok(!/'unsafe-inline'/.test(value.policy.match(/script-src [^;]*/)[0]));
     assert.equal(value.theme, 'light');
     assert.equal(value.icons, 6);
     assert.equal(value.maskFill, value.band, 'the inline style of an icon applies');
