@@ -6,6 +6,7 @@
 //                        window.webkit.messageHandlers.korvaneTest.postMessage(
 //                          JSON.stringify({kind: "result", text}) or {kind: "close"})
 //   KORVANE_TEST_RESULT  the file that receives the reported text
+//   SIGUSR1              fires the page event "korvane-test-continue"
 //   KORVANE_TEST_PICK    when set, each chooser picks this path and confirms
 //                        as soon as it is selected; empty cancels
 #pragma once
