@@ -3,16 +3,16 @@
 // handle and the shared state registered at start-up.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "batch/run_state.h"
 
 namespace korvane::desktop {
 
@@ -34,22 +34,11 @@ class ReplySink {
   virtual void send(Reply reply) = 0;
 };
 
-// A run in progress. `broken` marks a lock whose holder failed while it
-// held it; nothing in this program unwinds while holding it, but a marked
-// lock refuses every later run.
-struct Busy {
-  std::mutex lock;
-  bool value = false;
-  bool broken = false;
-};
-
-// The stop flag shared with a run; plain (relaxed) loads and stores.
-using Cancelled = std::shared_ptr<std::atomic<bool>>;
-
-// Registered once at start-up, living until the process ends.
+// Registered once at start-up, living until the process ends: whether a
+// run is in progress, and the stop flag shared with it.
 struct SharedState {
-  Busy busy;
-  Cancelled cancelled = std::make_shared<std::atomic<bool>>(false);
+  batch::Busy busy;
+  batch::Cancelled cancelled;
 };
 
 // What commands need of the window shell. Every function may be called

@@ -7,6 +7,7 @@
 #include "commands/pick_command.h"
 #include "commands/queue_command.h"
 #include "commands/reveal_command.h"
+#include "commands/run_batch_command.h"
 #include "commands/transforms_command.h"
 
 namespace korvane::desktop {
@@ -27,7 +28,7 @@ void reveal(const Call& call) {
 // One store; whether a run is going does not matter, and the next accepted
 // run clears it.
 void stop(const Call& call) {
-  call.state->cancelled->store(true, std::memory_order_relaxed);
+  call.state->cancelled.request_stop();
   call.reply->send(Reply::success("null"));
 }
 
@@ -46,6 +47,8 @@ bool invoke_handler(Call call) {
   } else if (name == "pick") {
     std::shared_ptr<AppHandle> app = call.app;
     app->start_task([call = std::move(call)] { run_pick(call); });
+  } else if (name == "run_batch") {
+    start_run(std::move(call));
   } else {
     return false;
   }

@@ -1,5 +1,7 @@
 #include "shell/gtk_app_handle.h"
 
+#include <system_error>
+
 #include "commands/json_text.h"
 #include "shell/bridge_script.h"
 #include "shell/choosers.h"
@@ -10,10 +12,15 @@ bool GtkAppHandle::run_on_main(std::function<void()> work) { return queue_.post(
 
 void GtkAppHandle::start_task(std::function<void()> task) {
   running_tasks_.fetch_add(1);
-  std::thread([this, task = std::move(task)] {
-    task();
+  try {
+    std::thread([this, task = std::move(task)] {
+      task();
+      running_tasks_.fetch_sub(1);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the task is dropped, and its call's reply says so.
     running_tasks_.fetch_sub(1);
-  }).detach();
+  }
 }
 
 bool GtkAppHandle::emit(std::string_view event, std::string payload_json) {

@@ -17,8 +17,12 @@ class PageReply final : public ReplySink {
  public:
   PageReply(MainQueue& queue, WebKitScriptMessageReply* reply, JSCContext* context)
       : queue_(queue), reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-  // Not released when the queue is closed: the process is ending.
-  ~PageReply() override = default;
+  // A call that ends without its reply (its task could not start, say)
+  // still settles the page's promise. Nothing is released when the queue
+  // is closed: the process is ending.
+  ~PageReply() override {
+    if (!sent_.load()) send(Reply::failure("the command ended without a reply"));
+  }
 
   void send(Reply reply) override {
     if (sent_.exchange(true)) return;  // one reply per call

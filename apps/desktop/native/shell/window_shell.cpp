@@ -37,10 +37,7 @@ struct Shell {
   std::chrono::steady_clock::time_point close_deadline;
 };
 
-bool run_in_progress(SharedState& state) {
-  std::lock_guard hold(state.busy.lock);
-  return state.busy.value;
-}
+bool run_in_progress(const SharedState& state) { return state.busy.in_progress(); }
 
 void end_loop(Shell& shell) {
   shell.running = false;
@@ -64,7 +61,7 @@ gboolean on_close_request(GtkWindow* window, gpointer data) {
   }
   // Stop the run and let it remove its candidates before the process ends;
   // the window goes away at once.
-  shell.state->cancelled->store(true, std::memory_order_relaxed);
+  shell.state->cancelled.request_stop();
   gtk_widget_set_visible(GTK_WIDGET(window), FALSE);
   shell.close_deadline = std::chrono::steady_clock::now() + kCloseWait;
   g_timeout_add(kClosePollMs, poll_stopped_run, &shell);

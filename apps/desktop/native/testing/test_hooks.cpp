@@ -12,6 +12,9 @@
 
 #include "shell/choosers.h"
 
+#include <glib-unix.h>
+#include <csignal>
+
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace korvane::desktop {
@@ -81,13 +84,21 @@ void on_test_message(WebKitUserContentManager*, JSCValue* value, gpointer data) 
 // selected; gives up after a few seconds and confirms what there is.
 struct PendingPick {
   GtkWidget* dialog;
+  std::string path;
   int polls = 0;
 };
 
 gboolean confirm_when_selected(gpointer data) {
   auto* pending = static_cast<PendingPick*>(data);
   GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(pending->dialog));
-  bool selected = g_list_model_get_n_items(files) > 0;
+  bool selected = false;
+  for (guint i = 0, n = g_list_model_get_n_items(files); i < n; ++i) {
+    GFile* file = G_FILE(g_list_model_get_item(files, i));
+    char* path = g_file_get_path(file);
+    selected = selected || (path && pending->path == path);
+    g_free(path);
+    g_object_unref(file);
+  }
   g_object_unref(files);
   if (!selected && ++pending->polls < 100) return G_SOURCE_CONTINUE;
   bool folders = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(pending->dialog)) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
@@ -103,9 +114,22 @@ void pick_in_chooser(GtkWidget* dialog, const std::string& path) {
     return;
   }
   GFile* file = g_file_new_for_path(path.c_str());
-  gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr);
+  // A folder chooser answers with its current folder when nothing in it is
+  // selected; the other chooser answers with its selection.
+  if (gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), file, nullptr);
+  } else {
+    gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr);
+  }
   g_object_unref(file);
-  g_timeout_add(50, confirm_when_selected, new PendingPick{GTK_WIDGET(g_object_ref(dialog))});
+  g_timeout_add(50, confirm_when_selected, new PendingPick{GTK_WIDGET(g_object_ref(dialog)), path});
+}
+
+// SIGUSR1 tells the test script to go on (after a screenshot, say).
+gboolean on_continue_signal(gpointer data) {
+  static constexpr const char* kScript = "window.dispatchEvent(new Event('korvane-test-continue'));";
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(data), kScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return G_SOURCE_CONTINUE;
 }
 
 std::string read_file(const char* path) {
@@ -137,6 +161,7 @@ void install_test_hooks(GtkWindow* window, WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(content, "korvaneTest", nullptr);
   g_signal_connect(content, "script-message-received::korvaneTest", G_CALLBACK(on_test_message), hooks);
+  g_unix_signal_add(SIGUSR1, on_continue_signal, view);
 }
 
 }  // namespace korvane::desktop

@@ -10,6 +10,7 @@
 //                        preference; {kind: "snapshot", path} saves what the
 //                        web view shows as a PNG, then calls
 //                        window.korvaneTestSnapshotTaken(saved) in the page
+//   SIGUSR1              fires the page event "korvane-test-continue"
 //   KORVANE_TEST_PICK    when set, each chooser picks a path and confirms as
 //                        soon as it is selected: one line per chooser, in the
 //                        order they open (the last line stays); empty cancels
