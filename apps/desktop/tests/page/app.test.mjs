@@ -45,7 +45,8 @@ before(async () => {
 
 after(() => {
   xvfb?.kill();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  // The web view's helper processes may still be writing their caches.
+  if (scratch) rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 // The page side of a test: `body(test, arg)` runs in the window once the page
@@ -189,7 +190,7 @@ describe('the real application', { skip }, () => {
         await test.until(() => test.text('#dest-path') === output, 'the destination');
         document.querySelector('#run').click();
         await test.until(() => test.text('#kpi').startsWith('saved '), 'the run to end', 60000);
-        await test.sleep(300);
+        await test.sleep(1000); // the rail's rows finish moving to their new ranks
         const rows = [...document.querySelectorAll('#rows .tr')].map((row) => ({
           name: row.querySelector('.c-name').textContent,
           result: row.querySelector('.c-save').textContent,
