@@ -227,7 +227,7 @@ describe('the real application', { skip }, () => {
       async (test) => {
         const start = test.theme();
         document.querySelector('[data-theme-set="dark"]').click();
-        await test.sleep(300);
+        await test.sleep(1000); // time for the web view to hand the entry to its storage
         return { start, chosen: test.theme() };
       },
       { dataHome },
