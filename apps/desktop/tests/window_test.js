@@ -8,6 +8,7 @@
   const failure = (promise) => promise.then((value) => ({ value }), (error) => ({ error }));
 
   try {
+    localStorage.setItem('theme', 'dark');  // kept under the program name, checked by window_test.sh
     check('page over the custom scheme', location.href === 'korvane://app/index.html', location.href);
 
     const rows = await api.invoke('transforms');
@@ -73,6 +74,12 @@
     check('an inline script does not run', window.__inlineRan === false, null);
     const fallback = await (await fetch('/icons/missing.png')).text();
     check('a missing file is answered with index.html', fallback.startsWith('<!doctype html>') || fallback.startsWith('<!DOCTYPE html>'), fallback.slice(0, 40));
+
+    // Navigation away from the application's own pages is refused: the
+    // page, and this script, stay.
+    location.href = 'file:///etc/hostname';
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    check('navigation stays on the own origin', location.href === 'korvane://app/index.html', location.href);
 
     const picked = await api.invoke('pick');
     check('pick returns the chosen path', JSON.stringify(picked) === JSON.stringify([TEST.pick]), picked);

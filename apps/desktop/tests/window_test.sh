@@ -48,5 +48,7 @@ names = os.listdir(close_out) if os.path.isdir(close_out) else []
 left = [n for n in names if n.startswith(".tmp")]
 queued = len(os.listdir(os.path.join(work, "many")))
 print(f"closing during a run: {len(names) - len(left)} of {queued} published, temporary files left: {left}")
-sys.exit(1 if bad or colours < 16 or left or len(names) >= queued or len(results) < 16 else 0)
+stored = os.path.isdir(os.path.join(work, "data", "korvane", "storage"))
+print(f"page data kept under the program name korvane: {stored}")
+sys.exit(1 if bad or not stored or colours < 16 or left or len(names) >= queued or len(results) < 17 else 0)
 PY
