@@ -81,8 +81,12 @@
     await new Promise((resolve) => setTimeout(resolve, 500));
     check('navigation stays on the own origin', location.href === 'korvane://app/index.html', location.href);
 
+    // Everything the chooser lists in TEST.pick: two workbooks and a folder;
+    // the text file is not a workbook and is not offered.
     const picked = await api.invoke('pick');
-    check('pick returns the chosen path', JSON.stringify(picked) === JSON.stringify([TEST.pick]), picked);
+    const expected = ['Book A.xlsx', 'été.xlsm', 'sub'].map((name) => `${TEST.pick}/${name}`);
+    check('pick returns the chosen files and folders', picked.length === 3 &&
+      JSON.stringify([...picked].sort()) === JSON.stringify(expected.sort()), picked);
     const folder = await api.dialog.open({ directory: true });
     check('the folder chooser returns the chosen folder', folder === TEST.pick, folder);
   } catch (error) {

@@ -8,7 +8,8 @@
 //   KORVANE_TEST_RESULT  the file that receives the reported text
 //   SIGUSR1              fires the page event "korvane-test-continue"
 //   KORVANE_TEST_PICK    when set, each chooser picks this path and confirms
-//                        as soon as it is selected; empty cancels
+//                        as soon as it is selected; "FOLDER/*" opens FOLDER
+//                        and takes everything listed; empty cancels
 #pragma once
 
 #include <gtk/gtk.h>
