@@ -8,6 +8,7 @@
   const failure = (promise) => promise.then((value) => ({ value }), (error) => ({ error }));
 
   try {
+    localStorage.setItem('theme', 'dark');  // kept under the program name, checked by window_test.sh
     check('page over the custom scheme', location.href === 'korvane://app/index.html', location.href);
 
     const rows = await api.invoke('transforms');
@@ -74,8 +75,18 @@
     const fallback = await (await fetch('/icons/missing.png')).text();
     check('a missing file is answered with index.html', fallback.startsWith('<!doctype html>') || fallback.startsWith('<!DOCTYPE html>'), fallback.slice(0, 40));
 
+    // Navigation away from the application's own pages is refused: the
+    // page, and this script, stay.
+    location.href = 'file:///etc/hostname';
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    check('navigation stays on the own origin', location.href === 'korvane://app/index.html', location.href);
+
+    // Everything the chooser lists in TEST.pick: two workbooks and a folder;
+    // the text file is not a workbook and is not offered.
     const picked = await api.invoke('pick');
-    check('pick returns the chosen path', JSON.stringify(picked) === JSON.stringify([TEST.pick]), picked);
+    const expected = ['Book A.xlsx', 'été.xlsm', 'sub'].map((name) => `${TEST.pick}/${name}`);
+    check('pick returns the chosen files and folders', picked.length === 3 &&
+      JSON.stringify([...picked].sort()) === JSON.stringify(expected.sort()), picked);
     const folder = await api.dialog.open({ directory: true });
     check('the folder chooser returns the chosen folder', folder === TEST.pick, folder);
   } catch (error) {

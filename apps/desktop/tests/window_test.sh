@@ -9,7 +9,10 @@ set -euo pipefail
 app=$1 fixtures=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-rm -rf "$work" && mkdir -p "$work/two" "$work/many"
+rm -rf "$work" && mkdir -p "$work/two" "$work/many" "$work/pick/sub"
+cp "$fixtures/calc_chain.xlsx" "$work/pick/Book A.xlsx"
+cp "$fixtures/openpyxl.xlsx" "$work/pick/été.xlsm"
+echo "not a workbook" > "$work/pick/notes.txt"
 cp "$fixtures/calc_chain.xlsx" "$fixtures/libreoffice.xlsx" "$work/two/"
 for i in $(seq 1 20); do
   for f in "$fixtures"/*.xlsx; do cp "$f" "$work/many/$i-$(basename "$f")"; done
@@ -17,11 +20,11 @@ done
 
 cat > "$work/script.js" <<JS
 const TEST = {two: "$work/two", many: "$work/many", out: "$work/out", stopOut: "$work/stop-out",
-              closeOut: "$work/close-out", pick: "$work/two", file: "$work/two/calc_chain.xlsx"};
+              closeOut: "$work/close-out", pick: "$work/pick", file: "$work/two/calc_chain.xlsx"};
 JS
 cat "$here/window_test.js" >> "$work/script.js"
 
-export KORVANE_TEST_SCRIPT="$work/script.js" KORVANE_TEST_RESULT="$work/result.json" KORVANE_TEST_PICK="$work/two"
+export KORVANE_TEST_SCRIPT="$work/script.js" KORVANE_TEST_RESULT="$work/result.json" KORVANE_TEST_PICK="$work/pick/*"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$1" & app=$!
@@ -48,5 +51,7 @@ names = os.listdir(close_out) if os.path.isdir(close_out) else []
 left = [n for n in names if n.startswith(".tmp")]
 queued = len(os.listdir(os.path.join(work, "many")))
 print(f"closing during a run: {len(names) - len(left)} of {queued} published, temporary files left: {left}")
-sys.exit(1 if bad or colours < 16 or left or len(names) >= queued or len(results) < 16 else 0)
+stored = os.path.isdir(os.path.join(work, "data", "korvane", "storage"))
+print(f"page data kept under the program name korvane: {stored}")
+sys.exit(1 if bad or not stored or colours < 16 or left or len(names) >= queued or len(results) < 17 else 0)
 PY

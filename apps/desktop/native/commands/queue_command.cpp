@@ -41,13 +41,13 @@ std::string queue_reply_json(const std::vector<std::string>& paths) {
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   std::uint64_t total = 0;
   for (const fs::path& file : resolved.files) {
-    fs::path parent = file.has_filename() ? file.parent_path() : fs::path();
     std::uint64_t bytes = file_bytes(file);
     total += bytes;
     nlohmann::ordered_json entry;
     entry["path"] = display_path(file);
     entry["name"] = plain_last_name(file);
-    entry["source"] = file.has_filename() && parent != file ? plain_last_name(parent) : std::string();
+    // A file directly under the root, or a bare name, has no source folder.
+    entry["source"] = file.has_filename() ? plain_last_name(file.parent_path()) : std::string();
     entry["bytes"] = bytes;
     entry["collides"] = colliding_set.contains(file);
     files.push_back(std::move(entry));

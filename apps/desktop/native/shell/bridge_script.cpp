@@ -48,12 +48,12 @@ std::string_view bridge_script() {
     }
   }
 
-  const api = Object.freeze({
+  const api = {
     invoke, listen, unlisten,
     dialog: Object.freeze({ open: (options) => invoke('dialog:open', options) }),
-  });
-  Object.defineProperty(window, 'korvane', { value: api, enumerable: true });
-  Object.defineProperty(window, '__korvaneShellEvent', { value: deliver });
+  };
+  Object.defineProperty(api, '__event', { value: deliver });
+  Object.defineProperty(window, 'korvane', { value: Object.freeze(api), enumerable: true });
 })();
 )JS";
   return kScript;

@@ -9,7 +9,7 @@ namespace korvane::desktop {
 // The name of the web view's message handler the script posts calls to.
 inline constexpr const char* kBridgeHandler = "korvane";
 // The page-side function through which the shell delivers events.
-inline constexpr std::string_view kEventEntry = "window.__korvaneShellEvent";
+inline constexpr std::string_view kEventEntry = "window.korvane.__event";
 
 // window.korvane:
 //   invoke(command, args) -> Promise: resolves to the reply's value, or

@@ -108,15 +108,65 @@ gboolean confirm_when_selected(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The chooser's list of files: a tree view in GTK 4.8, a column view later.
+GtkWidget* find_file_list(GtkWidget* widget) {
+  if (GTK_IS_COLUMN_VIEW(widget) || GTK_IS_TREE_VIEW(widget)) return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = find_file_list(child)) return found;
+  }
+  return nullptr;
+}
+
+// Selects everything the chooser lists, as Ctrl+A would, once the folder
+// has loaded and the selection stays the same for two polls; then "Add".
+struct PendingSelectAll {
+  GtkWidget* dialog;
+  guint last_count = 0;
+  int polls = 0;
+};
+
+gboolean select_all_then_add(gpointer data) {
+  auto* pending = static_cast<PendingSelectAll*>(data);
+  if (GtkWidget* list = find_file_list(pending->dialog)) {
+    if (GTK_IS_TREE_VIEW(list)) {
+      gtk_tree_selection_select_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)));
+    } else {
+      gtk_selection_model_select_all(gtk_column_view_get_model(GTK_COLUMN_VIEW(list)));
+    }
+  }
+  GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(pending->dialog));
+  guint count = g_list_model_get_n_items(files);
+  g_object_unref(files);
+  bool settled = count > 0 && count == pending->last_count;
+  pending->last_count = count;
+  if (!settled && ++pending->polls < 100) return G_SOURCE_CONTINUE;
+  gtk_dialog_response(GTK_DIALOG(pending->dialog), 1);
+  g_object_unref(pending->dialog);
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
 void pick_in_chooser(GtkWidget* dialog, const std::string& path) {
   if (path.empty()) {
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     return;
   }
+  const bool folders = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+  if (path.ends_with("/*")) {
+    GFile* folder = g_file_new_for_path(path.substr(0, path.size() - 2).c_str());
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder, nullptr);
+    g_object_unref(folder);
+    if (folders) {
+      g_timeout_add(300, [](gpointer d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT); g_object_unref(d); return G_SOURCE_REMOVE; }, g_object_ref(dialog));
+    } else {
+      g_timeout_add(100, select_all_then_add, new PendingSelectAll{GTK_WIDGET(g_object_ref(dialog))});
+    }
+    return;
+  }
   GFile* file = g_file_new_for_path(path.c_str());
   // A folder chooser answers with its current folder when nothing in it is
   // selected; the other chooser answers with its selection.
-  if (gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+  if (folders) {
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), file, nullptr);
   } else {
     gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr);

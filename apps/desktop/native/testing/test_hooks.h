@@ -12,8 +12,9 @@
 //                        window.korvaneTestSnapshotTaken(saved) in the page
 //   SIGUSR1              fires the page event "korvane-test-continue"
 //   KORVANE_TEST_PICK    when set, each chooser picks a path and confirms as
-//                        soon as it is selected: one line per chooser, in the
-//                        order they open (the last line stays); empty cancels
+//                        soon as it is selected; "FOLDER/*" opens FOLDER and
+//                        takes everything listed; empty cancels. One line per
+//                        chooser, in the order they open (the last line stays)
 #pragma once
 
 #include <gtk/gtk.h>
