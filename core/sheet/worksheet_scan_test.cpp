@@ -323,6 +323,89 @@ TEST(WorksheetScan, EventBudget) {
   EXPECT_TRUE(run(many_cells(5'000)).ok());
 }
 
+std::string repeated(std::string_view piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+constexpr std::string_view kBlock =
+    "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\"><formula>1</formula>"
+    "</cfRule></conditionalFormatting>";
+
+TEST(WorksheetScan, WhatItHoldsIsCapped) {
+  const std::string held_for_sheet = "conditional-format bytes held for xl/worksheets/sheet1.xml";
+  const struct {
+    const char* what;
+    std::string xml_text;
+    std::uint64_t part_bytes;
+    std::uint64_t total_bytes;
+    std::uint64_t entries;
+    std::optional<std::string> error;  // what the resource limit names
+  } cases[] = {
+      {"blocks under the cap", sheet(repeated(kBlock, 10)), 20'000, 0, 100, std::nullopt},
+      {"blocks over the worksheet's cap", sheet(repeated(kBlock, 100)), 20'000, 0, 100, held_for_sheet},
+      {"blocks over the workbook's cap", sheet(repeated(kBlock, 100)), 0, 20'000, 100,
+       "conditional-format bytes held for the worksheets"},
+      {"one block that never ends", sheet("<conditionalFormatting>" + repeated("<x/>", 2'000)), 20'000, 0, 100,
+       held_for_sheet},
+      {"priorities outside blocks", sheet(repeated("<cfRule priority=\"1\"/>", 5'000)), 20'000, 0, 100,
+       held_for_sheet},
+      {"styles over the entry cap", rows("<row r=\"1\">" + repeated("<c s=\"1\"/><c s=\"2\"/>", 60) + "</row>"),
+       0, 0, 3, "worksheet scan entries (styles, shared strings, columns)"},
+      // A tally and a blank style per column, and style 0.
+      {"columns under the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 99) + "</row>"), 0, 0, 199,
+       std::nullopt},
+      {"columns over the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 100) + "</row>"), 0, 0, 200,
+       "worksheet scan entries (styles, shared strings, columns)"},
+      {"one long text", rows("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(30'000, 'x') +
+                                 "</t></is></c></row>"),
+       20'000, 0, 100, "XML event size in xl/worksheets/sheet1.xml"},
+  };
+  for (const auto& c : cases) {
+    Limits limits;
+    limits.metadata_part_bytes = c.part_bytes;
+    limits.total_metadata_bytes = c.total_bytes;
+    ScanBudget budget(limits, c.entries);
+    testing::SplitStream stream(c.xml_text, 4096);
+    FunctionProgress progress;
+    const auto scan = scan_worksheet(stream, kPart, {}, limits, budget, progress);
+    if (!c.error) {
+      EXPECT_TRUE(scan.ok()) << c.what << ": " << scan.error().display();
+      continue;
+    }
+    ASSERT_FALSE(scan.ok()) << c.what;
+    EXPECT_EQ(scan.error(), Error::resource_limit(*c.error)) << c.what;
+  }
+}
+
+TEST(WorksheetScan, TheBudgetSpansTheWorkbook) {
+  Limits limits;
+  limits.metadata_part_bytes = 20'000;
+  limits.total_metadata_bytes = 30'000;
+  ScanBudget budget(limits, 20);
+  const std::string blocks = sheet(repeated(kBlock, 12));
+  const std::string columns = rows("<row r=\"1\">" + repeated("<c/>", 6) + "</row>");
+  const auto scan = [&](const std::string& xml_text) {
+    testing::SplitStream stream(xml_text, 4096);
+    FunctionProgress progress;
+    return scan_worksheet(stream, kPart, {}, limits, budget, progress);
+  };
+  ASSERT_TRUE(scan(blocks).ok());
+  const std::uint64_t one_sheet = budget.worksheet_bytes();
+  EXPECT_GT(one_sheet, 12 * kBlock.size());  // the copies' own size counts too
+  ASSERT_TRUE(scan(blocks).ok());           // each worksheet under its cap
+  EXPECT_EQ(budget.total_bytes(), 2 * one_sheet);
+  const auto third = scan(blocks);
+  ASSERT_FALSE(third.ok());
+  EXPECT_EQ(third.error(), Error::resource_limit("conditional-format bytes held for the worksheets"));
+
+  // 6 tallies, 6 blank styles and style 0 each time: 26 entries of 20.
+  ASSERT_TRUE(scan(columns).ok());
+  EXPECT_EQ(budget.entries(), 13u);
+  EXPECT_FALSE(scan(columns).ok());
+}
+
 TEST(WorksheetScan, ReportsProgressAndStops) {
   ScanRun run;
   ASSERT_TRUE(run(many_cells(8'200)).ok());  // 8,202 events and the end of input

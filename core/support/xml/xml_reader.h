@@ -53,9 +53,10 @@ struct ReaderOptions {
   // delivered as (the start of) a text event, so that writing the events
   // back reproduces it.
   bool skip_byte_order_mark = true;
-  // Stream mode: the most bytes one event (a tag, a text, a comment...) may
-  // take; a longer one fails with XmlError::Kind::TooLarge instead of
-  // growing the buffer further. 0: no cap.
+  // Stream mode: the most bytes one event may take, its markup included
+  // (a tag from '<' to '>', a text up to the '<' or '&' after it); a longer
+  // one fails with XmlError::Kind::TooLarge, however the stream splits it,
+  // and the buffer never grows much past the cap. 0: no cap.
   std::size_t max_event_bytes = 0;
 
   // Strict reading of package metadata: every check, namespaces resolved.
