@@ -1,7 +1,5 @@
 #include "sheet/scan_budget.h"
 
-#include <string>
-
 namespace korvane::sheet {
 namespace {
 
@@ -14,18 +12,15 @@ bool add_past(std::uint64_t& total, std::uint64_t amount, std::uint64_t cap) {
 }  // namespace
 
 ScanBudget::ScanBudget(const Limits& limits, std::uint64_t max_entries)
-    : max_worksheet_bytes_(limits.metadata_part_bytes),
-      max_total_bytes_(limits.total_metadata_bytes),
+    : max_total_bytes_(limits.total_metadata_bytes),
       max_entries_(max_entries) {}
 
 void ScanBudget::start_worksheet() { worksheet_bytes_ = 0; }
 
-Status ScanBudget::hold_bytes(std::uint64_t bytes, std::string_view part) {
-  if (add_past(worksheet_bytes_, bytes, max_worksheet_bytes_)) {
-    return Error::resource_limit("conditional-format bytes held for " + std::string(part));
-  }
+Status ScanBudget::hold_bytes(std::uint64_t bytes) {
+  add_past(worksheet_bytes_, bytes, 0);
   if (add_past(total_bytes_, bytes, max_total_bytes_)) {
-    return Error::resource_limit("conditional-format bytes held for the worksheets");
+    return Error::resource_limit("conditional-format bytes held by the worksheet scan");
   }
   return {};
 }

@@ -18,17 +18,18 @@ inline constexpr std::uint64_t kMaxScanEntries = 4'000'000;
 class ScanBudget {
  public:
   // Held bytes (conditional formats, their rules, rule priorities) are
-  // capped at limits.metadata_part_bytes per worksheet and at
-  // limits.total_metadata_bytes for the workbook; a cap of 0 is none.
+  // capped at limits.total_metadata_bytes for the workbook's worksheets
+  // together, as much as the strict read may hold of metadata; a cap of 0 is
+  // none. A single worksheet may use it all: a worksheet of many thousand
+  // fragmented conditional formats is what the conditional-formats
+  // reduction is for.
   explicit ScanBudget(const Limits& limits, std::uint64_t max_entries = kMaxScanEntries);
 
   // Starts the count of a new worksheet's held bytes.
   void start_worksheet();
-  // Counts `bytes` more held for the worksheet `part`. Past a cap:
-  // Error::ResourceLimit "conditional-format bytes held for {part}" (the
-  // worksheet's cap) or "conditional-format bytes held for the worksheets"
-  // (the workbook's).
-  Status hold_bytes(std::uint64_t bytes, std::string_view part);
+  // Counts `bytes` more held. Past the cap: Error::ResourceLimit
+  // "conditional-format bytes held by the worksheet scan".
+  Status hold_bytes(std::uint64_t bytes);
   // Counts `count` more entries. Past the cap: Error::ResourceLimit
   // "worksheet scan entries (styles, shared strings, columns)".
   Status hold_entries(std::uint64_t count);
@@ -38,7 +39,6 @@ class ScanBudget {
   std::uint64_t entries() const { return entries_; }
 
  private:
-  std::uint64_t max_worksheet_bytes_;
   std::uint64_t max_total_bytes_;
   std::uint64_t max_entries_;
   std::uint64_t worksheet_bytes_ = 0;

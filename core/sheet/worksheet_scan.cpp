@@ -48,7 +48,7 @@ class WorksheetScanner {
     if (tag && local_name(event.name()) == "cfRule") KORVANE_TRY(note_priority(event));
     if (!open_format_) return false;
     if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
-    KORVANE_TRY(budget_.hold_bytes(held_bytes(event.raw()), part_));
+    KORVANE_TRY(budget_.hold_bytes(held_bytes(event.raw())));
     open_format_->emplace_back(event);
     if (event.kind() == xml::EventKind::EndTag && local_name(event.name()) == "conditionalFormatting") {
       KORVANE_TRY(close_conditional_format());
@@ -103,7 +103,7 @@ class WorksheetScanner {
   Status note_priority(const xml::Event& tag) {
     if (const auto value = attr_view(tag, "priority", scratch_)) {
       if (const auto priority = parse_u32_value(*value)) {
-        KORVANE_TRY(budget_.hold_bytes(2 * sizeof(std::uint32_t), part_));
+        KORVANE_TRY(budget_.hold_bytes(2 * sizeof(std::uint32_t)));
         scan_.cf_priorities.push_back(*priority);
       }
     }
@@ -120,7 +120,7 @@ class WorksheetScanner {
     block.rules = cf_rules(events);
     std::uint64_t held = 2 * sizeof(CfBlock) + block.sqref.size();
     for (const CfRule& rule : block.rules) held += sizeof(CfRule) + rule.type.size() + rule.body.size();
-    KORVANE_TRY(budget_.hold_bytes(held, part_));
+    KORVANE_TRY(budget_.hold_bytes(held));
     block.events = std::move(events);
     scan_.cf_blocks.push_back(std::move(block));
     return {};

@@ -334,38 +334,28 @@ constexpr std::string_view kBlock =
     "</cfRule></conditionalFormatting>";
 
 TEST(WorksheetScan, WhatItHoldsIsCapped) {
-  const std::string held_for_sheet = "conditional-format bytes held for xl/worksheets/sheet1.xml";
+  const std::string held = "conditional-format bytes held by the worksheet scan";
+  const std::string entries = "worksheet scan entries (styles, shared strings, columns)";
   const struct {
     const char* what;
     std::string xml_text;
-    std::uint64_t part_bytes;
-    std::uint64_t total_bytes;
+    std::uint64_t held_bytes;
     std::uint64_t entries;
     std::optional<std::string> error;  // what the resource limit names
   } cases[] = {
-      {"blocks under the cap", sheet(repeated(kBlock, 10)), 20'000, 0, 100, std::nullopt},
-      {"blocks over the worksheet's cap", sheet(repeated(kBlock, 100)), 20'000, 0, 100, held_for_sheet},
-      {"blocks over the workbook's cap", sheet(repeated(kBlock, 100)), 0, 20'000, 100,
-       "conditional-format bytes held for the worksheets"},
-      {"one block that never ends", sheet("<conditionalFormatting>" + repeated("<x/>", 2'000)), 20'000, 0, 100,
-       held_for_sheet},
-      {"priorities outside blocks", sheet(repeated("<cfRule priority=\"1\"/>", 5'000)), 20'000, 0, 100,
-       held_for_sheet},
-      {"styles over the entry cap", rows("<row r=\"1\">" + repeated("<c s=\"1\"/><c s=\"2\"/>", 60) + "</row>"),
-       0, 0, 3, "worksheet scan entries (styles, shared strings, columns)"},
+      {"blocks under the cap", sheet(repeated(kBlock, 10)), 20'000, 100, std::nullopt},
+      {"blocks over the cap", sheet(repeated(kBlock, 100)), 20'000, 100, held},
+      {"one block that never ends", sheet("<conditionalFormatting>" + repeated("<x/>", 2'000)), 20'000, 100, held},
+      {"priorities outside blocks", sheet(repeated("<cfRule priority=\"1\"/>", 5'000)), 20'000, 100, held},
+      {"styles over the entry cap", rows("<row r=\"1\">" + repeated("<c s=\"1\"/><c s=\"2\"/>", 60) + "</row>"), 0,
+       3, entries},
       // A tally and a blank style per column, and style 0.
-      {"columns under the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 99) + "</row>"), 0, 0, 199,
-       std::nullopt},
-      {"columns over the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 100) + "</row>"), 0, 0, 200,
-       "worksheet scan entries (styles, shared strings, columns)"},
-      {"one long text", rows("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(30'000, 'x') +
-                                 "</t></is></c></row>"),
-       20'000, 0, 100, "XML event size in xl/worksheets/sheet1.xml"},
+      {"columns under the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 99) + "</row>"), 0, 199, std::nullopt},
+      {"columns over the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 100) + "</row>"), 0, 200, entries},
   };
   for (const auto& c : cases) {
     Limits limits;
-    limits.metadata_part_bytes = c.part_bytes;
-    limits.total_metadata_bytes = c.total_bytes;
+    limits.total_metadata_bytes = c.held_bytes;
     ScanBudget budget(limits, c.entries);
     testing::SplitStream stream(c.xml_text, 4096);
     FunctionProgress progress;
@@ -379,31 +369,47 @@ TEST(WorksheetScan, WhatItHoldsIsCapped) {
   }
 }
 
+TEST(WorksheetScan, OneEventLongerThanAMetadataPartFails) {
+  ScanRun run;
+  run.piece = 4096;
+  run.limits.metadata_part_bytes = 20'000;
+  const std::string text = rows("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(19'999, 'x') +
+                                "</t></is></c></row>");
+  EXPECT_TRUE(run(text).ok());
+  const auto long_text = run(rows("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(30'000, 'x') +
+                                  "</t></is></c></row>"));
+  ASSERT_FALSE(long_text.ok());
+  EXPECT_EQ(long_text.error(), Error::resource_limit("XML event size in xl/worksheets/sheet1.xml"));
+}
+
 TEST(WorksheetScan, TheBudgetSpansTheWorkbook) {
-  Limits limits;
-  limits.metadata_part_bytes = 20'000;
-  limits.total_metadata_bytes = 30'000;
-  ScanBudget budget(limits, 20);
   const std::string blocks = sheet(repeated(kBlock, 12));
   const std::string columns = rows("<row r=\"1\">" + repeated("<c/>", 6) + "</row>");
-  const auto scan = [&](const std::string& xml_text) {
+  Limits limits;
+  const auto scan = [&](ScanBudget& budget, const std::string& xml_text) {
     testing::SplitStream stream(xml_text, 4096);
     FunctionProgress progress;
     return scan_worksheet(stream, kPart, {}, limits, budget, progress);
   };
-  ASSERT_TRUE(scan(blocks).ok());
-  const std::uint64_t one_sheet = budget.worksheet_bytes();
+  ScanBudget alone(limits);
+  ASSERT_TRUE(scan(alone, blocks).ok());
+  const std::uint64_t one_sheet = alone.worksheet_bytes();
   EXPECT_GT(one_sheet, 12 * kBlock.size());  // the copies' own size counts too
-  ASSERT_TRUE(scan(blocks).ok());           // each worksheet under its cap
+
+  limits.total_metadata_bytes = 2 * one_sheet;
+  ScanBudget budget(limits, 20);
+  ASSERT_TRUE(scan(budget, blocks).ok());
+  ASSERT_TRUE(scan(budget, blocks).ok());
+  EXPECT_EQ(budget.worksheet_bytes(), one_sheet);
   EXPECT_EQ(budget.total_bytes(), 2 * one_sheet);
-  const auto third = scan(blocks);
+  const auto third = scan(budget, blocks);
   ASSERT_FALSE(third.ok());
-  EXPECT_EQ(third.error(), Error::resource_limit("conditional-format bytes held for the worksheets"));
+  EXPECT_EQ(third.error(), Error::resource_limit("conditional-format bytes held by the worksheet scan"));
 
   // 6 tallies, 6 blank styles and style 0 each time: 26 entries of 20.
-  ASSERT_TRUE(scan(columns).ok());
+  ASSERT_TRUE(scan(budget, columns).ok());
   EXPECT_EQ(budget.entries(), 13u);
-  EXPECT_FALSE(scan(columns).ok());
+  EXPECT_FALSE(scan(budget, columns).ok());
 }
 
 TEST(WorksheetScan, ReportsProgressAndStops) {
