@@ -10,9 +10,9 @@
 
 namespace korvane::sheet {
 
-// Entries of the scan's sets and maps (styles, shared strings, column
-// tallies and their styles, column style ranges) one workbook may hold.
-// About 50 bytes each, so the cap keeps them near 200 MiB.
+// Entries of the scan's sets and maps (styles, runs of shared-string
+// indexes, column tallies and their styles, column style ranges) one
+// workbook may hold. About 50 bytes each, so the cap keeps them near 200 MiB.
 inline constexpr std::uint64_t kMaxScanEntries = 4'000'000;
 
 class ScanBudget {

@@ -11,6 +11,7 @@
 
 #include "sheet/cf_rules.h"
 #include "sheet/column_styles.h"
+#include "sheet/index_set.h"
 #include "support/xml/xml_event.h"
 
 namespace korvane {
@@ -69,7 +70,7 @@ struct SheetScan {
   std::vector<CfBlock> cf_blocks;  // conditionalFormatting elements with an end tag
   std::vector<std::uint32_t> cf_priorities;  // of every cfRule, any prefix, in document order
   std::set<std::uint32_t> styles_used;  // from c, row and col elements
-  std::set<std::uint32_t> shared_strings_used;
+  IndexSet shared_strings_used;  // runs of consecutive indexes: a worksheet's are mostly dense
   ColumnStyles column_styles;  // columns 1 to 16,384 to the style of the last col covering them
   std::uint64_t cell_count = 0;
   // c elements whose r is missing or does not parse, and row elements whose

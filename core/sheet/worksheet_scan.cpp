@@ -59,7 +59,7 @@ class WorksheetScanner {
   // Counts the entries that the sets and maps gained since the last call;
   // called every few thousand events, which bounds what they gain between.
   Status count_entries() {
-    const std::uint64_t entries = scan_.styles_used.size() + scan_.shared_strings_used.size() +
+    const std::uint64_t entries = scan_.styles_used.size() + scan_.shared_strings_used.run_count() +
                                   scan_.column_tallies.size() + blank_style_entries_ +
                                   scan_.column_styles.range_count();
     const std::uint64_t gained = entries > counted_entries_ ? entries - counted_entries_ : 0;

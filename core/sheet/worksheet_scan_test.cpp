@@ -94,7 +94,7 @@ TEST(WorksheetScan, ContentAndSharedStrings) {
       "<c r=\"C1\"><v>9</v></c><c r=\"D1\" t=\"str\"><v>10</v></c></row>"
       "<row r=\"3\"><c r=\"E3\"><v> </v></c></row>"
       "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>x</t></is></c></row>"));
-  EXPECT_EQ(scan.shared_strings_used, (std::set<std::uint32_t>{7, 8}));
+  EXPECT_EQ(scan.shared_strings_used, (IndexSet{7, 8}));
   EXPECT_EQ(scan.content_extent, (Extent{4, 5}));
   EXPECT_EQ(scan.blank_cells, 0u);
 }
@@ -333,6 +333,13 @@ constexpr std::string_view kBlock =
     "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\"><formula>1</formula>"
     "</cfRule></conditionalFormatting>";
 
+// A row of cells in column A using shared strings 0, step, 2 * step...
+std::string shared_string_cells(std::size_t count, std::size_t step) {
+  std::string row = "<row r=\"1\">";
+  for (std::size_t i = 0; i < count; ++i) row += "<c r=\"A1\" t=\"s\"><v>" + std::to_string(i * step) + "</v></c>";
+  return row + "</row>";
+}
+
 TEST(WorksheetScan, WhatItHoldsIsCapped) {
   const std::string held = "conditional-format bytes held by the worksheet scan";
   const std::string entries = "worksheet scan entries (styles, shared strings, columns)";
@@ -349,6 +356,9 @@ TEST(WorksheetScan, WhatItHoldsIsCapped) {
       {"priorities outside blocks", sheet(repeated("<cfRule priority=\"1\"/>", 5'000)), 20'000, 100, held},
       {"styles over the entry cap", rows("<row r=\"1\">" + repeated("<c s=\"1\"/><c s=\"2\"/>", 60) + "</row>"), 0,
        3, entries},
+      // Style 0, column A's tally and the shared-string runs.
+      {"dense shared strings are one run", rows(shared_string_cells(1'000, 1)), 0, 3, std::nullopt},
+      {"scattered shared strings", rows(shared_string_cells(1'000, 2)), 0, 1'000, entries},
       // A tally and a blank style per column, and style 0.
       {"columns under the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 99) + "</row>"), 0, 199, std::nullopt},
       {"columns over the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 100) + "</row>"), 0, 200, entries},
