@@ -49,7 +49,7 @@ bool refers_to_a_style(std::string_view tag) {
 
 std::span<const Tag> element_tags(std::span<const Tag> tags, std::size_t n) {
   if (tags[n].closing || tags[n].empty) return tags.subspan(n, 1);
-  const auto close = xml_tags::closing_index(tags, n, tags.size());
+  const auto close = xml_edit::closing_index(tags, n, tags.size());
   return close ? tags.subspan(n, *close - n + 1) : tags.subspan(n);
 }
 
@@ -90,38 +90,34 @@ bool is_anchor(const Tag& tag) {
          (local == "absoluteAnchor" || local == "twoCellAnchor" || local == "oneCellAnchor");
 }
 
-// Every anchor of the drawing, in text order; anchors inside anchors are not separate.
+bool is_alternate_content(const Tag& tag) { return tag.local_name() == "AlternateContent"; }
+
+// Every anchor of the drawing, in text order; anchors inside anchors are not
+// separate. An anchor inside alternate content always stays: a reader picks
+// one of the choices by its own rules, and an emptied choice is read in a
+// way of its own.
 Result<std::vector<Anchor>> anchors_of(std::string_view drawing, const std::vector<Tag>& tags) {
   std::vector<Anchor> anchors;
+  std::size_t alternate_depth = 0;
   for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (is_alternate_content(tags[i]) && !tags[i].empty) {
+      if (!tags[i].closing) {
+        ++alternate_depth;
+      } else if (alternate_depth > 0) {
+        --alternate_depth;
+      }
+      continue;
+    }
     if (!is_anchor(tags[i])) continue;
     // An anchor must end with its own end tag: cutting up to any other would corrupt the drawing.
-    const auto close = xml_tags::closing_index(tags, i, tags.size());
+    const auto close = xml_edit::closing_index(tags, i, tags.size());
     if (!close) return Error::invalid_package("unterminated drawing anchor");
     const std::span<const Tag> anchor(tags.data() + i, *close - i + 1);
-    anchors.push_back(Anchor{tags[i].start, tags[*close].end, is_removable(drawing, anchor)});
+    const bool removable = alternate_depth == 0 && is_removable(drawing, anchor);
+    anchors.push_back(Anchor{tags[i].start, tags[*close].end, removable});
     i = *close;
   }
   return anchors;
-}
-
-// The five predefined entities resolved in one left-to-right pass; numeric
-// references stay as written.
-std::string with_entities_resolved(std::string_view text) {
-  static constexpr std::pair<std::string_view, char> kEntities[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string result;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
-                                     [&](const auto& e) { return text.substr(pos).starts_with(e.first); });
-    if (entity == std::end(kEntities)) {
-      result.push_back(text[pos++]);
-    } else {
-      result.push_back(entity->second);
-      pos += entity->first.size();
-    }
-  }
-  return result;
 }
 
 // Whether a relationships part holds a relationship whose target is `drawing`.
@@ -134,7 +130,7 @@ bool points_at(std::string_view rels_name, std::string_view rels, std::string_vi
     if (tag.closing || tag.local_name() != "Relationship") continue;
     const auto target = attribute(tag.text_in(rels), "Target");
     if (!target) continue;
-    const auto resolved = opc::resolve(*source, with_entities_resolved(*target));
+    const auto resolved = opc::resolve(*source, xml_edit::decode(*target));
     if (resolved.ok() && text::equals_ignore_ascii_case(*resolved, drawing)) return true;
   }
   return false;
