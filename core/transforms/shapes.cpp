@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "opc/category.h"
 #include "opc/part_names.h"
@@ -33,11 +34,34 @@ bool shows_text(std::string_view drawing, std::span<const Tag> anchor, std::size
          !text::trim_white_space(drawing.substr(run.end, next.start - run.end)).empty();
 }
 
-// An outline is invisible only with a noFill inside.
-bool shows_outline(std::span<const Tag> anchor, std::size_t i) {
-  const auto outline = element_tags(anchor, i);
-  return std::none_of(outline.begin(), outline.end(),
-                      [](const Tag& tag) { return !tag.closing && tag.local_name() == "noFill"; });
+// For each "ln" start tag of the anchor, whether its element (as
+// element_tags gives it) holds a noFill: an outline is invisible only then.
+// One pass pairs every start tag with its end tag, so nested outlines cost
+// no more than flat ones.
+std::vector<bool> invisible_outlines(std::span<const Tag> anchor) {
+  const std::size_t n = anchor.size();
+  std::vector<std::size_t> no_fills_before(n + 1, 0);
+  std::vector<std::size_t> last_tag(n, n - 1);  // of each start tag's element
+  std::map<std::string_view, std::vector<std::size_t>> open;
+  for (std::size_t j = 0; j < n; ++j) {
+    const Tag& tag = anchor[j];
+    no_fills_before[j + 1] = no_fills_before[j] + (!tag.closing && tag.local_name() == "noFill" ? 1 : 0);
+    if (tag.empty) {
+      last_tag[j] = j;
+    } else if (!tag.closing) {
+      open[tag.name].push_back(j);
+    } else if (auto& starts = open[tag.name]; !starts.empty()) {
+      last_tag[starts.back()] = j;
+      starts.pop_back();
+    }
+  }
+  std::vector<bool> invisible(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!anchor[i].closing && anchor[i].local_name() == "ln") {
+      invisible[i] = no_fills_before[last_tag[i] + 1] > no_fills_before[i];
+    }
+  }
+  return invisible;
 }
 
 bool refers_to_a_style(std::string_view tag) {
@@ -58,6 +82,8 @@ std::optional<std::string_view> attribute(std::string_view tag, std::string_view
 }
 
 bool is_removable(std::string_view drawing, std::span<const Tag> anchor) {
+  if (anchor.empty()) return false;
+  const std::vector<bool> invisible_outline = invisible_outlines(anchor);
   std::size_t shape_count = 0;
   for (std::size_t i = 0; i < anchor.size(); ++i) {
     const Tag& tag = anchor[i];
@@ -66,7 +92,7 @@ bool is_removable(std::string_view drawing, std::span<const Tag> anchor) {
     const std::string_view text = tag.text_in(drawing);
     if (std::find(kVisible.begin(), kVisible.end(), local) != kVisible.end()) return false;
     if (local == "t" && shows_text(drawing, anchor, i)) return false;
-    if (local == "ln" && shows_outline(anchor, i)) return false;
+    if (local == "ln" && !invisible_outline[i]) return false;
     if ((local == "lnRef" || local == "fillRef" || local == "effectRef") && refers_to_a_style(text)) return false;
     if (local == "sp") {
       // Macros can reach the shape, and a text link shows a cell's value.

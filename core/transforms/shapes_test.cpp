@@ -49,6 +49,8 @@ TEST(ShapesAnchorTest, WhatKeepsAnAnchor) {
       {"gradient fill", &AnchorText::fill, "<a:gradFill/>", false},
       {"outline without noFill", &AnchorText::line, "<a:ln w=\"9525\"><a:solidFill/></a:ln>", false},
       {"empty outline element", &AnchorText::line, "<a:ln/>", false},
+      {"nested outline without noFill", &AnchorText::line, "<a:ln><a:ln></a:ln><a:noFill/></a:ln>", false},
+      {"nested outlines with noFill", &AnchorText::line, "<a:ln><a:ln><a:noFill/></a:ln></a:ln>", true},
       {"visible text", &AnchorText::body, "<xdr:txBody><a:p><a:r><a:t>Hello</a:t></a:r></a:p></xdr:txBody>", false},
       {"text broken by a tag", &AnchorText::body, "<a:t><b/></a:t>", false},
       {"no-break space only", &AnchorText::body, "<a:t>\xC2\xA0</a:t>", true},

@@ -126,13 +126,14 @@ std::size_t tag_end(std::string_view text, std::size_t open) {
   return npos;
 }
 
-Result<std::vector<Tag>> tags(std::string_view text) {
+Result<std::vector<Tag>> tags(std::string_view text, std::size_t max_tags) {
   std::vector<Tag> result;
   TagReader reader(text);
   for (;;) {
     auto tag = reader.next();
     if (!tag.ok()) return unterminated_error(tag.error());
     if (!tag->has_value()) return result;
+    if (result.size() == max_tags) return Error::resource_limit("tags in one XML part");
     result.push_back(**tag);
   }
 }

@@ -46,6 +46,13 @@ TEST(XmlTagsTest, Tokenizes) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(describe(text), expected) << text;
 }
 
+TEST(XmlTagsTest, HoldsNoMoreThanTheCap) {
+  EXPECT_TRUE(tags("<a/><b/><c/>", 3).ok());
+  const auto over = tags("<a/><b/><c/><d/>", 3);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().display(), "resource limit exceeded: tags in one XML part");
+}
+
 TEST(XmlTagsTest, ClosingIndexCountsNestedElementsOfTheSameName) {
   const std::string text = "<e><e>in</e><e/><f></f></e><e>";
   const auto found = tags(text);
