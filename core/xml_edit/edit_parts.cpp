@@ -46,8 +46,8 @@ class PartEditor {
   Result<std::string> read_recorded(const Member& recorded) const;
 
   Status remove_content_type_override(const std::string& part);
-  Status remove_relationships_to(const std::string& target);
-  Status remove_relationships_in(const std::string& rels_name, const std::string& target);
+  Status remove_relationships_to_unlinked();
+  Status remove_relationships_in(const std::string& rels_name);
   Status set_root_attribute(const std::string& name, const Edit::SetRootAttribute& action);
   Status remove_root_attribute(const std::string& name, const Edit::RemoveRootAttribute& action);
   Status replace(const std::string& name, const Edit::Replace& action);
@@ -58,6 +58,11 @@ class PartEditor {
   std::uint64_t limit_;
   std::map<std::string, std::string> index_;      // lower-cased name to stored name
   std::map<std::string, const Member*> recorded_;  // stored name to the strict read's record
+  // Lower-cased targets whose relationships go. They are cut in one pass
+  // over the relationships parts when the other edits are done: no other
+  // edit reads a relationships part, and one pass per target would read
+  // every relationships part once per removed part.
+  std::set<std::string> unlinked_;
   EditedParts result_;
 };
 
@@ -133,7 +138,10 @@ Status PartEditor::apply(const Edit& edit) {
   if (std::holds_alternative<Edit::RemoveContentTypeOverride>(edit.action)) {
     return remove_content_type_override(edit.part);
   }
-  if (std::holds_alternative<Edit::RemoveRelationshipsTo>(edit.action)) return remove_relationships_to(edit.part);
+  if (std::holds_alternative<Edit::RemoveRelationshipsTo>(edit.action)) {
+    unlinked_.insert(text::ascii_lowercase(edit.part));
+    return {};
+  }
   const auto name = resolve(edit.part);
   if (!name) return {};
   if (const auto* set = std::get_if<Edit::SetRootAttribute>(&edit.action)) return set_root_attribute(*name, *set);
@@ -156,21 +164,18 @@ Status PartEditor::remove_content_type_override(const std::string& part) {
   return {};
 }
 
-Status PartEditor::remove_relationships_to(const std::string& target) {
-  std::vector<std::string> rels_parts;
+Status PartEditor::remove_relationships_to_unlinked() {
+  if (unlinked_.empty()) return {};
   for (const auto& [lower, stored] : index_) {
-    if (lower.ends_with(".rels")) rels_parts.push_back(stored);
-  }
-  for (const std::string& rels_name : rels_parts) {
-    if (result_.removed.contains(rels_name)) continue;
-    KORVANE_TRY(remove_relationships_in(rels_name, target));
+    if (!lower.ends_with(".rels") || result_.removed.contains(stored)) continue;
+    KORVANE_TRY(remove_relationships_in(stored));
   }
   return {};
 }
 
 // Cuts every internal relationship of one relationships part that points at
-// `target`; external relationships always stay.
-Status PartEditor::remove_relationships_in(const std::string& rels_name, const std::string& target) {
+// an unlinked target; external relationships always stay.
+Status PartEditor::remove_relationships_in(const std::string& rels_name) {
   KORVANE_ASSIGN_OR_RETURN(const auto bytes, current_bytes(rels_name));
   if (!bytes) return {};
   const auto source = opc::source_for_rels(text::ascii_lowercase(rels_name));
@@ -181,7 +186,7 @@ Status PartEditor::remove_relationships_in(const std::string& rels_name, const s
     const auto raw_target = xml_edit::raw_attribute(element.start_tag, "Target");
     if (!raw_target) return;
     const auto resolved = opc::resolve(*source, xml_edit::decode(*raw_target));
-    if (!resolved || !text::equals_ignore_ascii_case(*resolved, target)) return;
+    if (!resolved || !unlinked_.contains(text::ascii_lowercase(*resolved))) return;
     const auto mode = xml_edit::raw_attribute(element.start_tag, "TargetMode");
     if (mode && text::equals_ignore_ascii_case(xml_edit::decode(*mode), "External")) return;
     spans.push_back(element.span);
@@ -224,6 +229,7 @@ Status PartEditor::strip(const std::string& name, const Edit::StripElement& acti
 }
 
 Result<EditedParts> PartEditor::finish() {
+  KORVANE_TRY(remove_relationships_to_unlinked());
   for (std::string& name : emptied_relationship_parts(result_.replaced)) result_.removed.insert(std::move(name));
   // A relationships part may have an Override of its own (LibreOffice writes
   // one for each); it must not outlive the part.
