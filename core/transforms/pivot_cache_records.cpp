@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 // The start and empty-element tags of the text whose local name is `name`;
-// none when the text does not tokenize.
+// none when the text does not tokenize or holds more than the tokenizer's
+// cap of them.
 std::vector<Tag> start_tags_named(std::string_view text, std::string_view name) {
   std::vector<Tag> found;
   TagReader reader(text);
@@ -28,19 +29,18 @@ std::vector<Tag> start_tags_named(std::string_view text, std::string_view name) 
     auto tag = reader.next();
     if (!tag.ok()) return {};
     if (!tag->has_value()) return found;
-    if (!(*tag)->closing && (*tag)->local_name() == name) found.push_back(**tag);
+    if ((*tag)->closing || (*tag)->local_name() != name) continue;
+    if (found.size() == xml_edit::kMaxTags) return {};
+    found.push_back(**tag);
   }
 }
 
 }  // namespace
 
 std::optional<std::string_view> find_element(std::string_view text, std::string_view name) {
-  TagReader reader(text);
-  for (;;) {
-    auto tag = reader.next();
-    if (!tag.ok() || !tag->has_value()) return std::nullopt;
-    if (!(*tag)->closing && (*tag)->local_name() == name) return (*tag)->text_in(text);
-  }
+  const std::vector<Tag> found = start_tags_named(text, name);
+  if (found.empty()) return std::nullopt;
+  return found.front().text_in(text);
 }
 
 std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {

@@ -25,7 +25,7 @@ TEST(PivotFindElementTest, FindsStartTagsByNameWithOrWithoutPrefix) {
       {"</x:sheet><x:sheet/>", "sheet", "<x:sheet/>"},                 // nor do prefixed ones
       {"<a b=\"<sheet>\"/>", "sheet", std::nullopt},                   // not inside a value
       {"<!-- <sheet> --><![CDATA[<sheet>]]>", "sheet", std::nullopt},  // nor in a comment or CDATA
-      {"<a><sheet", "sheet", std::nullopt},                            // a tag that never ends
+      {"<sheet/><a", "sheet", std::nullopt},                           // a text that does not tokenize
       {"<sheet", "sheet", std::nullopt},                               // the text ends after the name
       {"<sheet\xC2\xA0name=\"a\">", "sheet", "<sheet\xC2\xA0name=\"a\">"},  // no-break space ends the name
   };
