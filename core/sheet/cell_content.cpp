@@ -1,5 +1,5 @@
-#include "sheet/attributes.h"
 #include "sheet/sheet_scan.h"
+#include "support/xml/xml_attribute_values.h"
 
 namespace korvane {
 namespace {

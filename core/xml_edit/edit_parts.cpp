@@ -4,10 +4,10 @@
 #include <optional>
 #include <span>
 
-#include "engine/has_relationship.h"
 #include "opc/part_names.h"
 #include "support/blake3.h"
 #include "support/text.h"
+#include "xml_edit/has_relationship.h"
 #include "xml_edit/xml_edit.h"
 
 namespace korvane {
