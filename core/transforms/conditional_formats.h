@@ -24,4 +24,14 @@ bool may_merge(const CfBlock& block);
 // between.
 std::vector<std::vector<std::uint32_t>> merge_groups(const SheetScan& scan);
 
+// The worksheet's merge: every block of every group dropped, the group's
+// merged element in place of its first block, and the (rule body, sqref)
+// pairs the verification checks the dropped blocks against. Nothing when
+// no group merges. Never fails.
+std::optional<CfMergePlan> merge_sheet(const SheetScan& scan);
+
+// One Sheet edit carrying the merge of each worksheet that has one, in
+// part-name order.
+std::vector<Edit> sheet_edits(const SheetScans& sheets);
+
 }  // namespace korvane::transforms::conditional_formats

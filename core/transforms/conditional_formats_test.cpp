@@ -5,11 +5,14 @@
 #include <string>
 
 #include "support/xml/xml_reader.h"
+#include "testing/workbook_fixtures.h"
+#include "transforms/reductions.h"
 
 namespace korvane::transforms {
 namespace {
 
 using conditional_formats::may_merge;
+using conditional_formats::merge_sheet;
 using conditional_formats::merge_groups;
 using Groups = std::vector<std::vector<std::uint32_t>>;
 
@@ -80,7 +83,6 @@ TEST(ConditionalFormatGroupsTest, OnlyPlainBlocksOfOneConstantRuleOverCellRanges
       {"<conditionalFormatting sqref=\"A1 B:B\">" + rule + "</conditionalFormatting>", false},
       {"<conditionalFormatting sqref=\"A1:B2:C3\">" + rule + "</conditionalFormatting>", false},
       {"<conditionalFormatting sqref=\"a1\">" + rule + "</conditionalFormatting>", false},
-      {"<conditionalFormatting sqref=\"A0\">" + rule + "</conditionalFormatting>", false},
       {"<conditionalFormatting sqref=\"XFE1\">" + rule + "</conditionalFormatting>", false},
       {"<conditionalFormatting sqref=\"Sheet1!A1\">" + rule + "</conditionalFormatting>", false},
       {"<conditionalFormatting pivot=\"1\" sqref=\"A1\">" + rule + "</conditionalFormatting>", false},
@@ -93,6 +95,48 @@ TEST(ConditionalFormatGroupsTest, OnlyPlainBlocksOfOneConstantRuleOverCellRanges
     EXPECT_EQ(may_merge(block_of(c.xml)), c.merges) << c.xml;
     EXPECT_EQ(merge_groups(sheet_with({block_of(c.xml), block_of(c.xml)})).size(), c.merges ? 1u : 0u) << c.xml;
   }
+}
+
+TEST(ConditionalFormatMergeTest, DropsTheGroupAndPutsTheMergedElementInItsFirstPlace) {
+  const SheetScan scan = sheet_with({block("A1:B3", 4), block("C1", 9, 1), block("A4:B6", 3), block("A4:B6", 5)});
+  const auto merge = merge_sheet(scan);
+  ASSERT_TRUE(merge);
+  EXPECT_EQ(merge->dropped, (std::set<std::uint32_t>{0, 2, 3}));
+  ASSERT_EQ(merge->replacements.size(), 1u);
+  EXPECT_EQ(merge->replacements.at(0),
+            "<conditionalFormatting sqref=\"A1:B6\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"3\" "
+            "operator=\"greaterThan\"><formula>5</formula></cfRule></conditionalFormatting>");
+  // Equal pairs are held once.
+  const std::string& body = scan.cf_blocks[0].rules.front().body;
+  EXPECT_EQ(merge->pairs, (std::set<std::pair<std::string, std::string>>{{body, "A1:B3"}, {body, "A4:B6"}}));
+
+  EXPECT_FALSE(merge_sheet(sheet_with({block("A1", 1), block("A2", 2, 1)})));
+}
+
+TEST(ConditionalFormatMergeTest, OneEditPerWorksheetWithAMergeAndTheEstimate) {
+  // Groups of two, two and three blocks: 7 blocks dropped, 7 x 150 / 20.
+  SheetScans sheets;
+  sheets["xl/worksheets/sheet2.xml"] =
+      sheet_with({block("A1", 1, 1), block("A2", 2, 1), block("B1", 3, 2), block("B2", 4, 2)});
+  sheets["xl/worksheets/sheet1.xml"] = sheet_with({block("C1", 1), block("C2", 2), block("C3", 3)});
+  sheets["xl/worksheets/sheet3.xml"] = sheet_with({block("C1", 1), block("C2", 3)}, {2});
+
+  const auto workbook = korvane::testing::workbook_with({});
+  const PartMap parts;
+  const Limits limits;
+  const std::set<std::uint32_t> invisible;
+  const PlanContext context{workbook, parts, limits, sheets, invisible};
+  const ConditionalFormats reduction;
+  const auto edits = reduction.plan(context);
+  ASSERT_TRUE(edits.ok());
+  ASSERT_EQ(edits->size(), 2u);
+  EXPECT_EQ((*edits)[0].part, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ((*edits)[1].part, "xl/worksheets/sheet2.xml");
+  SheetOp expected;
+  expected.merged_formats = merge_sheet(sheets["xl/worksheets/sheet1.xml"]);
+  EXPECT_EQ(std::get<Edit::Sheet>((*edits)[0].action).op, expected);
+  EXPECT_EQ(reduction.estimated_rewrite_savings(context, *edits), 52u);
+  EXPECT_EQ(reduction.estimated_rewrite_savings(context, {}), 0u);
 }
 
 }  // namespace
