@@ -1,5 +1,8 @@
 #include "engine/shrink_workbook.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "engine/candidate_checks.h"
 #include "engine/capped_output_file.h"
 #include "engine/element_strip.h"
@@ -200,9 +203,11 @@ Status Shrinker::verify_streamed(const SheetScans& sheets, const EditedParts& ed
 
 }  // namespace
 
-FileReport shrink_workbook(const std::filesystem::path& source_path, File source_file,
-                           const std::filesystem::path& destination, const BatchOptions& options,
-                           std::uint64_t size, const EventSink& sink) {
+namespace {
+
+FileReport shrink_contained(const std::filesystem::path& source_path, File source_file,
+                            const std::filesystem::path& destination, const BatchOptions& options,
+                            std::uint64_t size, const EventSink& sink) {
   const File source = std::move(source_file);
   auto candidate = TempFile::create_in(destination.parent_path());
   if (!candidate) return FileReport::failed(source_path, candidate.error().text, StepReason::Other, size);
@@ -212,6 +217,23 @@ FileReport shrink_workbook(const std::filesystem::path& source_path, File source
   if (!proven) return FileReport::failed(source_path, proven.error().display(), StepReason::Other, size);
   // The candidate is removed when it goes out of scope unless it was published.
   return engine::publish_or_keep(source_path, destination, *candidate, options, size, std::move(*proven));
+}
+
+}  // namespace
+
+FileReport shrink_workbook(const std::filesystem::path& source_path, File source_file,
+                           const std::filesystem::path& destination, const BatchOptions& options,
+                           std::uint64_t size, const EventSink& sink) {
+  // Memory that runs out while one workbook is handled fails that workbook
+  // alone; the candidate and the source are closed as the stack unwinds,
+  // and the rest of the batch goes on.
+  try {
+    return shrink_contained(source_path, std::move(source_file), destination, options, size, sink);
+  } catch (const std::bad_alloc&) {
+    return FileReport::failed(source_path, Error::resource_limit("memory").display(), StepReason::Other, size);
+  } catch (const std::length_error&) {  // a container asked for more than it can ever hold
+    return FileReport::failed(source_path, Error::resource_limit("memory").display(), StepReason::Other, size);
+  }
 }
 
 }  // namespace korvane

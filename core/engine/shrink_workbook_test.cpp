@@ -200,6 +200,23 @@ TEST(ShrinkWorkbookTest, AStopWhileWritingCancels) {
   EXPECT_TRUE(files_in(run.out.path()).empty());
 }
 
+TEST(ShrinkWorkbookTest, RunningOutOfMemoryFailsTheFileAlone) {
+  for (const bool length_error : {false, true}) {
+    ShrinkRun run;
+    run.sink = [&](const ProgressEvent& event) {
+      if (std::get<StepEvent>(event).fraction <= 0.15) return;
+      if (length_error) throw std::length_error("vector");
+      throw std::bad_alloc();
+    };
+    const FileReport report = run.shrink(fixture("xlsxwriter.xlsx"));
+    EXPECT_EQ(report.outcome.name(), "failed");
+    EXPECT_EQ(report.outcome.text, "resource limit exceeded: memory");
+    EXPECT_EQ(report.outcome.why, StepReason::Other);
+    EXPECT_EQ(report.before_bytes, 7515u);
+    EXPECT_TRUE(files_in(run.out.path()).empty());  // the candidate went with the stack
+  }
+}
+
 TEST(ShrinkWorkbookTest, ProgressRisesToTheEnd) {
   ShrinkRun run;
   const FileReport report = run.shrink(fixture("xlsxwriter.xlsx"));

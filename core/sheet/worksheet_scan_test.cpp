@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet/cell_refs.h"
 #include "sheet/sheet_errors.h"
 #include "testing/split_stream.h"
 
@@ -148,32 +149,63 @@ TEST(WorksheetScan, RowsStylesAndSettings) {
 }
 
 TEST(WorksheetScan, ColumnDefinitions) {
+  using Ranges = ColumnStyles::Ranges;
   const struct {
     const char* col;
     std::set<std::uint32_t> styles;
-    std::size_t columns;
-    std::uint32_t first;
-    std::uint32_t last;
+    Ranges ranges;
   } cases[] = {
-      {"<col min=\"3\" max=\"1\" style=\"4\"/>", {4}, 0, 0, 0},
-      {"<col min=\"1\" max=\"16384\" style=\"4\"/>", {4}, 16384, 1, 16384},
-      {"<col min=\"0\" max=\"2\" style=\"4\"/>", {4}, 2, 1, 2},
-      {"<col min=\"2\" max=\"4294967295\" style=\"x\"/>", {4294967295u}, 16385, 2, 16386},
-      {"<col min=\"4294967295\" max=\"4294967295\" style=\"1\"/>", {1}, 1, 4294967295u, 4294967295u},
-      {"<col min=\"1\" max=\"3\"/>", {}, 0, 0, 0},
-      {"<col max=\"2\" style=\"\"/>", {4294967295u}, 2, 1, 2},
+      {"<col min=\"3\" max=\"1\" style=\"4\"/>", {4}, {}},
+      {"<col min=\"1\" max=\"16384\" style=\"4\"/>", {4}, {{1, {16384, 4}}}},
+      {"<col min=\"0\" max=\"2\" style=\"4\"/>", {4}, {{1, {2, 4}}}},
+      // Columns past the last one a worksheet can have are recorded nowhere.
+      {"<col min=\"2\" max=\"4294967295\" style=\"x\"/>", {4294967295u}, {{2, {16384, 4294967295u}}}},
+      {"<col min=\"16385\" max=\"4294967295\" style=\"1\"/>", {1}, {}},
+      {"<col min=\"1\" max=\"3\"/>", {}, {}},
+      {"<col max=\"2\" style=\"\"/>", {4294967295u}, {{1, {2, 4294967295u}}}},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(sheet(std::string("<cols>") + c.col + "</cols>"));
     EXPECT_EQ(scan.styles_used, c.styles) << c.col;
-    ASSERT_EQ(scan.column_styles.size(), c.columns) << c.col;
-    if (c.columns == 0) continue;
-    EXPECT_EQ(scan.column_styles.begin()->first, c.first) << c.col;
-    EXPECT_EQ(scan.column_styles.rbegin()->first, c.last) << c.col;
+    EXPECT_EQ(scan.column_styles.ranges(), c.ranges) << c.col;
   }
   const SheetScan later = scan_ok(sheet("<cols><col min=\"1\" max=\"3\" style=\"1\"/><x:col min=\"2\" max=\"2\" "
                                         "style=\"2\"/></cols>"));
-  EXPECT_EQ(later.column_styles, (std::map<std::uint32_t, std::uint32_t>{{1, 1}, {2, 2}, {3, 1}}));
+  EXPECT_EQ(later.column_styles.ranges(), (Ranges{{1, {1, 1}}, {2, {2, 2}}, {3, {3, 1}}}));
+  EXPECT_EQ(style_of_column(later, 2), 2u);
+  EXPECT_EQ(style_of_column(later, 3), 1u);
+  EXPECT_EQ(style_of_column(later, 4), std::nullopt);
+}
+
+TEST(WorksheetScan, CountsCellsAndRowsWithoutReferences) {
+  const struct {
+    const char* body;
+    std::uint64_t cells;
+    std::uint64_t rows;
+  } cases[] = {
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B1\"><v>1</v></c></row>", 0, 0},
+      {"<row r=\"1\"><c/><c r=\"$B$1\"/><c r=\"b1\"/></row>", 3, 0},
+      {"<row><c r=\"A1\"/></row><row r=\"x\"/><row r=\"+2\"/>", 0, 2},
+      {"<row><c/></row>", 1, 1},
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_ok(rows(c.body));
+    EXPECT_EQ(scan.unreferenced_cells, c.cells) << c.body;
+    EXPECT_EQ(scan.unreferenced_rows, c.rows) << c.body;
+    EXPECT_EQ(has_unreferenced(scan), c.cells + c.rows != 0) << c.body;
+  }
+}
+
+TEST(WorksheetScan, CellsCountedPastTheLastColumnHaveNoTally) {
+  std::string row = "<row r=\"2\"><c r=\"XFC2\"/>";
+  for (int i = 0; i < 4; ++i) row += "<c/>";
+  const SheetScan scan = scan_ok(rows(row + "<c><v>1</v></c></row>"));
+  EXPECT_EQ(scan.unreferenced_cells, 5u);
+  EXPECT_EQ(scan.max_col, 16'388u);  // the extents still say how far the cells reached
+  EXPECT_EQ(scan.content_extent, (Extent{2, 16'388}));
+  EXPECT_EQ(scan.blank_cells, 5u);
+  ASSERT_EQ(scan.column_tallies.size(), 2u);  // XFC and XFD
+  EXPECT_EQ(scan.column_tallies.rbegin()->first, kMaxColumn);
 }
 
 TEST(WorksheetScan, AnchoredAndDimensionExtents) {
@@ -289,6 +321,89 @@ TEST(WorksheetScan, EventBudget) {
   EXPECT_TRUE(run(many_cells(5'000)).ok());
   run.limits.metadata_xml_events = std::numeric_limits<std::uint64_t>::max() / 1000;  // overflows: no budget
   EXPECT_TRUE(run(many_cells(5'000)).ok());
+}
+
+std::string repeated(std::string_view piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+constexpr std::string_view kBlock =
+    "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\"><formula>1</formula>"
+    "</cfRule></conditionalFormatting>";
+
+TEST(WorksheetScan, WhatItHoldsIsCapped) {
+  const std::string held_for_sheet = "conditional-format bytes held for xl/worksheets/sheet1.xml";
+  const struct {
+    const char* what;
+    std::string xml_text;
+    std::uint64_t part_bytes;
+    std::uint64_t total_bytes;
+    std::uint64_t entries;
+    std::optional<std::string> error;  // what the resource limit names
+  } cases[] = {
+      {"blocks under the cap", sheet(repeated(kBlock, 10)), 20'000, 0, 100, std::nullopt},
+      {"blocks over the worksheet's cap", sheet(repeated(kBlock, 100)), 20'000, 0, 100, held_for_sheet},
+      {"blocks over the workbook's cap", sheet(repeated(kBlock, 100)), 0, 20'000, 100,
+       "conditional-format bytes held for the worksheets"},
+      {"one block that never ends", sheet("<conditionalFormatting>" + repeated("<x/>", 2'000)), 20'000, 0, 100,
+       held_for_sheet},
+      {"priorities outside blocks", sheet(repeated("<cfRule priority=\"1\"/>", 5'000)), 20'000, 0, 100,
+       held_for_sheet},
+      {"styles over the entry cap", rows("<row r=\"1\">" + repeated("<c s=\"1\"/><c s=\"2\"/>", 60) + "</row>"),
+       0, 0, 3, "worksheet scan entries (styles, shared strings, columns)"},
+      // A tally and a blank style per column, and style 0.
+      {"columns under the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 99) + "</row>"), 0, 0, 199,
+       std::nullopt},
+      {"columns over the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 100) + "</row>"), 0, 0, 200,
+       "worksheet scan entries (styles, shared strings, columns)"},
+      {"one long text", rows("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(30'000, 'x') +
+                                 "</t></is></c></row>"),
+       20'000, 0, 100, "XML event size in xl/worksheets/sheet1.xml"},
+  };
+  for (const auto& c : cases) {
+    Limits limits;
+    limits.metadata_part_bytes = c.part_bytes;
+    limits.total_metadata_bytes = c.total_bytes;
+    ScanBudget budget(limits, c.entries);
+    testing::SplitStream stream(c.xml_text, 4096);
+    FunctionProgress progress;
+    const auto scan = scan_worksheet(stream, kPart, {}, limits, budget, progress);
+    if (!c.error) {
+      EXPECT_TRUE(scan.ok()) << c.what << ": " << scan.error().display();
+      continue;
+    }
+    ASSERT_FALSE(scan.ok()) << c.what;
+    EXPECT_EQ(scan.error(), Error::resource_limit(*c.error)) << c.what;
+  }
+}
+
+TEST(WorksheetScan, TheBudgetSpansTheWorkbook) {
+  Limits limits;
+  limits.metadata_part_bytes = 20'000;
+  limits.total_metadata_bytes = 30'000;
+  ScanBudget budget(limits, 20);
+  const std::string blocks = sheet(repeated(kBlock, 12));
+  const std::string columns = rows("<row r=\"1\">" + repeated("<c/>", 6) + "</row>");
+  const auto scan = [&](const std::string& xml_text) {
+    testing::SplitStream stream(xml_text, 4096);
+    FunctionProgress progress;
+    return scan_worksheet(stream, kPart, {}, limits, budget, progress);
+  };
+  ASSERT_TRUE(scan(blocks).ok());
+  const std::uint64_t one_sheet = budget.worksheet_bytes();
+  EXPECT_GT(one_sheet, 12 * kBlock.size());  // the copies' own size counts too
+  ASSERT_TRUE(scan(blocks).ok());           // each worksheet under its cap
+  EXPECT_EQ(budget.total_bytes(), 2 * one_sheet);
+  const auto third = scan(blocks);
+  ASSERT_FALSE(third.ok());
+  EXPECT_EQ(third.error(), Error::resource_limit("conditional-format bytes held for the worksheets"));
+
+  // 6 tallies, 6 blank styles and style 0 each time: 26 entries of 20.
+  ASSERT_TRUE(scan(columns).ok());
+  EXPECT_EQ(budget.entries(), 13u);
+  EXPECT_FALSE(scan(columns).ok());
 }
 
 TEST(WorksheetScan, ReportsProgressAndStops) {
