@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet/cell_refs.h"
 #include "sheet/sheet_errors.h"
 #include "testing/split_stream.h"
 
@@ -148,32 +149,63 @@ TEST(WorksheetScan, RowsStylesAndSettings) {
 }
 
 TEST(WorksheetScan, ColumnDefinitions) {
+  using Ranges = ColumnStyles::Ranges;
   const struct {
     const char* col;
     std::set<std::uint32_t> styles;
-    std::size_t columns;
-    std::uint32_t first;
-    std::uint32_t last;
+    Ranges ranges;
   } cases[] = {
-      {"<col min=\"3\" max=\"1\" style=\"4\"/>", {4}, 0, 0, 0},
-      {"<col min=\"1\" max=\"16384\" style=\"4\"/>", {4}, 16384, 1, 16384},
-      {"<col min=\"0\" max=\"2\" style=\"4\"/>", {4}, 2, 1, 2},
-      {"<col min=\"2\" max=\"4294967295\" style=\"x\"/>", {4294967295u}, 16385, 2, 16386},
-      {"<col min=\"4294967295\" max=\"4294967295\" style=\"1\"/>", {1}, 1, 4294967295u, 4294967295u},
-      {"<col min=\"1\" max=\"3\"/>", {}, 0, 0, 0},
-      {"<col max=\"2\" style=\"\"/>", {4294967295u}, 2, 1, 2},
+      {"<col min=\"3\" max=\"1\" style=\"4\"/>", {4}, {}},
+      {"<col min=\"1\" max=\"16384\" style=\"4\"/>", {4}, {{1, {16384, 4}}}},
+      {"<col min=\"0\" max=\"2\" style=\"4\"/>", {4}, {{1, {2, 4}}}},
+      // Columns past the last one a worksheet can have are recorded nowhere.
+      {"<col min=\"2\" max=\"4294967295\" style=\"x\"/>", {4294967295u}, {{2, {16384, 4294967295u}}}},
+      {"<col min=\"16385\" max=\"4294967295\" style=\"1\"/>", {1}, {}},
+      {"<col min=\"1\" max=\"3\"/>", {}, {}},
+      {"<col max=\"2\" style=\"\"/>", {4294967295u}, {{1, {2, 4294967295u}}}},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(sheet(std::string("<cols>") + c.col + "</cols>"));
     EXPECT_EQ(scan.styles_used, c.styles) << c.col;
-    ASSERT_EQ(scan.column_styles.size(), c.columns) << c.col;
-    if (c.columns == 0) continue;
-    EXPECT_EQ(scan.column_styles.begin()->first, c.first) << c.col;
-    EXPECT_EQ(scan.column_styles.rbegin()->first, c.last) << c.col;
+    EXPECT_EQ(scan.column_styles.ranges(), c.ranges) << c.col;
   }
   const SheetScan later = scan_ok(sheet("<cols><col min=\"1\" max=\"3\" style=\"1\"/><x:col min=\"2\" max=\"2\" "
                                         "style=\"2\"/></cols>"));
-  EXPECT_EQ(later.column_styles, (std::map<std::uint32_t, std::uint32_t>{{1, 1}, {2, 2}, {3, 1}}));
+  EXPECT_EQ(later.column_styles.ranges(), (Ranges{{1, {1, 1}}, {2, {2, 2}}, {3, {3, 1}}}));
+  EXPECT_EQ(style_of_column(later, 2), 2u);
+  EXPECT_EQ(style_of_column(later, 3), 1u);
+  EXPECT_EQ(style_of_column(later, 4), std::nullopt);
+}
+
+TEST(WorksheetScan, CountsCellsAndRowsWithoutReferences) {
+  const struct {
+    const char* body;
+    std::uint64_t cells;
+    std::uint64_t rows;
+  } cases[] = {
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B1\"><v>1</v></c></row>", 0, 0},
+      {"<row r=\"1\"><c/><c r=\"$B$1\"/><c r=\"b1\"/></row>", 3, 0},
+      {"<row><c r=\"A1\"/></row><row r=\"x\"/><row r=\"+2\"/>", 0, 2},
+      {"<row><c/></row>", 1, 1},
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_ok(rows(c.body));
+    EXPECT_EQ(scan.unreferenced_cells, c.cells) << c.body;
+    EXPECT_EQ(scan.unreferenced_rows, c.rows) << c.body;
+    EXPECT_EQ(has_unreferenced(scan), c.cells + c.rows != 0) << c.body;
+  }
+}
+
+TEST(WorksheetScan, CellsCountedPastTheLastColumnHaveNoTally) {
+  std::string row = "<row r=\"2\"><c r=\"XFC2\"/>";
+  for (int i = 0; i < 4; ++i) row += "<c/>";
+  const SheetScan scan = scan_ok(rows(row + "<c><v>1</v></c></row>"));
+  EXPECT_EQ(scan.unreferenced_cells, 5u);
+  EXPECT_EQ(scan.max_col, 16'388u);  // the extents still say how far the cells reached
+  EXPECT_EQ(scan.content_extent, (Extent{2, 16'388}));
+  EXPECT_EQ(scan.blank_cells, 5u);
+  ASSERT_EQ(scan.column_tallies.size(), 2u);  // XFC and XFD
+  EXPECT_EQ(scan.column_tallies.rbegin()->first, kMaxColumn);
 }
 
 TEST(WorksheetScan, AnchoredAndDimensionExtents) {

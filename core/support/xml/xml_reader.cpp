@@ -387,6 +387,13 @@ bool Reader::refill() {
     end_ -= begin_;
     begin_ = 0;
   }
+  // Everything buffered belongs to the unfinished event: past the cap it
+  // fails rather than grow the buffer toward the size of the input.
+  if (options_.max_event_bytes != 0 && end_ > options_.max_event_bytes) {
+    read_error_ = XmlError{XmlError::Kind::TooLarge, "event too large: more than the reader may hold for one event"};
+    input_ended_ = true;
+    return false;
+  }
   // Grow when the event being read fills most of the buffer, so that reads
   // stay large and an event of any size fits.
   if (capacity_ - end_ < kStreamChunk / 4) {

@@ -21,6 +21,8 @@
 //     "`<!DOCTYPE>` declaration does not contain a name of a document type"
 //   the namespace texts of NamespaceScopes::push (when resolving namespaces)
 //   "I/O error: " + the stream's own text (stream mode)
+//   "event too large: more than the reader may hold for one event"
+//     (XmlError::Kind::TooLarge, stream mode with max_event_bytes)
 // After an error every further call returns the same error.
 #pragma once
 
@@ -51,6 +53,10 @@ struct ReaderOptions {
   // delivered as (the start of) a text event, so that writing the events
   // back reproduces it.
   bool skip_byte_order_mark = true;
+  // Stream mode: the most bytes one event (a tag, a text, a comment...) may
+  // take; a longer one fails with XmlError::Kind::TooLarge instead of
+  // growing the buffer further. 0: no cap.
+  std::size_t max_event_bytes = 0;
 
   // Strict reading of package metadata: every check, namespaces resolved.
   static ReaderOptions metadata();
