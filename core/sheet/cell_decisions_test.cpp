@@ -163,3 +163,32 @@ TEST(DimensionToWrite, WidensToEveryCellThatStays) {
 
 }  // namespace
 }  // namespace korvane::sheet
+
+namespace korvane::sheet {
+namespace {
+
+TEST(CellAndRowDecisions, NothingGoesWhereSomePositionIsAGuess) {
+  const struct {
+    const char* what;
+    const char* rows;
+  } cases[] = {
+      {"a cell without r", "<row r=\"1\"><c><v>1</v></c></row>"},
+      {"a cell whose r does not parse", "<row r=\"1\"><c r=\"$A$1\"><v>1</v></c></row>"},
+      {"a row without r", "<row><c r=\"A1\"><v>1</v></c></row>"},
+  };
+  SheetOp op = limits(all(), 1, 1);
+  op.drop_empty_strings = true;
+  op.dimension = Dimension{1, 1};
+  const xml::OwnedEvent far_row(xml::EventKind::StartTag, "row r=\"50\"");
+  for (const auto& c : cases) {
+    const SheetScan scan = testing::scan_text("<worksheet><sheetData>" + std::string(c.rows) +
+                                              "<row r=\"50\"><c r=\"Z50\" s=\"1\"/></row></sheetData></worksheet>");
+    EXPECT_FALSE(row_may_go(op, scan, far_row.view())) << c.what;
+    EXPECT_FALSE(cell_may_go(op, scan, 26, 50, 1, false, 0, false, kBare)) << c.what;
+    EXPECT_FALSE(cell_may_go(op, scan, 26, 50, 0, false, 0, true, kEmptyValue)) << c.what;
+    EXPECT_FALSE(dimension_to_write(op, scan)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace korvane::sheet
