@@ -9,16 +9,6 @@
 #include "sheet/inherited_style.h"
 #include "sheet/tag_edit.h"
 
-namespace korvane {
-// Stand-ins for the scan's own lookups until they land with the hardened scan.
-inline bool has_unreferenced(const SheetScan&) { return false; }
-inline std::optional<std::uint32_t> style_of_column(const SheetScan& scan, std::uint32_t column) {
-  const auto found = scan.column_styles.find(column);
-  if (found == scan.column_styles.end()) return std::nullopt;
-  return found->second;
-}
-}  // namespace korvane
-
 namespace korvane::sheet {
 namespace {
 

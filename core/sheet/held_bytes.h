@@ -6,14 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "engine/options.h"
 #include "error.h"
 #include "support/result.h"
+#include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {
 
 // The rewrite and its verification report progress, and hear a stop, once
 // per this many events.
 inline constexpr std::uint64_t kPassProgressInterval = 4'096;
+
+// The reader settings of the rewrite and its verification: those of every
+// worksheet pass, with one event capped at limits.metadata_part_bytes.
+inline xml::ReaderOptions pass_reader_options(const Limits& limits) {
+  xml::ReaderOptions options = xml::ReaderOptions::worksheet();
+  options.max_event_bytes = limits.metadata_part_bytes;
+  return options;
+}
 
 // Bytes held for one purpose (a held cell, collected column definitions);
 // more than the bound fails with Error::ResourceLimit naming what was held.

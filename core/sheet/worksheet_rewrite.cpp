@@ -346,7 +346,7 @@ class SheetRewriter {
 
 Status rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, const SheetScan& scan,
                      std::string_view part, const Limits& limits, ProgressCallback& progress) {
-  xml::Reader reader(source, xml::ReaderOptions::worksheet());
+  xml::Reader reader(source, sheet::pass_reader_options(limits));
   SheetRewriter rewriter(out, op, scan, part, limits);
   for (std::uint64_t count = 1;; ++count) {
     auto event = reader.next();

@@ -76,8 +76,8 @@ class SheetVerifier {
  public:
   SheetVerifier(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
                 std::string_view part, const Limits& limits, ProgressCallback& progress)
-      : source_(source, xml::ReaderOptions::worksheet()),
-        candidate_(candidate, xml::ReaderOptions::worksheet()),
+      : source_(source, sheet::pass_reader_options(limits)),
+        candidate_(candidate, sheet::pass_reader_options(limits)),
         op_(op),
         scan_(scan),
         part_(part),

@@ -62,6 +62,23 @@ Status verify_text(std::string_view source, std::string_view candidate, const Sh
   return verify_sheet(source_stream, candidate_stream, op, scan, kSheetPart, limits, progress);
 }
 
+std::vector<xml::OwnedEvent> events_of(std::string_view xml) {
+  xml::Reader reader(xml, xml::ReaderOptions::worksheet());
+  std::vector<xml::OwnedEvent> events;
+  for (;;) {
+    auto event = reader.next();
+    EXPECT_TRUE(event.ok()) << xml;
+    if (!event || event->kind() == xml::EventKind::EndOfInput) return events;
+    events.emplace_back(*event);
+  }
+}
+
+std::string markup_of(const std::vector<xml::OwnedEvent>& events) {
+  std::string out;
+  for (const xml::OwnedEvent& event : events) xml::append_event(out, event.view());
+  return out;
+}
+
 std::string indented(std::string_view xml) {
   xml::Reader reader(xml, xml::ReaderOptions::worksheet());
   std::string out;

@@ -5,11 +5,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/options.h"
 #include "sheet/sheet_scan.h"
 #include "support/result.h"
 #include "support/streams.h"
+#include "support/xml/xml_event.h"
 #include "transforms/plan_types.h"
 
 namespace korvane::testing {
@@ -37,6 +39,11 @@ Result<std::string> rewrite_text(std::string_view xml, const SheetOp& op, const 
                                  const Limits& limits = {});
 Status verify_text(std::string_view source, std::string_view candidate, const SheetOp& op, const SheetScan& scan,
                    const Limits& limits = {});
+
+// The events of an XML text (without the end of input), and events written
+// back as markup.
+std::vector<xml::OwnedEvent> events_of(std::string_view xml);
+std::string markup_of(const std::vector<xml::OwnedEvent>& events);
 
 // The worksheet indented as pretty printers write it: every start, empty
 // and end tag that follows markup on a line of its own, two spaces per
