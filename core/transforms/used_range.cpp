@@ -41,8 +41,7 @@ std::map<std::uint32_t, std::uint32_t> hoisted_styles(const SheetScan& scan) {
     if (tally.cells != sheet::kMaxRow) continue;
     const std::optional<std::uint32_t> style = commonest_blank_style(tally);
     if (!style) continue;
-    const auto defined = scan.column_styles.find(column);
-    if (defined != scan.column_styles.end() && defined->second == *style) continue;
+    if (style_of_column(scan, column) == style) continue;
     hoisted[column] = *style;
   }
   return hoisted;
@@ -73,7 +72,7 @@ SheetFigures figures_of(const SheetScan& scan) {
   return figures;
 }
 
-bool trimmable(const SheetScan& scan) { return !scan.tables_unresolved; }
+bool trimmable(const SheetScan& scan) { return !scan.tables_unresolved && !has_unreferenced(scan); }
 
 Dimension planned_extent(const SheetScan& scan, const SheetFigures& figures, const EmptyCellRule& rule,
                          bool empty_strings_stay) {

@@ -100,12 +100,23 @@ TEST(UsedRangePlanTest, BlankCellsInsideTheCurrentAreaStillGetAnEdit) {
 }
 
 TEST(UsedRangePlanTest, WorksheetsThatCannotBeTrimmedAreLeftOut) {
+  // Tables not folded into the kept area; a cell, or a row, without a usable
+  // reference (its place comes from the one before, so nothing may go).
   SheetScan tables = sheet({10, 3}, {5000, 40}, 900);
   tables.tables_unresolved = true;
-  SheetScans sheets{{"xl/worksheets/sheet1.xml", tables}, {"xl/worksheets/sheet2.xml", sheet({1, 1}, {100, 1}, 39)}};
-  const auto edits = plan_sheets(sheets, kAll);
-  ASSERT_EQ(edits.size(), 1u);
-  EXPECT_EQ(edits[0].part, "xl/worksheets/sheet2.xml");
+  SheetScan unreferenced_cell = sheet({10, 3}, {5000, 40}, 900);
+  unreferenced_cell.unreferenced_cells = 1;
+  SheetScan unreferenced_row = sheet({10, 3}, {5000, 40}, 900);
+  unreferenced_row.unreferenced_rows = 1;
+  SheetScans sheets{{"xl/worksheets/sheet1.xml", tables},
+                    {"xl/worksheets/sheet2.xml", sheet({1, 1}, {100, 1}, 39)},
+                    {"xl/worksheets/sheet3.xml", unreferenced_cell},
+                    {"xl/worksheets/sheet4.xml", unreferenced_row}};
+  for (const EmptyCellRule& rule : {kAll, kInvisible}) {
+    const auto edits = plan_sheets(sheets, rule);
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].part, "xl/worksheets/sheet2.xml");
+  }
   EXPECT_EQ(estimate(sheets, 20), 39u * 22 / 20);
 }
 
@@ -113,10 +124,10 @@ TEST(UsedRangePlanTest, HoistsTheCommonestBlankStyleOfFullColumns) {
   SheetScan scan = sheet({10, 3}, {1'048'576, 5}, 40);
   scan.column_tallies[1] = full_column({{3, {10, 500}}, {5, {10, 600}}});  // tie: lowest style
   scan.column_tallies[2] = full_column({{7, {9, 9}}});
-  scan.column_styles[2] = 7;  // already the column's style
+  scan.column_styles.assign(2, 2, 7);  // already the column's style
   scan.column_tallies[3] = full_column({{sheet::kUnreadableStyle, {20, 20}}});
   scan.column_tallies[4] = full_column({{2, {1, 1}}, {6, {5, 5}}});
-  scan.column_styles[4] = 2;  // another style in the definitions: replaced
+  scan.column_styles.assign(4, 4, 2);  // another style in the definitions: replaced
   ColumnTally short_column = full_column({{3, {10, 10}}});
   short_column.cells = 1'048'575;
   scan.column_tallies[5] = short_column;
