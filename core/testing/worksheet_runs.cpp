@@ -5,12 +5,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/progress.h"
+#include "progress_callback.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_scan.h"
 #include "support/file.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
+#include "testing/memory_stream.h"
 #include "support/zip/zip_reader.h"
 #include "testing/split_stream.h"
 

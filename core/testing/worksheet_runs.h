@@ -9,7 +9,7 @@
 
 #include "engine/options.h"
 #include "sheet/sheet_scan.h"
-#include "support/result.h"
+#include "result.h"
 #include "support/streams.h"
 #include "support/xml/xml_event.h"
 #include "transforms/plan_types.h"

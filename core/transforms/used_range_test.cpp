@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sheet/attributes.h"
+#include "support/xml/xml_attribute_values.h"
 #include "testing/workbook_fixtures.h"
 #include "transforms/reductions.h"
 
@@ -165,7 +165,8 @@ TEST(UsedRangeExtentTest, InvisibleRuleKeepsWhatStaysVisible) {
   EXPECT_EQ(planned_extent(scan, figures, kAll, true), (Dimension{2, 150}));
   EXPECT_EQ(planned_extent(scan, figures, kAll, false), (Dimension{2, 150}));
 
-  const SheetOp& op = only_op(plan_sheets({{"s.xml", scan}}, kInvisible));
+  const auto edits = plan_sheets({{"s.xml", scan}}, kInvisible);
+  const SheetOp& op = only_op(edits);
   EXPECT_EQ(op.last_row, 100u);
   EXPECT_EQ(op.last_col, 2u);
   EXPECT_EQ(op.dimension, (Dimension{12, 900}));
