@@ -25,6 +25,10 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 65536;
 
+// The facts of a worksheet that was not scanned; shared, like the scanned
+// ones, rather than copied for each pass.
+const SheetScan kNoFacts;
+
 // The road of one workbook from its strict read to a proven candidate.
 class Shrinker {
  public:
@@ -127,8 +131,8 @@ Status Shrinker::write_member(zip::ZipWriter& writer, const zip::ZipReader& arch
   if (const auto op = edited.sheet_ops.find(member.name); op != edited.sheet_ops.end()) {
     const auto scan = sheets.find(member.name);
     engine::CheckedSourceStream checked(*stream, member);
-    const Status rewritten = rewrite_sheet(checked, writer, op->second,
-                                           scan == sheets.end() ? SheetScan{} : scan->second, member.name, progress_);
+    const Status rewritten = rewrite_sheet(checked, writer, op->second, scan == sheets.end() ? kNoFacts : scan->second,
+                                           member.name, options_.limits, progress_);
     return checked.settle(rewritten);
   }
   if (const auto element = edited.strip.find(member.name); element != edited.strip.end()) {
@@ -180,12 +184,12 @@ Status Shrinker::verify_streamed(const SheetScans& sheets, const EditedParts& ed
   };
   for (const auto& [name, op] : edited.sheet_ops) {
     const auto scan = sheets.find(name);
-    const SheetScan facts = scan == sheets.end() ? SheetScan{} : scan->second;
+    const SheetScan& facts = scan == sheets.end() ? kNoFacts : scan->second;
     // Structured bindings are captured by name: clang before 16 cannot
     // capture them implicitly.
     KORVANE_TRY(open_both(name, [&, &name = name, &op = op](InputStream& source,
                                                              InputStream& candidate) {
-      return verify_sheet(source, candidate, op, facts, name, progress_);
+      return verify_sheet(source, candidate, op, facts, name, options_.limits, progress_);
     }));
   }
   for (const auto& [name, element] : edited.strip) {
