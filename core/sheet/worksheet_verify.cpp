@@ -6,6 +6,7 @@
 #include "sheet/attributes.h"
 #include "sheet/cell_decisions.h"
 #include "sheet/cell_refs.h"
+#include "sheet/cell_tag.h"
 #include "sheet/cf_rules.h"
 #include "sheet/held_bytes.h"
 #include "sheet/hoisted_cols.h"
@@ -109,19 +110,22 @@ class SheetVerifier {
     return *event;
   }
 
-  Result<const xml::OwnedEvent*> ahead() {
+  // The candidate's next event. It borrows the candidate reader's buffer,
+  // which stays as it is until the look-ahead is consumed: the candidate is
+  // only read on when the look-ahead is empty.
+  Result<xml::Event> ahead() {
     if (!ahead_) {
       auto event = candidate_.next();
       if (!event) return sheet::xml_error(part_, event.error());
-      ahead_.emplace(*event);
+      ahead_ = *event;
     }
-    return &*ahead_;
+    return *ahead_;
   }
 
   // Compares the expected event with the candidate's next one.
   Status match(const xml::Event& expected, std::string_view message) {
-    KORVANE_ASSIGN_OR_RETURN(const xml::OwnedEvent* next, ahead());
-    if (!(next->view() == expected)) return fail(message);
+    KORVANE_ASSIGN_OR_RETURN(const xml::Event next, ahead());
+    if (!(next == expected)) return fail(message);
     ahead_.reset();
     return {};
   }
@@ -152,8 +156,8 @@ class SheetVerifier {
       return false;
     }
     KORVANE_TRY(settle_white_space());
-    KORVANE_ASSIGN_OR_RETURN(const xml::OwnedEvent* next, ahead());
-    if (next->view() == event && white_space_.empty()) {
+    KORVANE_ASSIGN_OR_RETURN(const xml::Event next, ahead());
+    if (next == event && white_space_.empty()) {
       ahead_.reset();
       return event.kind() == EventKind::EndOfInput;
     }
@@ -189,8 +193,8 @@ class SheetVerifier {
   // run together.
   Status settle_white_space() {
     if (white_space_.empty()) return {};
-    KORVANE_ASSIGN_OR_RETURN(const xml::OwnedEvent* next, ahead());
-    if (next->kind() == EventKind::Text && next->raw() == white_space_) {
+    KORVANE_ASSIGN_OR_RETURN(const xml::Event next, ahead());
+    if (next.kind() == EventKind::Text && next.raw() == white_space_) {
       ahead_.reset();
       white_space_.clear();
       white_space_bytes_.reset();
@@ -215,12 +219,13 @@ class SheetVerifier {
   // A source cell that the candidate lacks; `row` names the missing row it
   // stood in, if any.
   Status check_missing_cell(const xml::Event& tag, std::optional<std::uint32_t> row) {
-    const auto position = sheet::cell_position(tag);
+    const sheet::CellTag cell = cell_tags_.read(tag);
+    const auto& position = cell.position;
     if (!position) {
       return fail(row ? "row " + std::to_string(*row) + " is missing from the candidate"
                       : std::string("a cell without a reference is missing"));
     }
-    const std::uint32_t style = sheet::style_attr(tag, "s");
+    const std::uint32_t style = cell.style;
     const bool start = tag.kind() == EventKind::StartTag;
     CellContent content;
     if (start) {
@@ -265,11 +270,11 @@ class SheetVerifier {
                                                std::string_view inside) {
     std::vector<xml::OwnedEvent> events{xml::OwnedEvent(start)};
     collected_bytes_.reset();
-    KORVANE_TRY(collected_bytes_.add(start.raw().size()));
+    KORVANE_TRY(collected_bytes_.add(sheet::held_size(start)));
     for (;;) {
       KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_collected());
       if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, inside);
-      KORVANE_TRY(collected_bytes_.add(event.raw().size()));
+      KORVANE_TRY(collected_bytes_.add(sheet::held_size(event)));
       events.emplace_back(event);
       if (event.kind() == EventKind::EndTag && local_name(event.name()) == name) return events;
     }
@@ -332,13 +337,14 @@ class SheetVerifier {
   sheet::HeldBytes white_space_bytes_;
 
   std::uint64_t count_ = 0;
-  std::optional<xml::OwnedEvent> ahead_;
+  std::optional<xml::Event> ahead_;
   std::string white_space_;
   std::uint32_t format_index_ = 0;
   bool columns_done_ = false;
   bool in_cell_ = false;
   bool row_styled_ = false;
   std::uint32_t row_style_ = 0;
+  sheet::CellTagReader cell_tags_;
 };
 
 }  // namespace
