@@ -110,22 +110,21 @@ class SheetVerifier {
     return *event;
   }
 
-  // The candidate's next event. It borrows the candidate reader's buffer,
+  // Reads the candidate's next event into the look-ahead. It borrows the candidate reader's buffer,
   // which stays as it is until the look-ahead is consumed: the candidate is
   // only read on when the look-ahead is empty.
-  Result<xml::Event> ahead() {
-    if (!ahead_) {
-      auto event = candidate_.next();
-      if (!event) return sheet::xml_error(part_, event.error());
-      ahead_ = *event;
-    }
-    return *ahead_;
+  Status fill_ahead() {
+    if (ahead_) return {};
+    auto event = candidate_.next();
+    if (!event) return sheet::xml_error(part_, event.error());
+    ahead_ = *event;
+    return {};
   }
 
   // Compares the expected event with the candidate's next one.
   Status match(const xml::Event& expected, std::string_view message) {
-    KORVANE_ASSIGN_OR_RETURN(const xml::Event next, ahead());
-    if (!(next == expected)) return fail(message);
+    KORVANE_TRY(fill_ahead());
+    if (!(*ahead_ == expected)) return fail(message);
     ahead_.reset();
     return {};
   }
@@ -156,8 +155,8 @@ class SheetVerifier {
       return false;
     }
     KORVANE_TRY(settle_white_space());
-    KORVANE_ASSIGN_OR_RETURN(const xml::Event next, ahead());
-    if (next == event && white_space_.empty()) {
+    KORVANE_TRY(fill_ahead());
+    if (*ahead_ == event && white_space_.empty()) {
       ahead_.reset();
       return event.kind() == EventKind::EndOfInput;
     }
@@ -193,8 +192,8 @@ class SheetVerifier {
   // run together.
   Status settle_white_space() {
     if (white_space_.empty()) return {};
-    KORVANE_ASSIGN_OR_RETURN(const xml::Event next, ahead());
-    if (next.kind() == EventKind::Text && next.raw() == white_space_) {
+    KORVANE_TRY(fill_ahead());
+    if (ahead_->kind() == EventKind::Text && ahead_->raw() == white_space_) {
       ahead_.reset();
       white_space_.clear();
       white_space_bytes_.reset();
