@@ -113,11 +113,19 @@ TEST(WorksheetRewrite, MergedConditionalFormats) {
   ASSERT_EQ(scan.cf_blocks.size(), 4u);
   SheetOp op;
   op.merged_formats = merge_plan(scan, {0, 2});
-  op.merged_formats->dropped.insert(3);  // a group whose merged element was left out of the plan
-  op.merged_formats->pairs.insert({scan.cf_blocks[3].rules[0].body, "C1"});
   expect_rewrite(source, op,
                  sheet("<sheetData/>\n  " + block("A1:A6", 3) + "\n  <conditionalFormatting sqref=\"Q1\"/>\n  " +
-                       block("B1", 2) + "\n  \n  \n"));
+                       block("B1", 2) + "\n  \n  " + block("C1", 1) + "\n"));
+  // A dropped block without a merged element leaves nothing in its place,
+  // which the verification refuses: its range would be lost.
+  op.merged_formats->dropped.insert(3);
+  op.merged_formats->pairs.insert({scan.cf_blocks[3].rules[0].body, "C1"});
+  auto written = rewrite_text(source, op, scan);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, sheet("<sheetData/>\n  " + block("A1:A6", 3) + "\n  <conditionalFormatting sqref=\"Q1\"/>\n  " +
+                            block("B1", 2) + "\n  \n  \n"));
+  EXPECT_EQ(verify_text(source, *written, op, scan).error().display(),
+            "verification failed: xl/worksheets/sheet1.xml: conditional format on C1 is missing from the candidate");
 }
 
 TEST(WorksheetRewrite, RowsAndCellsPastTheLimits) {

@@ -73,6 +73,14 @@ std::uint32_t row_number(const xml::Event& row) {
   return number ? sheet::parse_u32_value(*number).value_or(0) : 0;
 }
 
+sheet::MergedCoverage coverage_of(const SheetOp& op) {
+  sheet::MergedCoverage coverage;
+  if (op.merged_formats) {
+    for (const auto& [index, markup] : op.merged_formats->replacements) coverage.add(markup);
+  }
+  return coverage;
+}
+
 class SheetVerifier {
  public:
   SheetVerifier(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
@@ -84,6 +92,7 @@ class SheetVerifier {
         part_(part),
         progress_(progress),
         dimension_(sheet::dimension_to_write(op, scan)),
+        coverage_(coverage_of(op)),
         collected_bytes_(limits.metadata_part_bytes, "held element bytes", part),
         white_space_bytes_(limits.metadata_part_bytes, "white space bytes", part) {}
 
@@ -288,7 +297,7 @@ class SheetVerifier {
     block.events = std::move(events);
     const CfMergePlan& plan = *op_.merged_formats;
     const bool planned = block.rules.size() == 1 && plan.pairs.contains({block.rules.front().body, block.sqref});
-    if (!planned || !sheet::block_may_merge(block)) {
+    if (!planned || !sheet::block_may_merge(block) || !coverage_.covers(block.rules.front().body, block.sqref)) {
       return fail("conditional format on " + block.sqref + " is missing from the candidate");
     }
     const auto replacement = plan.replacements.find(index);
@@ -332,6 +341,7 @@ class SheetVerifier {
   std::string_view part_;
   ProgressCallback& progress_;
   const std::optional<Dimension> dimension_;
+  sheet::MergedCoverage coverage_;  // what the planned merged elements cover
   sheet::HeldBytes collected_bytes_;
   sheet::HeldBytes white_space_bytes_;
 
