@@ -2,7 +2,8 @@
 # `make test` installs what is missing, builds and runs every test.
 .PHONY: run test deps build build-asan build-fuzz fuzz bench clean
 
-FUZZ_SECONDS ?= 60
+# One time budget, in seconds, shared by all fuzz targets.
+FUZZ_SECONDS ?= 360
 
 deps:
 	@tools/install-deps.sh

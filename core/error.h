@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "support/io_error.h"
-#include "support/zip_error.h"
+#include "io_error.h"
+#include "zip_error.h"
 
 namespace korvane {
 

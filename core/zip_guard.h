@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "error.h"
-#include "support/result.h"
+#include "result.h"
 
 namespace korvane::zip_guard {
 

@@ -9,8 +9,8 @@
 #include "engine/options.h"
 #include "engine/progress.h"
 #include "opc/source_workbook.h"
+#include "result.h"
 #include "support/file.h"
-#include "support/result.h"
 
 namespace korvane::engine {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/progress.h"
-#include "support/result.h"
+#include "result.h"
 #include "support/streams.h"
 #include "support/xml/xml_error.h"
 

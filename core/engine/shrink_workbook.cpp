@@ -63,7 +63,7 @@ Result<engine::ProvenCandidate> Shrinker::run() {
   const std::set<std::uint32_t> invisible =
       styles == workbook.metadata.end() ? std::set<std::uint32_t>() : styles::invisible_cell_formats(styles->second);
   SheetScans sheets;
-  if (engine::needs_sheet_scan(options_.selected)) {
+  if (transforms::needs_sheet_scan(options_.selected)) {
     KORVANE_ASSIGN_OR_RETURN(sheets, scan_sheets(source_, workbook.members, workbook.metadata, invisible,
                                                  options_.limits, progress_));
   }

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/options.h"
-#include "engine/progress.h"
 #include "opc/end_record.h"
+#include "progress_callback.h"
+#include "resource_limits.h"
+#include "result.h"
 #include "support/file.h"
-#include "support/result.h"
 
 namespace korvane::opc {
 

@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "engine/options.h"
-#include "engine/progress.h"
 #include "opc/content_types.h"
-#include "support/result.h"
+#include "progress_callback.h"
+#include "resource_limits.h"
+#include "result.h"
 
 namespace korvane::opc {
 

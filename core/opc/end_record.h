@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/options.h"
+#include "resource_limits.h"
+#include "result.h"
 #include "support/file.h"
-#include "support/result.h"
 
 namespace korvane::opc {
 

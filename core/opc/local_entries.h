@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/progress.h"
 #include "opc/central_directory.h"
+#include "progress_callback.h"
+#include "result.h"
 #include "support/file.h"
-#include "support/result.h"
 
 namespace korvane::opc {
 

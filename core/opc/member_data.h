@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/options.h"
-#include "engine/progress.h"
 #include "opc/central_directory.h"
 #include "opc/relationships.h"
 #include "opc/source_workbook.h"
-#include "support/result.h"
+#include "progress_callback.h"
+#include "resource_limits.h"
+#include "result.h"
 #include "support/zip/zip_reader.h"
 
 namespace korvane::opc {

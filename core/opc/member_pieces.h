@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "engine/progress.h"
-#include "support/result.h"
+#include "progress_callback.h"
+#include "result.h"
 #include "support/streams.h"
 
 namespace korvane::opc {

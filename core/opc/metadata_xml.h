@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/options.h"
-#include "engine/progress.h"
-#include "support/result.h"
+#include "progress_callback.h"
+#include "resource_limits.h"
+#include "result.h"
 #include "support/xml/xml_namespaces.h"
 
 namespace korvane::opc {

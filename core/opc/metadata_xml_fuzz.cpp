@@ -8,6 +8,7 @@
 #include "opc/metadata_xml.h"
 #include "opc/package.h"
 #include "opc/relationships.h"
+#include "opc/workbook_identity.h"
 
 namespace {
 
@@ -43,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   package.content_types.overrides["xl/worksheets/sheet1.xml"] =
       "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
   limits.workbook_xml_events = 20'000;
-  (void)package.check_workbook(bytes, limits, progress);
+  (void)korvane::opc::check_workbook(package, bytes, limits, progress);
   return 0;
 }

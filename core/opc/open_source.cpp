@@ -11,6 +11,7 @@
 #include "opc/member_data.h"
 #include "opc/member_pieces.h"
 #include "opc/package.h"
+#include "opc/workbook_identity.h"
 #include "support/text.h"
 #include "support/zip/zip_format.h"
 #include "support/zip/zip_reader.h"
@@ -146,7 +147,7 @@ Result<SourceWorkbook> open_source(const File& file, const Limits& limits, Progr
   std::string workbook_part = workbook->second;  // as stored
   KORVANE_ASSIGN_OR_RETURN(const std::string workbook_bytes,
                            read_workbook_part(*reader, workbook_part, limits, progress, pieces));
-  KORVANE_TRY(package.check_workbook(workbook_bytes, limits, progress));
+  KORVANE_TRY(check_workbook(package, workbook_bytes, limits, progress));
 
   return workbook_record(std::move(data), package, std::move(workbook_part), length);
 }

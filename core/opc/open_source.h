@@ -1,11 +1,11 @@
 // The strict reader: the engine's only way into a workbook file.
 #pragma once
 
-#include "engine/options.h"
-#include "engine/progress.h"
 #include "opc/source_workbook.h"
+#include "progress_callback.h"
+#include "resource_limits.h"
+#include "result.h"
 #include "support/file.h"
-#include "support/result.h"
 
 namespace korvane {
 

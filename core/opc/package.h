@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/options.h"
-#include "engine/progress.h"
 #include "opc/content_types.h"
 #include "opc/relationships.h"
 #include "opc/source_workbook.h"
-#include "support/result.h"
+#include "progress_callback.h"
+#include "resource_limits.h"
+#include "result.h"
 
 namespace korvane::opc {
 
@@ -20,11 +20,6 @@ struct Package {
   ContentTypes content_types;
   std::uint64_t external_relationships = 0;  // over all relationships parts
   RelationshipsById workbook_relationships;
-
-  // Decides whether the workbook part is a Transitional spreadsheet workbook
-  // with sound sheet entries, and that every relationship id it names
-  // exists. `workbook_bytes` is the decompressed workbook part.
-  Status check_workbook(std::string_view workbook_bytes, const Limits& limits, ProgressCallback& progress) const;
 };
 
 // Builds the package model. `names` maps every member's lower-cased name to

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
+#include "result.h"
 #include "support/file_cursor.h"
-#include "support/result.h"
 
 namespace korvane::opc {
 

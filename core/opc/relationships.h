@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/options.h"
-#include "engine/progress.h"
-#include "support/result.h"
+#include "progress_callback.h"
+#include "resource_limits.h"
+#include "result.h"
 
 namespace korvane::opc {
 

@@ -1,12 +1,10 @@
-// Package::check_workbook: the workbook part must be a Transitional
-// SpreadsheetML workbook whose sheet entries point, one each, at sheet parts
-// of the matching content type.
+#include "opc/workbook_identity.h"
+
 #include <array>
 #include <set>
 
 #include "opc/metadata_xml.h"
 #include "opc/namespaces.h"
-#include "opc/package.h"
 #include "support/text.h"
 #include "support/unicode_case.h"
 
@@ -102,9 +100,9 @@ class WorkbookCheck {
 
 }  // namespace
 
-Status Package::check_workbook(std::string_view workbook_bytes, const Limits& limits,
-                               ProgressCallback& progress) const {
-  WorkbookCheck check(*this);
+Status check_workbook(const Package& package, std::string_view workbook_bytes, const Limits& limits,
+                      ProgressCallback& progress) {
+  WorkbookCheck check(package);
   KORVANE_TRY(read_metadata_xml(workbook_bytes, XmlBudget::workbook(limits), progress,
                                 [&](const XmlElement& element) { return check.on_element(element); }));
   return check.finish();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "opc/package.h"
+#include "opc/workbook_identity.h"
 
 namespace korvane::opc {
 namespace {
@@ -53,7 +53,7 @@ std::string workbook(const std::string& sheets, const std::string& elsewhere = "
 
 std::string check(const std::string& bytes, const Limits& limits = {}) {
   FunctionProgress progress;
-  const Status status = test_package().check_workbook(bytes, limits, progress);
+  const Status status = check_workbook(test_package(), bytes, limits, progress);
   return status.ok() ? "(ok)" : status.error().display();
 }
 
@@ -176,7 +176,7 @@ TEST(WorkbookIdentityTest, ReadsUnderTheWorkbookBudget) {
 
 TEST(WorkbookIdentityTest, StopsWhenProgressSaysSo) {
   FunctionProgress stop([](const Progress&) { return false; });
-  const Status status = test_package().check_workbook(workbook(""), Limits{}, stop);
+  const Status status = check_workbook(test_package(), workbook(""), Limits{}, stop);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().display(), "operation cancelled");
 }

@@ -1,6 +1,6 @@
-#include "sheet/attributes.h"
 #include "sheet/cell_refs.h"
 #include "sheet/sheet_scan.h"
+#include "support/xml/xml_attribute_values.h"
 
 namespace korvane {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "sheet/sheet_scan.h"
 #include "support/xml/xml_event.h"
-#include "transforms/plan_types.h"
+#include "sheet/sheet_op.h"
 
 namespace korvane::sheet {
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "sheet/attributes.h"
+#include "support/xml/xml_attribute_values.h"
 #include "testing/worksheet_runs.h"
 
 namespace korvane::sheet {

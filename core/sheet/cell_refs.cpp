@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "sheet/attributes.h"
 #include "support/text.h"
+#include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "sheet/attributes.h"
 #include "support/text.h"
+#include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_writer.h"
 
 namespace korvane {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet/attributes.h"
+#include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {

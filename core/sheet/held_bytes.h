@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/options.h"
+#include "resource_limits.h"
 #include "error.h"
-#include "support/result.h"
+#include "result.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "sheet/attributes.h"
+#include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_refs.h"
 #include "sheet/tag_edit.h"
 

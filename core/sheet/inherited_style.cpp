@@ -1,6 +1,6 @@
 #include "sheet/inherited_style.h"
 
-#include "sheet/attributes.h"
+#include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
 namespace {

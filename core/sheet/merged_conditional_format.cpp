@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "sheet/attributes.h"
+#include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_refs.h"
 #include "sheet/tag_edit.h"
 #include "support/text.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/options.h"
-#include "support/result.h"
+#include "resource_limits.h"
+#include "result.h"
 
 namespace korvane::sheet {
 

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "engine/anchor_tables.h"
 #include "opc/category.h"
+#include "sheet/anchor_tables.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_scan.h"
 #include "support/text.h"

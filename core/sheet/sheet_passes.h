@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/options.h"
-#include "engine/progress.h"
 #include "opc/source_workbook.h"
+#include "progress_callback.h"
+#include "resource_limits.h"
+#include "result.h"
+#include "sheet/sheet_op.h"
 #include "sheet/sheet_scan.h"
 #include "support/file.h"
-#include "support/result.h"
 #include "support/streams.h"
-#include "transforms/plan_types.h"
 
 namespace korvane {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/progress.h"
+#include "progress_callback.h"
 #include "sheet/sheet_scan.h"
-#include "support/result.h"
+#include "result.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {

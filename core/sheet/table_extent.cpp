@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "sheet/attributes.h"
+#include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {

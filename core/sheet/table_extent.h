@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "result.h"
 #include "sheet/cell_refs.h"
-#include "support/result.h"
 
 namespace korvane::sheet {
 

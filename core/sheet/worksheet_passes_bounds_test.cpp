@@ -7,6 +7,7 @@
 
 #include "sheet/sheet_passes.h"
 #include "testing/generated_stream.h"
+#include "testing/memory_stream.h"
 #include "testing/split_stream.h"
 #include "testing/worksheet_runs.h"
 
@@ -154,7 +155,7 @@ class FailingOutput final : public OutputStream {
 
 TEST(WorksheetPassBounds, AWriteFailureIsAnIoError) {
   const std::string source = testing::indented("<worksheet><sheetData><row r=\"1\"/></sheetData></worksheet>");
-  MemoryInputStream stream(source);
+  testing::MemoryInputStream stream(source);
   FailingOutput out;
   FunctionProgress progress;
   const Status written = rewrite_sheet(stream, out, SheetOp{}, SheetScan{}, testing::kSheetPart, Limits{}, progress);

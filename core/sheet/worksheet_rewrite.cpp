@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet/attributes.h"
+#include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_decisions.h"
 #include "sheet/cell_refs.h"
 #include "sheet/cell_tag.h"

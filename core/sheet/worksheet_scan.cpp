@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "sheet/attributes.h"
 #include "sheet/cell_refs.h"
 #include "sheet/inherited_style.h"
 #include "sheet/sheet_errors.h"
 #include "support/text.h"
+#include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {

@@ -5,11 +5,11 @@
 #include <set>
 #include <string_view>
 
-#include "engine/options.h"
-#include "engine/progress.h"
+#include "progress_callback.h"
+#include "resource_limits.h"
+#include "result.h"
 #include "sheet/scan_budget.h"
 #include "sheet/sheet_scan.h"
-#include "support/result.h"
 #include "support/streams.h"
 
 namespace korvane::sheet {

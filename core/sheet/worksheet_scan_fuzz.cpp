@@ -6,12 +6,13 @@
 
 #include "sheet/table_extent.h"
 #include "sheet/worksheet_scan.h"
+#include "testing/memory_stream.h"
 
 using namespace korvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  MemoryInputStream stream(bytes);
+  testing::MemoryInputStream stream(bytes);
   const std::set<std::uint32_t> invisible = {0, 3};
   Limits limits;
   limits.metadata_xml_events = 100;  // 400,000 events at most per sheet

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "sheet/attributes.h"
 #include "support/text.h"
+#include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::styles {

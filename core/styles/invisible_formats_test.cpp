@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "engine/progress.h"
 #include "opc/open_source.h"
+#include "progress_callback.h"
 #include "support/file.h"
 
 namespace korvane::styles {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "support/result.h"
+#include "result.h"
 
 namespace korvane {
 

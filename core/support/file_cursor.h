@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "result.h"
 #include "support/file.h"
-#include "support/result.h"
 
 namespace korvane {
 

@@ -2,13 +2,12 @@
 // writer and the ZIP writer's entry stream all speak these.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "support/result.h"
+#include "result.h"
 
 namespace korvane {
 
@@ -17,22 +16,6 @@ class InputStream {
   virtual ~InputStream() = default;
   // Reads up to buffer.size() bytes; 0 means the end of the stream.
   virtual IoResult<std::size_t> read(std::span<char> buffer) = 0;
-};
-
-// Bytes in memory read as a stream; the bytes must outlive it.
-class MemoryInputStream final : public InputStream {
- public:
-  explicit MemoryInputStream(std::string_view bytes) : bytes_(bytes) {}
-  IoResult<std::size_t> read(std::span<char> buffer) override {
-    const std::size_t count = std::min(buffer.size(), bytes_.size() - offset_);
-    std::copy_n(bytes_.data() + offset_, count, buffer.data());
-    offset_ += count;
-    return count;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t offset_ = 0;
 };
 
 class OutputStream {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "result.h"
 #include "support/file.h"
-#include "support/result.h"
 
 namespace korvane {
 

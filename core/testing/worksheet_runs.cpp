@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/progress.h"
+#include "progress_callback.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_scan.h"
 #include "support/file.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
 #include "support/zip/zip_reader.h"
+#include "testing/memory_stream.h"
 #include "testing/split_stream.h"
 
 namespace korvane::testing {

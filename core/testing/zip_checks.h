@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/result.h"
+#include "result.h"
 #include "support/streams.h"
 
 namespace korvane::testing {

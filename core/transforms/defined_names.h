@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/result.h"
+#include "result.h"
 #include "transforms/xml_tags.h"
 
 namespace korvane::transforms::defined_names {

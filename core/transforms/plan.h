@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "support/result.h"
-#include "transforms/transform.h"
+#include "result.h"
 #include "transforms/plan_types.h"
+#include "transforms/transform.h"
 
 namespace korvane::transforms {
 

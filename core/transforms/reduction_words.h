@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/result.h"
+#include "result.h"
 #include "transforms/transform_id.h"
 
 namespace korvane::transforms {

@@ -38,15 +38,13 @@ std::vector<CatalogEntry> catalog() {
   return rows;
 }
 
-}  // namespace transforms
-
-namespace engine {
 bool needs_sheet_scan(TransformSet chosen) {
   for (TransformId id : chosen) {
-    if (transforms::transform_for(id).needs_sheet_scan()) return true;
+    if (transform_for(id).needs_sheet_scan()) return true;
   }
   return false;
 }
-}  // namespace engine
+
+}  // namespace transforms
 
 }  // namespace korvane

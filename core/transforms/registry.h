@@ -24,11 +24,9 @@ const Transform& transform_for(TransformId id);
 // Ten fresh rows, one per reduction in id order.
 std::vector<CatalogEntry> catalog();
 
-}  // namespace transforms
-
-namespace engine {
 // Whether any chosen reduction needs the worksheet scan.
 bool needs_sheet_scan(TransformSet chosen);
-}  // namespace engine
+
+}  // namespace transforms
 
 }  // namespace korvane

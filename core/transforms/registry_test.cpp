@@ -89,12 +89,12 @@ TEST(CatalogTest, SheetScanNeeds) {
   }
   EXPECT_EQ(scanned, (std::vector<int>{1, 2, 5, 7}));
   TransformSet set;
-  EXPECT_FALSE(engine::needs_sheet_scan(set));
+  EXPECT_FALSE(transforms::needs_sheet_scan(set));
   set.insert(TransformId::CalcChain);
   set.insert(TransformId::DataModel);
-  EXPECT_FALSE(engine::needs_sheet_scan(set));
+  EXPECT_FALSE(transforms::needs_sheet_scan(set));
   set.insert(TransformId::EmptyStrings);
-  EXPECT_TRUE(engine::needs_sheet_scan(set));
+  EXPECT_TRUE(transforms::needs_sheet_scan(set));
 }
 
 }  // namespace

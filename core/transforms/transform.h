@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/result.h"
+#include "result.h"
 #include "transforms/plan_types.h"
 #include "transforms/transform_id.h"
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "engine/has_relationship.h"
 #include "opc/part_names.h"
 #include "support/text.h"
+#include "xml_edit/has_relationship.h"
 #include "xml_edit/xml_edit.h"
 
 namespace korvane {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "opc/source_workbook.h"
-#include "support/result.h"
+#include "result.h"
 #include "support/zip/zip_reader.h"
-#include "transforms/plan_types.h"
+#include "xml_edit/edit.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/result.h"
+#include "result.h"
 
 namespace korvane::xml {
 

@@ -12,6 +12,7 @@
 #include "support/xml/xml_attributes.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
+#include "testing/memory_stream.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void run(benchmark::State& state, bool streamed, Work work) {
   for (auto _ : state) {
     const std::size_t before = allocations.load();
     if (streamed) {
-      MemoryInputStream stream(text);
+      testing::MemoryInputStream stream(text);
       Reader reader(stream, ReaderOptions::worksheet());
       events += drain(reader, work);
     } else {

@@ -11,27 +11,14 @@
 #include "support/xml/xml_escape.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
+#include "testing/split_stream.h"
 
 namespace {
 
 using namespace korvane;
 using namespace korvane::xml;
 
-class PieceStream : public InputStream {
- public:
-  PieceStream(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
-  IoResult<std::size_t> read(std::span<char> buffer) override {
-    const std::size_t count = std::min({buffer.size(), piece_, bytes_.size() - offset_});
-    std::memcpy(buffer.data(), bytes_.data() + offset_, count);
-    offset_ += count;
-    return count;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t piece_;
-  std::size_t offset_ = 0;
-};
+using korvane::testing::SplitStream;
 
 void check(bool condition) {
   if (!condition) std::abort();
@@ -96,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Reader slice_reader(text, options);
   const Transcript slice = read_all(slice_reader, true);
-  PieceStream stream(text, piece);
+  SplitStream stream(text, piece);
   Reader stream_reader(stream, options);
   const Transcript streamed = read_all(stream_reader, false);
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/result.h"
+#include "result.h"
 #include "support/streams.h"
 #include "support/xml/xml_event.h"
 

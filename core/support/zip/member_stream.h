@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "result.h"
 #include "support/file.h"
-#include "support/result.h"
 #include "support/streams.h"
 #include "support/zip/member_info.h"
 #include "support/zip/zip_result.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
 #include "support/file.h"
-#include "support/result.h"
 #include "support/zip/member_info.h"
 #include "support/zip/member_stream.h"
 #include "support/zip/zip_result.h"

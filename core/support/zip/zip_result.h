@@ -1,8 +1,8 @@
 // Results of the ZIP reader's and writer's own steps.
 #pragma once
 
-#include "support/result.h"
-#include "support/zip_error.h"
+#include "result.h"
+#include "zip_error.h"
 
 namespace korvane::zip {
 

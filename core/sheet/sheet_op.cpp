@@ -1,0 +1,34 @@
+#include "sheet/sheet_op.h"
+
+namespace korvane {
+
+namespace {
+std::optional<std::uint32_t> larger(std::optional<std::uint32_t> a, std::optional<std::uint32_t> b) {
+  if (a && b) return std::max(*a, *b);
+  return a ? a : b;
+}
+}  // namespace
+
+void SheetOp::merge(SheetOp other) {
+  last_row = larger(last_row, other.last_row);
+  last_col = larger(last_col, other.last_col);
+
+  const bool self_all = empty_cells && empty_cells->kind == EmptyCellRule::Kind::All;
+  const bool other_all = other.empty_cells && other.empty_cells->kind == EmptyCellRule::Kind::All;
+  if (self_all || other_all) {
+    empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {}};
+  } else if (!empty_cells) {
+    empty_cells = std::move(other.empty_cells);
+  }
+
+  if (!merged_formats) merged_formats = std::move(other.merged_formats);
+  if (!dimension) dimension = other.dimension;
+  if (!dimension_if_strings_dropped) dimension_if_strings_dropped = other.dimension_if_strings_dropped;
+
+  for (const auto& [column, style] : other.hoisted_styles) hoisted_styles[column] = style;
+  drop_empty_strings = drop_empty_strings || other.drop_empty_strings;
+
+  if (drop_empty_strings && dimension_if_strings_dropped) dimension = dimension_if_strings_dropped;
+}
+
+}  // namespace korvane

@@ -1,0 +1,54 @@
+// The operations of the reductions on one worksheet, which the worksheet
+// passes carry out.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace korvane {
+
+// Which content-less cells past the kept area may go.
+struct EmptyCellRule {
+  enum class Kind : std::uint8_t { Invisible, All };
+  Kind kind = Kind::All;
+  std::set<std::uint32_t> invisible;  // only for Kind::Invisible
+  friend bool operator==(const EmptyCellRule&, const EmptyCellRule&) = default;
+};
+
+// The merge of one worksheet's conditional formats.
+struct CfMergePlan {
+  std::set<std::uint32_t> dropped;  // block indexes left out by the rewrite
+  // Group's first block index to the merged conditionalFormatting element,
+  // as the bytes written in that block's place.
+  std::map<std::uint32_t, std::string> replacements;
+  std::set<std::pair<std::string, std::string>> pairs;  // (rule body, sqref)
+  friend bool operator==(const CfMergePlan&, const CfMergePlan&) = default;
+};
+
+struct Dimension {
+  std::uint32_t last_col = 0;
+  std::uint32_t last_row = 0;
+  friend bool operator==(const Dimension&, const Dimension&) = default;
+};
+
+// The operations of the reductions on one worksheet.
+struct SheetOp {
+  std::optional<CfMergePlan> merged_formats;
+  std::optional<EmptyCellRule> empty_cells;
+  std::optional<std::uint32_t> last_row;  // 1-based
+  std::optional<std::uint32_t> last_col;  // 1-based, A is 1
+  std::map<std::uint32_t, std::uint32_t> hoisted_styles;  // column to cell format
+  std::optional<Dimension> dimension;
+  std::optional<Dimension> dimension_if_strings_dropped;
+  bool drop_empty_strings = false;
+
+  // Folds `other` into this operation; earlier (lower-id) values come first.
+  void merge(SheetOp other);
+  friend bool operator==(const SheetOp&, const SheetOp&) = default;
+};
+
+}  // namespace korvane

@@ -1,0 +1,28 @@
+// One planned change of one package part, as the in-memory edits apply it.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "sheet/sheet_op.h"
+
+namespace korvane {
+
+// One planned change of one package part.
+struct Edit {
+  struct RemovePart {};
+  struct RemoveContentTypeOverride {};
+  struct RemoveRelationshipsTo {};
+  struct SetRootAttribute { std::string name, value; };
+  struct RemoveRootAttribute { std::string name; };
+  struct Replace { std::string bytes; };
+  struct StripElement { std::string element; };  // an element's local name
+  struct Sheet { SheetOp op; };
+  using Action = std::variant<RemovePart, RemoveContentTypeOverride, RemoveRelationshipsTo,
+                              SetRootAttribute, RemoveRootAttribute, Replace, StripElement, Sheet>;
+
+  std::string part;  // the part's name as the planner found it
+  Action action;
+};
+
+}  // namespace korvane
