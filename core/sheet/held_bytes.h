@@ -25,6 +25,9 @@ inline xml::ReaderOptions pass_reader_options(const Limits& limits) {
   return options;
 }
 
+// What holding one event as an owned copy takes, its bookkeeping included.
+inline std::uint64_t held_size(const xml::Event& event) { return event.raw().size() + sizeof(xml::OwnedEvent); }
+
 // Bytes held for one purpose (a held cell, collected column definitions);
 // more than the bound fails with Error::ResourceLimit naming what was held.
 class HeldBytes {
@@ -33,7 +36,7 @@ class HeldBytes {
       : bound_(bound), what_(what), part_(part) {}
 
   Status add(std::uint64_t bytes) {
-    if (bytes > bound_ - held_ || bound_ < held_) return exceeded();
+    if (bytes > bound_ - held_) return exceeded();
     held_ += bytes;
     return {};
   }

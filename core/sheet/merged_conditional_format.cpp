@@ -7,6 +7,7 @@
 #include "sheet/cell_refs.h"
 #include "sheet/tag_edit.h"
 #include "support/text.h"
+#include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {
 namespace {
@@ -140,6 +141,52 @@ std::vector<xml::OwnedEvent> merged_conditional_format(const std::vector<const C
     }
   }
   return events;
+}
+
+void MergedCoverage::add(std::string_view markup) {
+  xml::Reader reader(markup, xml::ReaderOptions::worksheet());
+  std::vector<xml::OwnedEvent> events;
+  for (;;) {
+    auto event = reader.next();
+    if (!event) return;
+    if (event->kind() == xml::EventKind::EndOfInput) break;
+    events.emplace_back(*event);
+  }
+  if (events.empty() || events.front().kind() != xml::EventKind::StartTag ||
+      local_name(events.front().name()) != "conditionalFormatting") {
+    return;
+  }
+  const std::vector<CfRule> rules = cf_rules(events);
+  if (rules.size() != 1) return;
+  auto& by_columns = spans_[rules.front().body];
+  for (const CellRectangle& r : sqref_rectangles(attr(events.front().view(), "sqref").value_or(""))) {
+    by_columns[{r.first_col, r.last_col}].emplace_back(r.first_row, r.last_row);
+  }
+  sorted_ = false;
+}
+
+bool MergedCoverage::covers(std::string_view body, std::string_view sqref) {
+  if (!sorted_) {
+    for (auto& [rule, by_columns] : spans_) {
+      for (auto& [columns, spans] : by_columns) {
+        std::sort(spans.begin(), spans.end());
+        // Each span's end becomes the furthest end of the spans up to it.
+        for (std::size_t i = 1; i < spans.size(); ++i) spans[i].second = std::max(spans[i].second, spans[i - 1].second);
+      }
+    }
+    sorted_ = true;
+  }
+  const auto rule = spans_.find(body);
+  if (rule == spans_.end()) return false;
+  const std::vector<CellRectangle> rectangles = sqref_rectangles(sqref);
+  return !rectangles.empty() && std::all_of(rectangles.begin(), rectangles.end(), [&](const CellRectangle& r) {
+    const auto spans = rule->second.find({r.first_col, r.last_col});
+    if (spans == rule->second.end()) return false;
+    // Some span starting at or above the range must reach its last row.
+    const auto after = std::upper_bound(spans->second.begin(), spans->second.end(),
+                                        std::pair{r.first_row, std::numeric_limits<std::uint32_t>::max()});
+    return after != spans->second.begin() && std::prev(after)->second >= r.last_row;
+  });
 }
 
 }  // namespace korvane::sheet

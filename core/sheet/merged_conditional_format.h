@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,26 @@ std::string merged_sqref(std::vector<CellRectangle> rectangles);
 // priority set to the smallest priority of the group (0 when no block has a
 // rule). `blocks` must not be empty.
 std::vector<xml::OwnedEvent> merged_conditional_format(const std::vector<const CfBlock*>& blocks);
+
+// What merged elements cover, rule by rule, so that the verification can
+// prove that every block a merge left out still has its rule on each of its
+// ranges, whatever the plan says.
+class MergedCoverage {
+ public:
+  // Adds a merged element given as its markup; an element that is not one
+  // conditional format with one rule covers nothing.
+  void add(std::string_view markup);
+  // Whether every range of the sqref lies inside a range of an added
+  // element with a rule of this body. Call after the last add.
+  bool covers(std::string_view body, std::string_view sqref);
+
+ private:
+  // Row spans (first row, last row; once sorted, the furthest last row so
+  // far) by rule body, then by (first column, last column): a merge only
+  // ever joins ranges over the same columns.
+  using Spans = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  std::map<std::string, std::map<std::pair<std::uint32_t, std::uint32_t>, Spans>, std::less<>> spans_;
+  bool sorted_ = false;
+};
 
 }  // namespace korvane::sheet

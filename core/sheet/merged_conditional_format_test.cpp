@@ -96,3 +96,23 @@ TEST(BlockMayMerge, EveryRangeMustParseAndNothingButSqref) {
 
 }  // namespace
 }  // namespace korvane::sheet
+
+namespace korvane::sheet {
+namespace {
+
+TEST(MergedCoverage, EveryRangeInsideAMergedRangeOfTheSameRule) {
+  const CfBlock a = block_on("A1:B3");
+  const CfBlock b = block_on("A4:B6 D2");
+  const CfBlock c = block_on("A9");
+  MergedCoverage coverage;
+  coverage.add(testing::markup_of(merged_conditional_format({&a, &b})));
+  coverage.add(testing::markup_of(merged_conditional_format({&c})));
+  coverage.add("<conditionalFormatting sqref=\"Z1\"><cfRule/><cfRule/></conditionalFormatting>");  // two rules
+  const std::string& body = a.rules.at(0).body;
+  for (const char* covered : {"A1:B3", "A4:B6 D2", "$A$2:$B$5", "A9", "D2"}) EXPECT_TRUE(coverage.covers(body, covered)) << covered;
+  for (const char* lost : {"A1:C3", "A6:B7", "A1", "A8", "Z1", ""}) EXPECT_FALSE(coverage.covers(body, lost)) << lost;
+  EXPECT_FALSE(coverage.covers("<cfRule type=\"other\"/>", "A1:B3"));
+}
+
+}  // namespace
+}  // namespace korvane::sheet

@@ -6,6 +6,7 @@
 #include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_decisions.h"
 #include "sheet/cell_refs.h"
+#include "sheet/cell_tag.h"
 #include "sheet/held_bytes.h"
 #include "sheet/hoisted_cols.h"
 #include "sheet/sheet_errors.h"
@@ -50,16 +51,14 @@ class BufferedOutput {
 };
 
 // A row start tag held back until its content shows whether it stays, with
-// the white space that followed it (joined: it is written as it stood).
+// the white space that followed it, kept as the markup to write.
 struct PendingRow {
-  xml::OwnedEvent start;
-  std::string white_space;
   bool keep = false;  // past the last row but with settings: written in any case
 };
 
-// A cell start tag held back until its end tag decides its fate.
+// A cell held back until its end tag decides its fate; its events so far
+// are kept as the markup to write.
 struct PendingCell {
-  std::vector<xml::OwnedEvent> events;
   std::uint32_t column = 0;
   std::uint32_t row = 0;
   std::uint32_t style = 0;
@@ -120,7 +119,7 @@ class SheetRewriter {
 
   Result<bool> collect_cols(const xml::Event& event) {
     if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "the column definitions");
-    KORVANE_TRY(cols_bytes_.add(event.raw().size()));
+    KORVANE_TRY(cols_bytes_.add(sheet::held_size(event)));
     cols_->emplace_back(event);
     if (event.kind() == EventKind::EndTag && local_name(event.name()) == "cols") {
       KORVANE_TRY(write_cols(*cols_, ""));
@@ -134,6 +133,8 @@ class SheetRewriter {
   Result<bool> replace_cols(const xml::Event& tag) {
     const std::string_view name = local_name(tag.name());
     if (name == "cols" && tag.kind() == EventKind::StartTag) {
+      cols_bytes_.reset();
+      KORVANE_TRY(cols_bytes_.add(sheet::held_size(tag)));
       cols_.emplace(1, xml::OwnedEvent(tag));
       return true;
     }
@@ -164,27 +165,39 @@ class SheetRewriter {
     cell.content.note(event);
     if (event.kind() == EventKind::EndTag && local_name(event.name()) == "c") {
       if (!cell_may_go(cell)) {
-        KORVANE_TRY(flush_row());
-        for (const xml::OwnedEvent& held : cell.events) KORVANE_TRY(output_.write(held));
+        KORVANE_TRY(write_held_cell());
         KORVANE_TRY(output_.write(event));
       }
-      cell_.reset();
-      cell_bytes_.reset();
+      drop_held_cell();
       return false;
     }
-    KORVANE_TRY(cell_bytes_.add(event.raw().size()));
-    cell.events.emplace_back(event);
+    KORVANE_TRY(hold(event));
     // Once the cell must stay, whatever follows, it goes out at once.
     const bool changed = before.has_content != cell.content.has_content ||
                          before.has_children != cell.content.has_children;
     if (changed && (cell.content.has_content || (cell.content.has_children && !cell_may_go(cell)))) {
-      KORVANE_TRY(flush_row());
-      for (const xml::OwnedEvent& held : cell.events) KORVANE_TRY(output_.write(held));
-      cell_.reset();
-      cell_bytes_.reset();
+      KORVANE_TRY(write_held_cell());
+      drop_held_cell();
       cell_passing_ = true;
     }
     return false;
+  }
+
+  Status hold(const xml::Event& event) {
+    const std::size_t before = cell_markup_.size();
+    xml::append_event(cell_markup_, event);
+    return cell_bytes_.add(cell_markup_.size() - before);
+  }
+
+  Status write_held_cell() {
+    KORVANE_TRY(flush_row());
+    return output_.write_bytes(cell_markup_);
+  }
+
+  void drop_held_cell() {
+    cell_.reset();
+    cell_markup_.clear();
+    cell_bytes_.reset();
   }
 
   bool cell_may_go(const PendingCell& cell) const {
@@ -212,7 +225,7 @@ class SheetRewriter {
       case EventKind::Text:
         if (row_ && is_blank(event.raw())) {
           KORVANE_TRY(white_space_bytes_.add(event.raw().size()));
-          row_->white_space += event.raw();
+          row_markup_ += event.raw();
           return false;
         }
         break;
@@ -239,8 +252,7 @@ class SheetRewriter {
         KORVANE_TRY(flush_row());
         KORVANE_TRY(output_.write(event));
       }
-      row_.reset();
-      white_space_bytes_.reset();
+      drop_row();
     } else {
       KORVANE_TRY(output_.write(event));
     }
@@ -258,7 +270,7 @@ class SheetRewriter {
     if (sheet::row_may_go(op_, scan_, tag)) {
       if (start) {
         KORVANE_TRY(flush_row());  // a row left open before this one
-        row_.emplace(PendingRow{xml::OwnedEvent(tag), {}, false});
+        hold_row(tag, false);
       }
       row_open_ = start;
       return false;
@@ -269,7 +281,7 @@ class SheetRewriter {
       const auto number = sheet::attr(tag, "r");
       const auto parsed = number ? sheet::parse_u32_value(*number) : std::nullopt;
       if (parsed && *parsed > *op_.last_row) {
-        row_.emplace(PendingRow{xml::OwnedEvent(tag), {}, true});
+        hold_row(tag, true);
         return false;
       }
     }
@@ -278,17 +290,16 @@ class SheetRewriter {
   }
 
   Result<bool> start_cell(const xml::Event& tag) {
-    const auto position = sheet::cell_position(tag);
+    const sheet::CellTag cell = cell_tags_.read(tag);
     const bool start = tag.kind() == EventKind::StartTag;
-    if (!position) return write_kept_cell(tag);
-    const std::uint32_t style = sheet::style_attr(tag, "s");
-    const bool may_go = sheet::cell_may_go(op_, scan_, position->col, position->row, style, row_styled_,
-                                           row_style_, start, CellContent{});
+    if (!cell.position) return write_kept_cell(tag);
+    const bool may_go = sheet::cell_may_go(op_, scan_, cell.position->col, cell.position->row, cell.style,
+                                           row_styled_, row_style_, start, CellContent{});
     if (!start) return may_go ? Result<bool>(false) : write_kept_cell(tag);
     if (!may_go && !op_.drop_empty_strings) return write_kept_cell(tag);
-    cell_bytes_.reset();
-    KORVANE_TRY(cell_bytes_.add(tag.raw().size()));
-    cell_.emplace(PendingCell{{xml::OwnedEvent(tag)}, position->col, position->row, style, CellContent{}});
+    drop_held_cell();
+    cell_.emplace(PendingCell{cell.position->col, cell.position->row, cell.style, CellContent{}});
+    KORVANE_TRY(hold(tag));
     return false;
   }
 
@@ -299,14 +310,23 @@ class SheetRewriter {
     return false;
   }
 
+  void hold_row(const xml::Event& tag, bool keep) {
+    row_.emplace(PendingRow{keep});
+    row_markup_.clear();
+    xml::append_event(row_markup_, tag);
+    white_space_bytes_.reset();
+  }
+
+  void drop_row() {
+    row_.reset();
+    row_markup_.clear();
+    white_space_bytes_.reset();
+  }
+
   Status flush_row() {
     if (!row_) return {};
-    KORVANE_TRY(output_.write(row_->start));
-    if (!row_->white_space.empty()) {
-      KORVANE_TRY(output_.write(xml::Event(EventKind::Text, row_->white_space)));
-    }
-    row_.reset();
-    white_space_bytes_.reset();
+    KORVANE_TRY(output_.write_bytes(row_markup_));
+    drop_row();
     return {};
   }
 
@@ -335,10 +355,13 @@ class SheetRewriter {
   std::optional<std::vector<xml::OwnedEvent>> cols_;
   bool columns_done_ = false;
   std::optional<PendingRow> row_;
+  std::string row_markup_;  // the held row's start tag and the white space after it
   bool row_open_ = false;
   bool row_styled_ = false;
   std::uint32_t row_style_ = 0;
   std::optional<PendingCell> cell_;
+  std::string cell_markup_;  // the held cell's events so far
+  sheet::CellTagReader cell_tags_;
   bool cell_passing_ = false;  // a kept cell, written straight through to its end tag
 };
 

@@ -113,11 +113,19 @@ TEST(WorksheetRewrite, MergedConditionalFormats) {
   ASSERT_EQ(scan.cf_blocks.size(), 4u);
   SheetOp op;
   op.merged_formats = merge_plan(scan, {0, 2});
-  op.merged_formats->dropped.insert(3);  // a group whose merged element was left out of the plan
-  op.merged_formats->pairs.insert({scan.cf_blocks[3].rules[0].body, "C1"});
   expect_rewrite(source, op,
                  sheet("<sheetData/>\n  " + block("A1:A6", 3) + "\n  <conditionalFormatting sqref=\"Q1\"/>\n  " +
-                       block("B1", 2) + "\n  \n  \n"));
+                       block("B1", 2) + "\n  \n  " + block("C1", 1) + "\n"));
+  // A dropped block without a merged element leaves nothing in its place,
+  // which the verification refuses: its range would be lost.
+  op.merged_formats->dropped.insert(3);
+  op.merged_formats->pairs.insert({scan.cf_blocks[3].rules[0].body, "C1"});
+  auto written = rewrite_text(source, op, scan);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, sheet("<sheetData/>\n  " + block("A1:A6", 3) + "\n  <conditionalFormatting sqref=\"Q1\"/>\n  " +
+                            block("B1", 2) + "\n  \n  \n"));
+  EXPECT_EQ(verify_text(source, *written, op, scan).error().display(),
+            "verification failed: xl/worksheets/sheet1.xml: conditional format on C1 is missing from the candidate");
 }
 
 TEST(WorksheetRewrite, RowsAndCellsPastTheLimits) {
@@ -169,6 +177,87 @@ TEST(WorksheetRewrite, TruncatedWorksheets) {
     ASSERT_FALSE(written.ok()) << c.body;
     EXPECT_EQ(written.error().display(),
               "invalid package: worksheet XML in xl/worksheets/sheet1.xml: the part ends inside " + std::string(c.inside));
+  }
+}
+
+// A fixture worksheet with something for every operation to do: blank,
+// styled and empty-string cells past the data, and two conditional formats
+// that merge.
+std::string with_leftovers(std::string source) {
+  if (const std::size_t empty = source.find("<sheetData/>"); empty != std::string::npos) {
+    source.replace(empty, 12, "<sheetData></sheetData>");
+  }
+  const std::size_t data_end = source.find("</sheetData>");
+  EXPECT_NE(data_end, std::string::npos);
+  source.insert(data_end + 12,
+                "<conditionalFormatting sqref=\"H1:H3\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"7\" "
+                "operator=\"equal\"><formula>1</formula></cfRule></conditionalFormatting>"
+                "<conditionalFormatting sqref=\"H4:H9 J2\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"8\" "
+                "operator=\"equal\"><formula>1</formula></cfRule></conditionalFormatting>");
+  source.insert(data_end,
+                "<row r=\"200\"><c r=\"A200\" s=\"0\"/><c r=\"B200\" t=\"str\"><v></v></c><c r=\"C200\" s=\"1\"/>"
+                "<c r=\"D200\" s=\"1\"><v></v></c></row>"
+                "<row r=\"201\" ht=\"30\" customHeight=\"1\"><c r=\"Z201\"/></row><row r=\"202\"/>"
+                "<row r=\"203\"><c r=\"B203\"><v>5</v></c><c r=\"C203\"/></row>");
+  return source;
+}
+
+std::vector<std::pair<const char*, SheetOp>> operations(const SheetScan& scan) {
+  const Extent& data = scan.content_extent;
+  std::vector<std::pair<const char*, SheetOp>> ops;
+  SheetOp used = past(data.last_row, data.last_col, invisible({0}));
+  used.dimension = Dimension{data.last_col, data.last_row};
+  ops.emplace_back("used range", used);
+  SheetOp aggressive = past(60, 2, all());
+  aggressive.dimension = Dimension{2, 60};
+  ops.emplace_back("used range, aggressive", aggressive);
+  SheetOp strings;
+  strings.drop_empty_strings = true;
+  ops.emplace_back("empty strings", strings);
+  SheetOp hoist;
+  hoist.hoisted_styles = {{2, 1}, {3, 1}, {9, 4}};
+  ops.emplace_back("hoisted styles", hoist);
+  SheetOp merge;
+  CfMergePlan plan;
+  for (std::uint32_t index = 0; index < scan.cf_blocks.size(); ++index) {
+    const CfBlock& block = scan.cf_blocks[index];
+    if (block.sqref != "H1:H3" && block.sqref != "H4:H9 J2") continue;
+    plan.dropped.insert(index);
+    plan.pairs.insert({block.rules.at(0).body, block.sqref});
+  }
+  const std::uint32_t first = *plan.dropped.begin();
+  plan.replacements[first] = testing::markup_of(
+      sheet::merged_conditional_format({&scan.cf_blocks[first], &scan.cf_blocks[*plan.dropped.rbegin()]}));
+  merge.merged_formats = plan;
+  ops.emplace_back("merged conditional formats", merge);
+  SheetOp everything = aggressive;
+  everything.merge(strings);
+  everything.merge(hoist);
+  everything.merge(merge);
+  ops.emplace_back("everything", everything);
+  return ops;
+}
+
+TEST(WorksheetRewrite, RoundTripsOverWorksheetsOfEveryWriter) {
+  for (const FixtureSheet& fixture : kFixtureSheets) {
+    const std::string source = with_leftovers(testing::fixture_member(fixture.workbook, fixture.member));
+    for (const std::string& text : {source, indented(source)}) {
+      const SheetScan scan = scan_text(text, {0});
+      for (const auto& [what, op] : operations(scan)) {
+        SCOPED_TRACE(std::string(fixture.workbook) + " " + fixture.member + (text == source ? "" : ", indented") +
+                     ": " + what);
+        auto written = rewrite_text(text, op, scan);
+        ASSERT_TRUE(written.ok()) << written.error().display();
+        const Status verified = verify_text(text, *written, op, scan);
+        EXPECT_TRUE(verified.ok()) << verified.error().display();
+        // Nothing that shows went: the copy's own facts agree.
+        const SheetScan copy = scan_text(*written, {0});
+        EXPECT_EQ(copy.content_extent, scan.content_extent);
+        EXPECT_EQ(copy.shared_strings_used, scan.shared_strings_used);
+        if (op.empty_cells || op.drop_empty_strings) EXPECT_LT(copy.cell_count, scan.cell_count);
+        if (op.merged_formats) EXPECT_EQ(copy.cf_blocks.size() + 1, scan.cf_blocks.size());
+      }
+    }
   }
 }
 

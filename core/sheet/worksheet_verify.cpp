@@ -6,6 +6,7 @@
 #include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_decisions.h"
 #include "sheet/cell_refs.h"
+#include "sheet/cell_tag.h"
 #include "sheet/cf_rules.h"
 #include "sheet/held_bytes.h"
 #include "sheet/hoisted_cols.h"
@@ -72,6 +73,14 @@ std::uint32_t row_number(const xml::Event& row) {
   return number ? sheet::parse_u32_value(*number).value_or(0) : 0;
 }
 
+sheet::MergedCoverage coverage_of(const SheetOp& op) {
+  sheet::MergedCoverage coverage;
+  if (op.merged_formats) {
+    for (const auto& [index, markup] : op.merged_formats->replacements) coverage.add(markup);
+  }
+  return coverage;
+}
+
 class SheetVerifier {
  public:
   SheetVerifier(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
@@ -83,6 +92,7 @@ class SheetVerifier {
         part_(part),
         progress_(progress),
         dimension_(sheet::dimension_to_write(op, scan)),
+        coverage_(coverage_of(op)),
         collected_bytes_(limits.metadata_part_bytes, "held element bytes", part),
         white_space_bytes_(limits.metadata_part_bytes, "white space bytes", part) {}
 
@@ -109,19 +119,21 @@ class SheetVerifier {
     return *event;
   }
 
-  Result<const xml::OwnedEvent*> ahead() {
-    if (!ahead_) {
-      auto event = candidate_.next();
-      if (!event) return sheet::xml_error(part_, event.error());
-      ahead_.emplace(*event);
-    }
-    return &*ahead_;
+  // Reads the candidate's next event into the look-ahead. It borrows the candidate reader's buffer,
+  // which stays as it is until the look-ahead is consumed: the candidate is
+  // only read on when the look-ahead is empty.
+  Status fill_ahead() {
+    if (ahead_) return {};
+    auto event = candidate_.next();
+    if (!event) return sheet::xml_error(part_, event.error());
+    ahead_ = *event;
+    return {};
   }
 
   // Compares the expected event with the candidate's next one.
   Status match(const xml::Event& expected, std::string_view message) {
-    KORVANE_ASSIGN_OR_RETURN(const xml::OwnedEvent* next, ahead());
-    if (!(next->view() == expected)) return fail(message);
+    KORVANE_TRY(fill_ahead());
+    if (!(*ahead_ == expected)) return fail(message);
     ahead_.reset();
     return {};
   }
@@ -152,8 +164,8 @@ class SheetVerifier {
       return false;
     }
     KORVANE_TRY(settle_white_space());
-    KORVANE_ASSIGN_OR_RETURN(const xml::OwnedEvent* next, ahead());
-    if (next->view() == event && white_space_.empty()) {
+    KORVANE_TRY(fill_ahead());
+    if (*ahead_ == event && white_space_.empty()) {
       ahead_.reset();
       return event.kind() == EventKind::EndOfInput;
     }
@@ -189,8 +201,8 @@ class SheetVerifier {
   // run together.
   Status settle_white_space() {
     if (white_space_.empty()) return {};
-    KORVANE_ASSIGN_OR_RETURN(const xml::OwnedEvent* next, ahead());
-    if (next->kind() == EventKind::Text && next->raw() == white_space_) {
+    KORVANE_TRY(fill_ahead());
+    if (ahead_->kind() == EventKind::Text && ahead_->raw() == white_space_) {
       ahead_.reset();
       white_space_.clear();
       white_space_bytes_.reset();
@@ -215,12 +227,13 @@ class SheetVerifier {
   // A source cell that the candidate lacks; `row` names the missing row it
   // stood in, if any.
   Status check_missing_cell(const xml::Event& tag, std::optional<std::uint32_t> row) {
-    const auto position = sheet::cell_position(tag);
+    const sheet::CellTag cell = cell_tags_.read(tag);
+    const auto& position = cell.position;
     if (!position) {
       return fail(row ? "row " + std::to_string(*row) + " is missing from the candidate"
                       : std::string("a cell without a reference is missing"));
     }
-    const std::uint32_t style = sheet::style_attr(tag, "s");
+    const std::uint32_t style = cell.style;
     const bool start = tag.kind() == EventKind::StartTag;
     CellContent content;
     if (start) {
@@ -265,11 +278,11 @@ class SheetVerifier {
                                                std::string_view inside) {
     std::vector<xml::OwnedEvent> events{xml::OwnedEvent(start)};
     collected_bytes_.reset();
-    KORVANE_TRY(collected_bytes_.add(start.raw().size()));
+    KORVANE_TRY(collected_bytes_.add(sheet::held_size(start)));
     for (;;) {
       KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_collected());
       if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, inside);
-      KORVANE_TRY(collected_bytes_.add(event.raw().size()));
+      KORVANE_TRY(collected_bytes_.add(sheet::held_size(event)));
       events.emplace_back(event);
       if (event.kind() == EventKind::EndTag && local_name(event.name()) == name) return events;
     }
@@ -284,7 +297,7 @@ class SheetVerifier {
     block.events = std::move(events);
     const CfMergePlan& plan = *op_.merged_formats;
     const bool planned = block.rules.size() == 1 && plan.pairs.contains({block.rules.front().body, block.sqref});
-    if (!planned || !sheet::block_may_merge(block)) {
+    if (!planned || !sheet::block_may_merge(block) || !coverage_.covers(block.rules.front().body, block.sqref)) {
       return fail("conditional format on " + block.sqref + " is missing from the candidate");
     }
     const auto replacement = plan.replacements.find(index);
@@ -328,17 +341,19 @@ class SheetVerifier {
   std::string_view part_;
   ProgressCallback& progress_;
   const std::optional<Dimension> dimension_;
+  sheet::MergedCoverage coverage_;  // what the planned merged elements cover
   sheet::HeldBytes collected_bytes_;
   sheet::HeldBytes white_space_bytes_;
 
   std::uint64_t count_ = 0;
-  std::optional<xml::OwnedEvent> ahead_;
+  std::optional<xml::Event> ahead_;
   std::string white_space_;
   std::uint32_t format_index_ = 0;
   bool columns_done_ = false;
   bool in_cell_ = false;
   bool row_styled_ = false;
   std::uint32_t row_style_ = 0;
+  sheet::CellTagReader cell_tags_;
 };
 
 }  // namespace

@@ -146,6 +146,14 @@ TEST_F(VerifySheetTest, ADroppedConditionalFormatMustBeOneOfThePlannedPairs) {
             std::string(kFailed) + "conditional format on $A$1 is missing from the candidate");
 }
 
+TEST_F(VerifySheetTest, AMergedElementThatLostARangeOfItsGroupFails) {
+  SheetOp lossy = op;
+  lossy.merged_formats->replacements[0] = testing::markup_of(sheet::merged_conditional_format({&scan.cf_blocks.at(0)}));
+  auto written = rewrite_text(kSource, lossy, scan);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(message(*written, lossy), std::string(kFailed) + "conditional format on A2 is missing from the candidate");
+}
+
 TEST(VerifySheet, CellsWithoutReferencesAndTruncatedSources) {
   const std::string source = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c s=\"1\"/></row>"
                              "</sheetData></worksheet>";

@@ -13,6 +13,7 @@
 #include "support/xml/xml_writer.h"
 #include "testing/memory_stream.h"
 #include "support/zip/zip_reader.h"
+#include "testing/memory_stream.h"
 #include "testing/split_stream.h"
 
 namespace korvane::testing {

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/options.h"
+#include "resource_limits.h"
 #include "sheet/sheet_scan.h"
 #include "result.h"
 #include "support/streams.h"
 #include "support/xml/xml_event.h"
-#include "transforms/plan_types.h"
+#include "sheet/sheet_op.h"
 
 namespace korvane::testing {
 
