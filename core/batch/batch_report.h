@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/file_report.h"
-#include "support/result.h"
+#include "result.h"
 
 namespace korvane::batch {
 

@@ -12,7 +12,7 @@
 
 #include "engine/file_report.h"
 #include "engine/progress.h"
-#include "support/result.h"
+#include "result.h"
 
 namespace korvane::batch {
 

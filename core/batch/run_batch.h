@@ -8,7 +8,7 @@
 #include "batch/run_request.h"
 #include "batch/run_state.h"
 #include "engine/progress.h"
-#include "support/result.h"
+#include "result.h"
 
 namespace korvane::batch {
 

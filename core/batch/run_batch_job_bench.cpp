@@ -13,6 +13,7 @@
 #include <string>
 
 #include "batch/run_batch_job.h"
+#include "testing/scratch_dir.h"
 
 namespace korvane::batch {
 namespace {
@@ -26,22 +27,17 @@ class CopiedWorkbooks {
   CopiedWorkbooks(const char* variable, int count) {
     const char* source = std::getenv(variable);
     if (source == nullptr) return;
-    std::string pattern = (fs::temp_directory_path() / "korvane-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    root_ = pattern;
-    fs::create_directory(root_ / "in");
-    for (int i = 0; i < count; ++i) fs::copy_file(source, root_ / "in" / ("book" + std::to_string(i) + ".xlsx"));
+    fs::create_directory(scratch_ / "in");
+    for (int i = 0; i < count; ++i) fs::copy_file(source, in() / ("book" + std::to_string(i) + ".xlsx"));
+    ready_ = true;
   }
-  ~CopiedWorkbooks() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-  bool ready() const { return !root_.empty(); }
-  fs::path in() const { return root_ / "in"; }
-  fs::path out() const { return root_ / "out"; }
+  bool ready() const { return ready_; }
+  fs::path in() const { return scratch_ / "in"; }
+  fs::path out() const { return scratch_ / "out"; }
 
  private:
-  fs::path root_;
+  testing::ScratchDir scratch_;
+  bool ready_ = false;
 };
 
 // Runs the folder once into a fresh destination; false when a workbook failed.

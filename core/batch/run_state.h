@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "support/result.h"
+#include "result.h"
 
 namespace korvane::batch {
 
