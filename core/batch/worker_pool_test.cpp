@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -32,14 +34,19 @@ TEST(WorkerPoolTest, EveryIndexOnceOnAtMostTheGivenNumberOfThreads) {
 }
 
 TEST(WorkerPoolTest, WorkersRunAtTheSameTime) {
-  // Four items that each wait for all four to have started finish only when
-  // four threads run them together.
-  std::atomic<int> started{0};
+  // Four items that each wait for all four to have started can only all see
+  // the others when four threads run them together.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0;
+  std::atomic<int> saw_all{0};
   for_each_index(4, 4, [&](std::size_t) {
+    std::unique_lock lock(mutex);
     ++started;
-    while (started.load() < 4) std::this_thread::yield();
+    changed.notify_all();
+    if (changed.wait_for(lock, std::chrono::seconds(30), [&] { return started == 4; })) ++saw_all;
   });
-  EXPECT_EQ(started.load(), 4);
+  EXPECT_EQ(saw_all.load(), 4);
 }
 
 }  // namespace
