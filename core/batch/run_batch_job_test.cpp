@@ -111,7 +111,9 @@ TEST(RunBatchJobTest, EachWorkbookOnOneWorkerWithItsEventsInOrder) {
       if (file.outcome.kind == Outcome::Kind::Shrunk) published.insert(file.path.filename());
       before += file.before_bytes;
       after += file.after_bytes;
-      if (i > 0) EXPECT_GE(saved(report->files[i - 1]), saved(file)) << "most bytes saved first";
+      if (i > 0) {
+        EXPECT_GE(saved(report->files[i - 1]), saved(file)) << "most bytes saved first";
+      }
     }
     EXPECT_EQ(report->total_before_bytes, before);
     EXPECT_EQ(report->total_after_bytes, after);
