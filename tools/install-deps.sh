@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick libreoffice-calc-nogui python3-openpyxl python3-xlsxwriter
   zip unzip b3sum
+  chromium
 )
 
 missing=()

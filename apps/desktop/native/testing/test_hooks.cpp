@@ -1,6 +1,9 @@
 #include "testing/test_hooks.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +22,7 @@ namespace {
 
 struct Hooks {
   GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
   std::string script;
   std::string result_path;
   bool started = false;
@@ -30,6 +34,27 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   hooks.started = true;
   webkit_web_view_evaluate_javascript(view, hooks.script.c_str(), static_cast<gssize>(hooks.script.size()), nullptr,
                                       "korvane-test-script", nullptr, nullptr, nullptr);
+}
+
+// Runs a page function of the test script, by name, with one JSON argument.
+void call_page(WebKitWebView* view, const std::string& function, const nlohmann::json& argument) {
+  std::string script = "window." + function + " && window." + function + "(" + argument.dump() + ");";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      "korvane-test-callback", nullptr, nullptr, nullptr);
+}
+
+struct PendingSnapshot {
+  WebKitWebView* view;
+  std::string path;
+};
+
+// Saves what the web view shows as a PNG, then tells the page whether it worked.
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingSnapshot> pending(static_cast<PendingSnapshot*>(data));
+  GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  bool saved = texture && gdk_texture_save_to_png(texture, pending->path.c_str());
+  if (texture) g_object_unref(texture);
+  call_page(pending->view, "korvaneTestSnapshotTaken", saved);
 }
 
 void on_test_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
@@ -44,6 +69,14 @@ void on_test_message(WebKitUserContentManager*, JSCValue* value, gpointer data) 
     out << message.value("text", "");
   } else if (kind == "close") {
     gtk_window_close(hooks.window);
+  } else if (kind == "prefer-dark") {
+    // What a desktop's dark-style switch changes; the page sees it through
+    // prefers-color-scheme.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", message.value("value", false),
+                 nullptr);
+  } else if (kind == "snapshot") {
+    webkit_web_view_get_snapshot(hooks.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 on_snapshot, new PendingSnapshot{hooks.view, message.value("path", "")});
   }
 }
 
@@ -160,12 +193,20 @@ std::string read_file(const char* path) {
 
 void install_test_hooks(GtkWindow* window, WebKitWebView* view) {
   if (const char* pick = std::getenv("KORVANE_TEST_PICK")) {
-    set_chooser_shown_hook([path = std::string(pick)](GtkWidget* dialog) { pick_in_chooser(dialog, path); });
+    // One line per chooser, in the order they open; the last line stays.
+    auto lines = std::make_shared<std::vector<std::string>>();
+    std::istringstream text{std::string(pick)};
+    for (std::string line; std::getline(text, line);) lines->push_back(line);
+    if (lines->empty()) lines->push_back("");
+    set_chooser_shown_hook([lines, next = std::make_shared<std::size_t>(0)](GtkWidget* dialog) {
+      pick_in_chooser(dialog, (*lines)[std::min(*next, lines->size() - 1)]);
+      ++*next;
+    });
   }
   const char* script = std::getenv("KORVANE_TEST_SCRIPT");
   const char* result = std::getenv("KORVANE_TEST_RESULT");
   if (!script || !result) return;
-  auto* hooks = new Hooks{window, read_file(script), result};
+  auto* hooks = new Hooks{window, view, read_file(script), result};
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), hooks);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(content, "korvaneTest", nullptr);

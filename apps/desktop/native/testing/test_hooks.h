@@ -6,10 +6,15 @@
 //                        window.webkit.messageHandlers.korvaneTest.postMessage(
 //                          JSON.stringify({kind: "result", text}) or {kind: "close"})
 //   KORVANE_TEST_RESULT  the file that receives the reported text
+//                        {kind: "prefer-dark", value: bool} sets GTK's dark
+//                        preference; {kind: "snapshot", path} saves what the
+//                        web view shows as a PNG, then calls
+//                        window.korvaneTestSnapshotTaken(saved) in the page
 //   SIGUSR1              fires the page event "korvane-test-continue"
-//   KORVANE_TEST_PICK    when set, each chooser picks this path and confirms
-//                        as soon as it is selected; "FOLDER/*" opens FOLDER
-//                        and takes everything listed; empty cancels
+//   KORVANE_TEST_PICK    when set, each chooser picks a path and confirms as
+//                        soon as it is selected; "FOLDER/*" opens FOLDER and
+//                        takes everything listed; empty cancels. One line per
+//                        chooser, in the order they open (the last line stays)
 #pragma once
 
 #include <gtk/gtk.h>
