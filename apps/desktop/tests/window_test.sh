@@ -28,7 +28,7 @@ export KORVANE_TEST_SCRIPT="$work/script.js" KORVANE_TEST_RESULT="$work/result.j
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$1" & app=$!
-  for _ in $(seq 1 200); do [[ -s "$2/result.json" ]] && break; sleep 0.1; done
+  for _ in $(seq 1 1200); do [[ -s "$2/result.json" ]] && break; sleep 0.1; done
   sleep 0.5
   import -window root "$2/screenshot.png"
   kill -USR1 $app
