@@ -42,11 +42,11 @@ describe('adding while a run is going', () => {
   it('ignores a choose or a drop during the run; Stop and the disabled controls stay', async () => {
     const page = await openReady();
     await page.evaluate(() => {
-      window.__bridge.stepDelay = 120;
+      window.__bridge.paused = true;
       window.__bridge.nextPick = ['/more/Four.xlsx'];
     });
     await page.click('#run');
-    await page.waitForSelector('#rows .rowbar');
+    await page.waitForSelector('#stop:not([hidden])');
     await page.click('#add');
     await page.evaluate(() => window.__bridge.emit('drag-drop', { paths: ['/more'] }));
     await settle(page, 200);
@@ -55,6 +55,7 @@ describe('adding while a run is going', () => {
     assert.equal(await isHidden(page, '#stop'), false);
     assert.equal(await page.$eval('#run', (b) => b.disabled), true);
     assert.equal(await page.$eval('#clear', (b) => b.disabled), true);
+    await page.evaluate(() => (window.__bridge.paused = false));
     await waitForRunEnd(page);
     assert.deepEqual((await rowsOf(page)).map((r) => r.name), ['One.xlsx', 'Three.xlsx', 'Two.xlsx']);
     await page.close();
@@ -63,7 +64,7 @@ describe('adding while a run is going', () => {
   it('drops a queue reply that arrives after Shrink was pressed', async () => {
     const page = await openReady();
     await page.evaluate(() => {
-      window.__bridge.stepDelay = 60;
+      window.__bridge.paused = true;
       window.__bridge.holding.add('queue');
       window.__bridge.emit('drag-drop', { paths: ['/more/Four.xlsx'] });
     });
@@ -72,6 +73,7 @@ describe('adding while a run is going', () => {
     await settle(page, 200);
     assert.equal(await isHidden(page, '#stop'), false, 'the run still shows Stop');
     assert.equal(await text(page, '#run'), 'Writing…');
+    await page.evaluate(() => (window.__bridge.paused = false));
     await waitForRunEnd(page);
     const rows = await rowsOf(page);
     assert.deepEqual(rows.map((r) => r.name), ['One.xlsx', 'Three.xlsx', 'Two.xlsx']);
@@ -135,12 +137,13 @@ describe('after a run', () => {
 
     await page.evaluate(() => {
       window.__bridge.nextFolder = '/out';
-      window.__bridge.stepDelay = 100;
+      window.__bridge.paused = true;
     });
     await page.click('#choose-out');
     await page.click('#run');
-    await page.waitForSelector('#rows .rowbar');
+    await page.waitForSelector('#stop:not([hidden])');
     assert.equal(await text(page, '#skipped'), queueLine, 'the error goes when the next run starts');
+    await page.evaluate(() => (window.__bridge.paused = false));
     await waitForRunEnd(page);
     assert.equal(await text(page, '#skipped'), queueLine);
     await page.close();

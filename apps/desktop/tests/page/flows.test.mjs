@@ -201,22 +201,21 @@ describe('running', () => {
 
     await drop(page, ['/work/b']);
     await page.evaluate(() => {
-      window.__bridge.stepDelay = 250;
+      window.__bridge.paused = true;
       window.__bridge.fileOutcome['Budget.xlsx'] = { outcome: 'unchanged', reason: 'already as small as this engine can make it' };
     });
     assert.equal(await text(page, '#run'), 'Shrink 2 workbooks');
     await page.click('#run');
 
     // During the run: bars, the summary of files written, Stop, a busy button.
-    await page.waitForSelector('#rows .rowbar');
+    await page.waitForFunction(() => document.querySelector('#rows .rowbar i')?.style.width === '25%');
     assert.equal(await text(page, '#run'), 'Writing…');
     assert.equal(await page.$eval('#run', (b) => b.disabled), true);
     assert.equal(await page.$eval('#clear', (b) => b.disabled), true);
     assert.equal(await isHidden(page, '#stop'), false);
     assert.equal(await text(page, '#stop'), 'Stop');
-    assert.match(await text(page, '#kpi'), /^0 of 2 written$/);
-    await page.waitForFunction(() => /^\d+%$/.test(document.querySelector('#rows .rowbar i').style.width) &&
-      document.querySelector('#rows .rowbar i').style.width !== '0%');
+    assert.equal(await text(page, '#kpi'), '0 of 2 written');
+    await page.evaluate(() => (window.__bridge.paused = false));
 
     await waitForRunEnd(page);
     const rows = await rowsOf(page);
@@ -251,19 +250,23 @@ describe('running', () => {
     const page = await openWith(files);
     await page.click('#choose-out');
     await drop(page, ['/many']);
-    await page.evaluate(() => (window.__bridge.stepDelay = 15));
+    await page.evaluate(() => {
+      window.__bridge.stepDelay = 1;
+      window.__bridge.pauseAfterFiles = 3;
+    });
     await page.click('#run');
-    await page.waitForFunction(() => /^[3-9] of 40 written$/.test(document.querySelector('#kpi').textContent));
+    await page.waitForFunction(() => document.querySelector('#kpi').textContent === '3 of 40 written');
     await page.click('#stop');
     assert.equal(await text(page, '#stop'), 'Stopping…');
     assert.equal(await page.$eval('#stop', (b) => b.disabled), true);
+    await page.evaluate(() => (window.__bridge.paused = false));
     await waitForRunEnd(page);
 
     const rows = await rowsOf(page);
     const stopped = rows.filter((r) => r.result === 'stopped');
     const written = rows.filter((r) => r.result.endsWith('smaller'));
-    assert.equal(stopped.length + written.length, 40);
-    assert.ok(stopped.length > 20, `most files never started (${stopped.length} stopped)`);
+    assert.equal(written.length, 3);
+    assert.equal(stopped.length, 37);
     assert.ok(stopped.every((r) => r.resultClass === 'c-save said' && r.title === 'not started: the run was stopped'));
     assert.match(await text(page, '#kpi'), new RegExp(`${written.length} written, 0 unchanged, ${stopped.length} not written$`));
     assert.equal((await calls(page, 'stop')).length, 1);

@@ -59,11 +59,12 @@ describe('reductions rail', () => {
     assert.deepEqual(off, [['calc-chain', true], ['data-model', true]]);
     await page.click('#reductions .red[data-slug="calc-chain"]');
 
-    await page.evaluate(() => (window.__bridge.stepDelay = 100));
+    await page.evaluate(() => (window.__bridge.paused = true));
     await page.click('#run');
-    await page.waitForSelector('#rows .rowbar');
+    await page.waitForSelector('#stop:not([hidden])');
     await page.click('#reductions .red[data-slug="shapes"]');
     assert.equal((await railOf(page)).find((r) => r.slug === 'shapes').on, true, 'a click during the run changes nothing');
+    await page.evaluate(() => (window.__bridge.paused = false));
     await waitForRunEnd(page);
 
     const [sent] = await calls(page, 'run_batch');

@@ -34,6 +34,10 @@
     sizeAtRun: {}, // path -> size the run reads, when it changed since queued
     cancelled: false,
     running: false,
+    // While `paused` the run waits after each progress step and before its
+    // reply; `pauseAfterFiles` sets it once that many files are done.
+    paused: false,
+    pauseAfterFiles: null,
 
     emit(event, payload) {
       for (const handler of this.listeners[event] ?? []) handler(payload);
@@ -50,6 +54,9 @@
   };
 
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  async function checkpoint() {
+    while (bridge.paused) await sleep(5);
+  }
   const nameOf = (path) => path.slice(path.lastIndexOf('/') + 1);
   const parentOf = (path) => path.slice(0, path.lastIndexOf('/'));
   const sourceOf = (path) => nameOf(parentOf(path));
@@ -138,6 +145,7 @@
           for (const fraction of [0.25, 0.5, 0.75]) {
             await sleep(bridge.stepDelay);
             bridge.emit('file-step', { path, fraction, outcome: null, why: null, after_bytes: null, savings: [] });
+            await checkpoint();
           }
           await sleep(bridge.stepDelay);
           const result = outcomeFor(path, output, before);
@@ -157,7 +165,10 @@
         });
         bridge.emit('batch-progress', { done, total: runnable.length });
         reports.push(report);
+        if (done === bridge.pauseAfterFiles) bridge.paused = true;
+        await checkpoint();
       }
+      await checkpoint();
       const saved = (r) => Math.max(0, r.before_bytes - r.after_bytes);
       reports.sort((a, b) => saved(b) - saved(a));
       const count = (outcome) => reports.filter((r) => r.outcome === outcome).length;
