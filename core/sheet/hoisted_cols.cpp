@@ -196,4 +196,18 @@ std::optional<std::vector<xml::OwnedEvent>> hoisted_cols(
   return out;
 }
 
+bool tags_pair_up(std::span<const xml::OwnedEvent> events) {
+  std::int64_t open = 0;
+  for (const xml::OwnedEvent& event : events) {
+    if (event.kind() == xml::EventKind::StartTag) ++open;
+    if (event.kind() == xml::EventKind::EndTag && --open < 0) return false;
+  }
+  return open == 0;
+}
+
+Error unpaired_column_definitions(std::string_view part) {
+  return Error::invalid_package("worksheet XML in " + std::string(part) +
+                                ": the column definitions do not pair their tags");
+}
+
 }  // namespace korvane::sheet

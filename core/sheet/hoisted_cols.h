@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "error.h"
 #include "support/xml/xml_event.h"
 
 namespace korvane::sheet {
@@ -32,5 +33,14 @@ namespace korvane::sheet {
 std::optional<std::vector<xml::OwnedEvent>> hoisted_cols(
     std::span<const xml::OwnedEvent> events, const std::map<std::uint32_t, std::uint32_t>& hoisted_styles,
     std::string_view prefix, std::uint64_t max_bytes);
+
+// Whether the start and end tags of the events pair up, so that the column
+// definitions can be rewritten (each col written as one self-closing tag)
+// without leaving a tag of the worksheet unpaired.
+bool tags_pair_up(std::span<const xml::OwnedEvent> events);
+
+// Error::InvalidPackage "worksheet XML in {part}: the column definitions do
+// not pair their tags".
+Error unpaired_column_definitions(std::string_view part);
 
 }  // namespace korvane::sheet

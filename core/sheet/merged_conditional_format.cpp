@@ -62,6 +62,13 @@ bool sqref_fully_parses(std::string_view sqref) {
 
 bool block_may_merge(const CfBlock& block) {
   if (block.events.empty() || block.events.front().kind() != xml::EventKind::StartTag) return false;
+  // Leaving out a block whose tags do not pair up would unpair the worksheet's.
+  std::int64_t open = 0;
+  for (const xml::OwnedEvent& event : block.events) {
+    if (event.kind() == xml::EventKind::StartTag) ++open;
+    if (event.kind() == xml::EventKind::EndTag && --open < 0) return false;
+  }
+  if (open != 0) return false;
   auto attributes = block.events.front().attributes();
   while (auto item = attributes.next()) {
     if (!item->ok() || item->value().name != "sqref") return false;

@@ -29,7 +29,8 @@ bool sqref_fully_parses(std::string_view sqref);
 
 // Whether the block may join a merge group at all: its start tag carries no
 // attribute but sqref (a pivot or other flag would be lost on the others),
-// and its sqref fully parses.
+// its sqref fully parses, and its tags pair up (leaving it out must not
+// unpair the worksheet's).
 bool block_may_merge(const CfBlock& block);
 
 // The rectangles of a sqref: each reference's first two pieces that parse

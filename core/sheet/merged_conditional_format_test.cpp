@@ -89,6 +89,9 @@ TEST(BlockMayMerge, EveryRangeMustParseAndNothingButSqref) {
     EXPECT_EQ(sqref_fully_parses(c.sqref), c.parses) << c.sqref;
     EXPECT_EQ(block_may_merge(block_on(c.sqref)), c.parses) << c.sqref;
   }
+  CfBlock unpaired = block_on("A1");
+  unpaired.events.insert(unpaired.events.begin() + 1, xml::OwnedEvent(xml::EventKind::StartTag, "x"));
+  EXPECT_FALSE(block_may_merge(unpaired));
   EXPECT_FALSE(block_may_merge(block_of(
       "<conditionalFormatting pivot=\"1\" sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\"/>"
       "</conditionalFormatting>")));

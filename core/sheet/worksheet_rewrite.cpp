@@ -63,6 +63,7 @@ struct PendingCell {
   std::uint32_t row = 0;
   std::uint32_t style = 0;
   CellContent content;
+  std::int64_t open_tags = 0;  // start tags inside less end tags
 };
 
 class SheetRewriter {
@@ -152,6 +153,7 @@ class SheetRewriter {
 
   Status write_cols(const std::vector<xml::OwnedEvent>& source, std::string_view prefix) {
     columns_done_ = true;
+    if (!sheet::tags_pair_up(source)) return sheet::unpaired_column_definitions(part_);
     const auto cols = sheet::hoisted_cols(source, op_.hoisted_styles, prefix, cols_bytes_.bound());
     if (!cols) return cols_bytes_.exceeded();
     for (const xml::OwnedEvent& event : *cols) KORVANE_TRY(output_.write(event));
@@ -164,13 +166,17 @@ class SheetRewriter {
     const CellContent before = cell.content;
     cell.content.note(event);
     if (event.kind() == EventKind::EndTag && local_name(event.name()) == "c") {
-      if (!cell_may_go(cell)) {
+      // A cell whose tags do not pair up stays: leaving it out would leave
+      // the worksheet's other tags unpaired.
+      if (cell.open_tags != 0 || !cell_may_go(cell)) {
         KORVANE_TRY(write_held_cell());
         KORVANE_TRY(output_.write(event));
       }
       drop_held_cell();
       return false;
     }
+    if (event.kind() == EventKind::StartTag) ++cell.open_tags;
+    if (event.kind() == EventKind::EndTag) --cell.open_tags;
     KORVANE_TRY(hold(event));
     // Once the cell must stay, whatever follows, it goes out at once.
     const bool changed = before.has_content != cell.content.has_content ||
@@ -298,7 +304,7 @@ class SheetRewriter {
     if (!start) return may_go ? Result<bool>(false) : write_kept_cell(tag);
     if (!may_go && !op_.drop_empty_strings) return write_kept_cell(tag);
     drop_held_cell();
-    cell_.emplace(PendingCell{cell.position->col, cell.position->row, cell.style, CellContent{}});
+    cell_.emplace(PendingCell{cell.position->col, cell.position->row, cell.style, CellContent{}, 0});
     KORVANE_TRY(hold(tag));
     return false;
   }

@@ -155,6 +155,23 @@ TEST(WorksheetRewrite, EmptyStringsGoWhereTheyMatchWhatTheyInherit) {
                  sheet("<sheetData><row r=\"1\"><c r=\"B1\" s=\"4\"><v></v></c><c r=\"C1\"><v>0</v></c></row></sheetData>"));
 }
 
+TEST(WorksheetRewrite, NothingLeftOutUnpairsTheWorksheetsTags) {
+  SheetOp op = past(1, 1, all());
+  op.drop_empty_strings = true;
+  // A cell whose tags do not pair up stays.
+  const std::string unpaired = sheet("<sheetData><row r=\"1\"><c r=\"B1\"><x></c></x></row></sheetData>");
+  expect_rewrite(unpaired, op, unpaired);
+  // Text next to a cell that went runs into the text before it.
+  expect_rewrite(sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> <c r=\"B1\"/>x</row></sheetData>"), op,
+                 sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> x</row></sheetData>"));
+  // Column definitions whose tags do not pair up cannot be rewritten.
+  op.hoisted_styles = {{2, 1}};
+  auto refused = rewrite_text(sheet("<cols><col min=\"1\" max=\"3\"></cols></x><sheetData/>"), op, SheetScan{});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().display(),
+            "invalid package: worksheet XML in xl/worksheets/sheet1.xml: the column definitions do not pair their tags");
+}
+
 TEST(WorksheetRewrite, TruncatedWorksheets) {
   SheetOp op = past(1, 1, all());
   op.hoisted_styles = {{1, 1}};

@@ -94,7 +94,7 @@ class SheetVerifier {
         dimension_(sheet::dimension_to_write(op, scan)),
         coverage_(coverage_of(op)),
         collected_bytes_(limits.metadata_part_bytes, "held element bytes", part),
-        white_space_bytes_(limits.metadata_part_bytes, "white space bytes", part) {}
+        text_bytes_(limits.metadata_part_bytes, "text bytes", part) {}
 
   Status run() {
     for (;;) {
@@ -158,14 +158,14 @@ class SheetVerifier {
       if (name == "sheetData") KORVANE_TRY(check_cols_before(event, {}));
     }
     track(event);
-    if (!in_cell_ && is_blank_text(event)) {
-      KORVANE_TRY(white_space_bytes_.add(event.raw().size()));
-      white_space_ += event.raw();
+    if (!in_cell_ && event.kind() == EventKind::Text) {
+      KORVANE_TRY(text_bytes_.add(event.raw().size()));
+      text_ += event.raw();
       return false;
     }
-    KORVANE_TRY(settle_white_space());
+    KORVANE_TRY(settle_text());
     KORVANE_TRY(fill_ahead());
-    if (*ahead_ == event && white_space_.empty()) {
+    if (*ahead_ == event && text_.empty()) {
       ahead_.reset();
       return event.kind() == EventKind::EndOfInput;
     }
@@ -196,16 +196,17 @@ class SheetVerifier {
     row_style_ = 0;
   }
 
-  // Source white space held since the last matched event stands in the
-  // candidate as one text: the texts on both sides of what was left out
-  // run together.
-  Status settle_white_space() {
-    if (white_space_.empty()) return {};
+  // Source text (outside cells) read since the last matched event stands
+  // in the candidate as one text: texts on both sides of what was left out
+  // run together, as a reader of the copy sees them. Until the candidate's
+  // next text is exactly all of it, something left out may still follow.
+  Status settle_text() {
+    if (text_.empty()) return {};
     KORVANE_TRY(fill_ahead());
-    if (ahead_->kind() == EventKind::Text && ahead_->raw() == white_space_) {
+    if (ahead_->kind() == EventKind::Text && ahead_->raw() == text_) {
       ahead_.reset();
-      white_space_.clear();
-      white_space_bytes_.reset();
+      text_.clear();
+      text_bytes_.reset();
     }
     return {};
   }
@@ -214,7 +215,7 @@ class SheetVerifier {
     const std::string_view name = local_name(event.name());
     if (event.is_start_or_empty_tag()) {
       if (name == "dimension" && dimension_) {
-        if (!white_space_.empty()) return fail(kBeyondPlan);
+        if (!text_.empty()) return fail(kBeyondPlan);
         return match(sheet::planned_dimension(event, dimension_->last_col, dimension_->last_row).view(),
                      "the dimension differs from the plan");
       }
@@ -303,8 +304,8 @@ class SheetVerifier {
     const auto replacement = plan.replacements.find(index);
     if (replacement == plan.replacements.end()) return {};
     constexpr std::string_view kDiffers = "the merged conditional format differs from the plan";
-    KORVANE_TRY(settle_white_space());
-    if (!white_space_.empty()) return fail(kDiffers);
+    KORVANE_TRY(settle_text());
+    if (!text_.empty()) return fail(kDiffers);
     xml::Reader expected(std::string_view(replacement->second), xml::ReaderOptions::worksheet());
     for (;;) {
       auto event = expected.next();
@@ -324,12 +325,13 @@ class SheetVerifier {
   // before sheetData), must come next in the candidate.
   Status check_cols_before(const xml::Event& tag, const std::vector<xml::OwnedEvent>& source_cols) {
     columns_done_ = true;
+    if (!sheet::tags_pair_up(source_cols)) return sheet::unpaired_column_definitions(part_);
     const auto expected =
         sheet::hoisted_cols(source_cols, op_.hoisted_styles, prefix_of(tag.name()), collected_bytes_.bound());
     if (!expected) return collected_bytes_.exceeded();
     constexpr std::string_view kDiffers = "the column definitions differ from the planned hoist";
-    KORVANE_TRY(settle_white_space());
-    if (!white_space_.empty()) return fail(kDiffers);
+    KORVANE_TRY(settle_text());
+    if (!text_.empty()) return fail(kDiffers);
     for (const xml::OwnedEvent& event : *expected) KORVANE_TRY(match(event.view(), kDiffers));
     return {};
   }
@@ -343,11 +345,11 @@ class SheetVerifier {
   const std::optional<Dimension> dimension_;
   sheet::MergedCoverage coverage_;  // what the planned merged elements cover
   sheet::HeldBytes collected_bytes_;
-  sheet::HeldBytes white_space_bytes_;
+  sheet::HeldBytes text_bytes_;
 
   std::uint64_t count_ = 0;
   std::optional<xml::Event> ahead_;
-  std::string white_space_;
+  std::string text_;  // source text not yet matched
   std::uint32_t format_index_ = 0;
   bool columns_done_ = false;
   bool in_cell_ = false;
