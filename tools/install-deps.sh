@@ -14,6 +14,9 @@ packages=(
 )
 
 missing=()
+# Node.js and npm drive the page's build and tests; a machine that has them
+# from elsewhere keeps its own.
+command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
