@@ -43,11 +43,7 @@ bench: deps
 	cmake --build --preset bench
 
 run: build
-	@if [ -x build/default/apps/desktop/korvane_desktop ]; then \
-	  build/default/apps/desktop/korvane_desktop; \
-	else \
-	  echo "There is nothing to run yet: the desktop application is not built."; \
-	fi
+	build/default/apps/desktop/korvane_desktop
 
 clean:
 	rm -rf build
