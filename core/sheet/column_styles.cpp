@@ -36,7 +36,7 @@ ColumnStyles::Ranges::iterator ColumnStyles::merge_with_previous(Ranges::iterato
   return before;
 }
 
-std::optional<std::uint32_t> ColumnStyles::style_of(std::uint32_t column) const {
+std::optional<std::uint32_t> ColumnStyles::find_style(std::uint32_t column) const {
   auto range = ranges_.upper_bound(column);
   if (range == ranges_.begin()) return std::nullopt;
   --range;

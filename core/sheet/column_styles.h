@@ -26,7 +26,10 @@ class ColumnStyles {
   // replacing whatever an earlier definition gave any of them.
   void assign(std::uint32_t first, std::uint32_t last, std::uint32_t style);
   // The style of the last definition covering the column; absent when none does.
-  std::optional<std::uint32_t> style_of(std::uint32_t column) const;
+  std::optional<std::uint32_t> style_of(std::uint32_t column) const {
+    if (ranges_.empty()) return std::nullopt;  // most worksheets: asked for every cell
+    return find_style(column);
+  }
 
   const Ranges& ranges() const { return ranges_; }
   std::size_t range_count() const { return ranges_.size(); }
@@ -34,6 +37,7 @@ class ColumnStyles {
   friend bool operator==(const ColumnStyles&, const ColumnStyles&) = default;
 
  private:
+  std::optional<std::uint32_t> find_style(std::uint32_t column) const;
   // Merges the range starting at `first` with an equal-styled neighbour
   // before it, and returns the start of the merged range.
   Ranges::iterator merge_with_previous(Ranges::iterator range);

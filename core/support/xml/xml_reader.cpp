@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include "support/xml/xml_syntax.h"
@@ -81,7 +82,8 @@ Reader::Reader(std::string_view text, ReaderOptions options)
 
 Reader::Reader(InputStream& stream, ReaderOptions options)
     : options_(options), stream_(&stream), buffer_(new char[kStreamChunk]), capacity_(kStreamChunk),
-      data_(buffer_.get()) {}
+      data_(buffer_.get()),
+      event_cap_(options.max_event_bytes == 0 ? std::numeric_limits<std::uint64_t>::max() : options.max_event_bytes) {}
 
 Reader::Reader(Reader&&) noexcept = default;
 Reader& Reader::operator=(Reader&&) noexcept = default;
@@ -101,11 +103,16 @@ XmlResult<Event> Reader::next() {
       begin_ += 3;
     }
   }
-  if (options_.max_event_bytes == 0 || stream_ == nullptr) return read_event();
-  // An event that ended inside the buffer may still be longer than the cap.
+  return read_capped_event();
+}
+
+// One return of one named result, so that the result is built in place:
+// this runs for every event.
+XmlResult<Event> Reader::read_capped_event() {
   const std::uint64_t start = position();
-  auto event = read_event();
-  if (event.ok() && position() - start > options_.max_event_bytes) return fail(event_too_large());
+  XmlResult<Event> event = read_event();
+  // An event that ended inside the buffer may still be longer than the cap.
+  if (position() - start > event_cap_) [[unlikely]] event = fail(event_too_large());
   return event;
 }
 

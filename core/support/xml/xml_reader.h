@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,7 @@ class Reader {
   }
 
  private:
+  XmlResult<Event> read_capped_event();
   XmlResult<Event> read_event();
   XmlResult<Event> read_text();
   XmlResult<Event> read_reference();
@@ -139,6 +141,8 @@ class Reader {
   std::size_t begin_ = 0;  // start of the current event in data_
   std::size_t end_ = 0;    // end of the valid bytes in data_
   std::uint64_t base_offset_ = 0;  // input offset of data_[0]
+  // Stream mode: max_event_bytes, or no cap at all; in memory: no cap.
+  std::uint64_t event_cap_ = std::numeric_limits<std::uint64_t>::max();
   bool input_ended_ = false;
   std::optional<XmlError> read_error_;  // the stream failed
   bool started_ = false;
