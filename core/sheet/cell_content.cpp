@@ -55,6 +55,7 @@ void CellContent::note(const xml::Event& event) {
 bool record_blank_cell(SheetScan& scan, const ScannedCell& cell) {
   if (cell.content.has_content) return false;
   ++scan.blank_cells;
+  if (cell.content.has_children) ++scan.empty_value_cells;
   // A cell counted past the last column widens the extents but has no tally.
   ColumnTally* tally = cell.column <= sheet::kMaxColumn ? &scan.column_tallies[cell.column] : nullptr;
   bool added = false;

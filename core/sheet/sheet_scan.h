@@ -81,6 +81,7 @@ struct SheetScan {
   std::map<std::uint32_t, ColumnTally> column_tallies;
   std::uint64_t self_closing_cells = 0;
   std::uint64_t blank_cells = 0;  // positioned cells without content
+  std::uint64_t empty_value_cells = 0;  // blank cells that still hold a value element or an inline string
   Extent content_extent;
   // Cells that the used-range reductions must keep (formula refs, merges,
   // tables and the like).

@@ -271,8 +271,12 @@ TEST(WorksheetRewrite, RoundTripsOverWorksheetsOfEveryWriter) {
         const SheetScan copy = scan_text(*written, {0});
         EXPECT_EQ(copy.content_extent, scan.content_extent);
         EXPECT_EQ(copy.shared_strings_used, scan.shared_strings_used);
-        if (op.empty_cells || op.drop_empty_strings) EXPECT_LT(copy.cell_count, scan.cell_count);
-        if (op.merged_formats) EXPECT_EQ(copy.cf_blocks.size() + 1, scan.cf_blocks.size());
+        if (op.empty_cells || op.drop_empty_strings) {
+          EXPECT_LT(copy.cell_count, scan.cell_count);
+        }
+        if (op.merged_formats) {
+          EXPECT_EQ(copy.cf_blocks.size() + 1, scan.cf_blocks.size());
+        }
       }
     }
   }

@@ -114,6 +114,7 @@ TEST(WorksheetScan, BlankCellsByInheritedLook) {
       "<row r=\"1\"><c r=\"A1\"><v></v></c><c r=\"C1\"/></row>"
       "<row r=\"2\"><c r=\"B2\" s=\"x\"/></row>"));
   EXPECT_EQ(scan.blank_cells, 3u);
+  EXPECT_EQ(scan.empty_value_cells, 1u);
   EXPECT_EQ(scan.empty_string_extent, (Extent{1, 1}));
   EXPECT_EQ(scan.column_tallies.at(1).last_empty_string_row, 1u);
   EXPECT_EQ(scan.column_tallies.at(3).last_empty_string_row, 0u);

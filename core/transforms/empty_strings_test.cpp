@@ -6,13 +6,14 @@
 namespace korvane::transforms {
 namespace {
 
-TEST(EmptyStringsTest, EveryWorksheetWhoseCellsAllHaveReferences) {
+TEST(EmptyStringsTest, EveryWorksheetWithEmptyValuesWhoseCellsAllHaveReferences) {
   SheetScans sheets;
-  sheets["xl/worksheets/sheet3.xml"] = {};
+  for (int i = 1; i <= 5; ++i) sheets["xl/worksheets/sheet" + std::to_string(i) + ".xml"].empty_value_cells = 1;
   sheets["xl/worksheets/sheet1.xml"].blank_cells = 40;
   sheets["xl/worksheets/sheet2.xml"].cf_priorities = {1};
   sheets["xl/worksheets/sheet4.xml"].unreferenced_cells = 1;
   sheets["xl/worksheets/sheet5.xml"].unreferenced_rows = 2;
+  sheets["xl/worksheets/sheet6.xml"].blank_cells = 40;  // none holds a value
   const auto workbook = korvane::testing::workbook_with({});
   const PartMap parts;
   const Limits limits;
