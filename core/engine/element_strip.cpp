@@ -21,12 +21,20 @@ Error ends_inside(std::string_view part, std::string_view element) {
   return Error::invalid_package("XML in " + std::string(part) + ": the part ends inside a " + std::string(element));
 }
 
+// One event may not grow the read buffer past the size of a held part.
+xml::ReaderOptions capped_options(const Limits& limits) {
+  xml::ReaderOptions options = xml::ReaderOptions::worksheet();
+  options.max_event_bytes = limits.metadata_part_bytes;
+  return options;
+}
+
 // Reads source events, counting them, with the stop and progress check at
 // every 4096th event.
 class HeartbeatReader {
  public:
-  HeartbeatReader(InputStream& stream, std::string_view part, Stage stage, ProgressCallback& progress)
-      : reader_(stream, xml::ReaderOptions::worksheet()), part_(part), stage_(stage), progress_(progress) {}
+  HeartbeatReader(InputStream& stream, std::string_view part, const Limits& limits, Stage stage,
+                  ProgressCallback& progress)
+      : reader_(stream, capped_options(limits)), part_(part), stage_(stage), progress_(progress) {}
 
   Result<xml::Event> next() {
     auto event = reader_.next();
@@ -69,12 +77,13 @@ bool is_blank_text(const xml::Event& event) {
 }  // namespace
 
 Error xml_part_error(std::string_view part, const xml::XmlError& error) {
+  if (error.kind == xml::XmlError::Kind::TooLarge) return Error::resource_limit("XML event size in " + std::string(part));
   return Error::invalid_package("XML in " + std::string(part) + ": " + error.text);
 }
 
 Result<std::uint64_t> strip_elements(InputStream& source, OutputStream& out, std::string_view element,
-                                     std::string_view part, ProgressCallback& progress) {
-  HeartbeatReader reader(source, part, Stage::Writing, progress);
+                                     std::string_view part, const Limits& limits, ProgressCallback& progress) {
+  HeartbeatReader reader(source, part, limits, Stage::Writing, progress);
   xml::Writer writer(out);
   std::uint64_t depth = 0;
   std::uint64_t removed = 0;
@@ -104,9 +113,9 @@ Result<std::uint64_t> strip_elements(InputStream& source, OutputStream& out, std
 }
 
 Status verify_stripped(InputStream& source, InputStream& candidate, std::string_view element,
-                       std::string_view part, ProgressCallback& progress) {
-  HeartbeatReader source_reader(source, part, Stage::Verifying, progress);
-  xml::Reader candidate_reader(candidate, xml::ReaderOptions::worksheet());
+                       std::string_view part, const Limits& limits, ProgressCallback& progress) {
+  HeartbeatReader source_reader(source, part, limits, Stage::Verifying, progress);
+  xml::Reader candidate_reader(candidate, capped_options(limits));
   std::optional<xml::OwnedEvent> held;
   std::uint64_t depth = 0;
   for (;;) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/progress.h"
+#include "resource_limits.h"
 #include "result.h"
 #include "support/streams.h"
 #include "support/xml/xml_error.h"
@@ -14,16 +15,18 @@ namespace korvane::engine {
 
 // Writes the part read from `source` into `out` without every element whose
 // local name is `element` (with all its content). Returns how many
-// outermost elements were removed.
+// outermost elements were removed. One XML event longer than
+// `limits.metadata_part_bytes` fails with a resource limit.
 Result<std::uint64_t> strip_elements(InputStream& source, OutputStream& out, std::string_view element,
-                                     std::string_view part, ProgressCallback& progress);
+                                     std::string_view part, const Limits& limits, ProgressCallback& progress);
 
 // Proves that the stripped part differs from the source only by the removed
 // elements (and white space joined around them).
 Status verify_stripped(InputStream& source, InputStream& candidate, std::string_view element,
-                       std::string_view part, ProgressCallback& progress);
+                       std::string_view part, const Limits& limits, ProgressCallback& progress);
 
-// "XML in {part}: {reader error}".
+// "XML in {part}: {reader error}", or a resource limit for an event past
+// the size cap.
 Error xml_part_error(std::string_view part, const xml::XmlError& error);
 
 }  // namespace korvane::engine

@@ -27,7 +27,7 @@ Stripped strip(const std::string& part, std::string_view element = "sheetDataSet
   SplitStream source(part, 7);
   StringOutput out;
   FunctionProgress progress;
-  auto removed = strip_elements(source, out, element, "xl/externalLinks/externalLink1.xml", progress);
+  auto removed = strip_elements(source, out, element, "xl/externalLinks/externalLink1.xml", Limits{}, progress);
   return {std::move(removed), out.text};
 }
 
@@ -35,7 +35,7 @@ Status verify(const std::string& source_text, const std::string& candidate_text)
   SplitStream source(source_text, 5);
   SplitStream candidate(candidate_text, 3);
   FunctionProgress progress;
-  return verify_stripped(source, candidate, "sheetDataSet", "link.xml", progress);
+  return verify_stripped(source, candidate, "sheetDataSet", "link.xml", Limits{}, progress);
 }
 
 TEST(StripElementsTest, RemovesEveryOutermostElementWithItsContent) {
@@ -109,10 +109,27 @@ TEST(StripElementsTest, HeartbeatEvery4096EventsAndStop) {
     ++reports;
     return false;
   });
-  const auto result = strip_elements(source, out, "sheetDataSet", "p.xml", progress);
+  const auto result = strip_elements(source, out, "sheetDataSet", "p.xml", Limits{}, progress);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().display(), "operation cancelled");
   EXPECT_EQ(reports, 1);
+}
+
+TEST(StripElementsTest, OneEventPastTheHeldPartSizeIsAResourceLimit) {
+  Limits limits;
+  limits.metadata_part_bytes = 64;
+  const std::string part = "<externalLink><v>" + std::string(200, 'x') + "</v></externalLink>";
+  SplitStream source(part, 16);
+  StringOutput out;
+  FunctionProgress progress;
+  const auto stripped = strip_elements(source, out, "sheetDataSet", "l.xml", limits, progress);
+  ASSERT_FALSE(stripped.ok());
+  EXPECT_EQ(stripped.error().display(), "resource limit exceeded: XML event size in l.xml");
+
+  SplitStream again(part, 16), candidate(part, 16);
+  const Status verified = verify_stripped(again, candidate, "sheetDataSet", "l.xml", limits, progress);
+  ASSERT_FALSE(verified.ok());
+  EXPECT_EQ(verified.error().display(), "resource limit exceeded: XML event size in l.xml");
 }
 
 }  // namespace

@@ -137,7 +137,8 @@ Status Shrinker::write_member(zip::ZipWriter& writer, const zip::ZipReader& arch
   }
   if (const auto element = edited.strip.find(member.name); element != edited.strip.end()) {
     engine::CheckedSourceStream checked(*stream, member);
-    auto stripped = engine::strip_elements(checked, writer, element->second, member.name, progress_);
+    auto stripped = engine::strip_elements(checked, writer, element->second, member.name, options_.limits,
+                                           progress_);
     return checked.settle(stripped.ok() ? Status() : Status(stripped.take_error()));
   }
   if (const auto bytes = edited.replaced.find(member.name); bytes != edited.replaced.end()) {
@@ -195,7 +196,7 @@ Status Shrinker::verify_streamed(const SheetScans& sheets, const EditedParts& ed
   for (const auto& [name, element] : edited.strip) {
     KORVANE_TRY(open_both(name, [&, &name = name, &element = element](InputStream& source,
                                                                        InputStream& candidate) {
-      return engine::verify_stripped(source, candidate, element, name, progress_);
+      return engine::verify_stripped(source, candidate, element, name, options_.limits, progress_);
     }));
   }
   return {};
