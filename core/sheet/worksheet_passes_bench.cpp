@@ -24,7 +24,7 @@ namespace {
 using testing::GeneratedStream;
 
 constexpr const char* kPart = "xl/worksheets/sheet1.xml";
-constexpr std::uint64_t kRowBytes = 330;  // about, for the row count
+constexpr std::uint64_t kRowBytes = 430;  // about, for the row count
 
 std::uint64_t worksheet_mb() {
   const char* size = std::getenv("KORVANE_SHEET_MB");

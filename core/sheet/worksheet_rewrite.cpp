@@ -110,6 +110,7 @@ class SheetRewriter {
   }
 
   Result<bool> start_merged_format() {
+    KORVANE_TRY(write_held());
     if (const auto replacement = op_.merged_formats->replacements.find(current_format_);
         replacement != op_.merged_formats->replacements.end()) {
       KORVANE_TRY(output_.write_bytes(replacement->second));
@@ -154,6 +155,7 @@ class SheetRewriter {
   Status write_cols(const std::vector<xml::OwnedEvent>& source, std::string_view prefix) {
     columns_done_ = true;
     if (!sheet::tags_pair_up(source)) return sheet::unpaired_column_definitions(part_);
+    KORVANE_TRY(write_held());
     const auto cols = sheet::hoisted_cols(source, op_.hoisted_styles, prefix, cols_bytes_.bound());
     if (!cols) return cols_bytes_.exceeded();
     for (const xml::OwnedEvent& event : *cols) KORVANE_TRY(output_.write(event));
@@ -193,6 +195,18 @@ class SheetRewriter {
     const std::size_t before = cell_markup_.size();
     xml::append_event(cell_markup_, event);
     return cell_bytes_.add(cell_markup_.size() - before);
+  }
+
+  // What is held goes out, and stays, before anything is written in place
+  // of a source element (a merged format, new column definitions): written
+  // after it, the held row or cell would change places with it.
+  Status write_held() {
+    if (cell_) {
+      KORVANE_TRY(write_held_cell());
+      drop_held_cell();
+      cell_passing_ = true;
+    }
+    return flush_row();
   }
 
   Status write_held_cell() {
@@ -240,6 +254,7 @@ class SheetRewriter {
         if (name == "c") return start_cell(event);
         if (name == "row") return start_row(event);
         if (name == "dimension" && dimension_) {
+          KORVANE_TRY(flush_row());
           KORVANE_TRY(output_.write(sheet::planned_dimension(event, dimension_->last_col, dimension_->last_row)));
           return false;
         }

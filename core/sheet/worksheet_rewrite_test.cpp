@@ -164,6 +164,11 @@ TEST(WorksheetRewrite, NothingLeftOutUnpairsTheWorksheetsTags) {
   // Text next to a cell that went runs into the text before it.
   expect_rewrite(sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> <c r=\"B1\"/>x</row></sheetData>"), op,
                  sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> x</row></sheetData>"));
+  // What is written in place of a source element never overtakes a held row.
+  SheetOp planned = past(1, 1, all());
+  planned.dimension = Dimension{1, 1};
+  expect_rewrite(sheet("<sheetData><row r=\"9\"><dimension ref=\"A1\"/></row></sheetData>"), planned,
+                 sheet("<sheetData><row r=\"9\"><dimension ref=\"A1:A1\"/></row></sheetData>"));
   // Column definitions whose tags do not pair up cannot be rewritten.
   op.hoisted_styles = {{2, 1}};
   auto refused = rewrite_text(sheet("<cols><col min=\"1\" max=\"3\"></cols></x><sheetData/>"), op, SheetScan{});
