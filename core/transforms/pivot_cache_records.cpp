@@ -3,7 +3,6 @@
 #include "opc/category.h"
 #include "opc/part_names.h"
 #include "support/text.h"
-#include "support/unicode_class.h"
 #include "transforms/reductions.h"
 #include "xml_edit/xml_edit.h"
 
