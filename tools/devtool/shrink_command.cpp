@@ -86,8 +86,8 @@ nlohmann::ordered_json report_line(const FileReport& report, double seconds) {
 FileReport shrink_one(const std::filesystem::path& path, const BatchOptions& options) {
   std::error_code error;
   const std::uint64_t size = std::filesystem::file_size(path, error);
-  auto file = File::open_read(path);
-  if (!file) return FileReport::failed(path, Error::io(file.take_error()).display(), StepReason::Other, error ? 0 : size);
+  auto file = open_source_file(path);
+  if (!file) return FileReport::failed(path, file.error().display(), StepReason::Other, error ? 0 : size);
   const EventSink no_events;
   return shrink_workbook(path, std::move(*file), options.output_dir / path.filename(), options, error ? 0 : size,
                          no_events);
