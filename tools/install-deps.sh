@@ -8,8 +8,9 @@ packages=(
   zlib1g-dev libicu-dev nlohmann-json3-dev libbrotli-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth libreoffice-calc-nogui python3-openpyxl python3-xlsxwriter
+  xvfb xauth xdotool imagemagick libreoffice-calc-nogui python3-openpyxl python3-xlsxwriter
   zip unzip b3sum
+  chromium
 )
 
 missing=()

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target in a build folder for a bounded time.
-# Usage: run-fuzzers.sh BUILD_DIR SECONDS
+# Runs every libFuzzer target in a build folder, sharing one time budget
+# among them so that adding a target does not lengthen the run.
+# Usage: run-fuzzers.sh BUILD_DIR TOTAL_SECONDS
 set -euo pipefail
 build_dir=$1
-seconds=$2
+budget=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
-for fuzzer in "$build_dir"/core/*_fuzz; do
+fuzzers=("$build_dir"/core/*_fuzz)
+[[ ${#fuzzers[@]} -gt 0 ]] || { echo "no fuzz targets in $build_dir"; exit 1; }
+seconds=$(( budget / ${#fuzzers[@]} ))
+(( seconds >= 10 )) || seconds=10
+for fuzzer in "${fuzzers[@]}"; do
   name=$(basename "$fuzzer")
   corpus="$build_dir/corpus/$name"
   mkdir -p "$corpus"
@@ -16,3 +21,4 @@ for fuzzer in "$build_dir"/core/*_fuzz; do
   "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=0 \
     "$corpus" $seeds >"$build_dir/$name.log" 2>&1 || { tail -50 "$build_dir/$name.log"; exit 1; }
 done
+echo "${#fuzzers[@]} fuzz targets ran ${seconds}s each"

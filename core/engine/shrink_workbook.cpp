@@ -1,5 +1,8 @@
 #include "engine/shrink_workbook.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "engine/candidate_checks.h"
 #include "engine/capped_output_file.h"
 #include "engine/element_strip.h"
@@ -21,6 +24,10 @@ namespace korvane {
 namespace {
 
 constexpr std::size_t kCopyChunk = 65536;
+
+// The facts of a worksheet that was not scanned; shared, like the scanned
+// ones, rather than copied for each pass.
+const SheetScan kNoFacts;
 
 // The road of one workbook from its strict read to a proven candidate.
 class Shrinker {
@@ -124,8 +131,8 @@ Status Shrinker::write_member(zip::ZipWriter& writer, const zip::ZipReader& arch
   if (const auto op = edited.sheet_ops.find(member.name); op != edited.sheet_ops.end()) {
     const auto scan = sheets.find(member.name);
     engine::CheckedSourceStream checked(*stream, member);
-    const Status rewritten = rewrite_sheet(checked, writer, op->second,
-                                           scan == sheets.end() ? SheetScan{} : scan->second, member.name, progress_);
+    const Status rewritten = rewrite_sheet(checked, writer, op->second, scan == sheets.end() ? kNoFacts : scan->second,
+                                           member.name, options_.limits, progress_);
     return checked.settle(rewritten);
   }
   if (const auto element = edited.strip.find(member.name); element != edited.strip.end()) {
@@ -177,12 +184,12 @@ Status Shrinker::verify_streamed(const SheetScans& sheets, const EditedParts& ed
   };
   for (const auto& [name, op] : edited.sheet_ops) {
     const auto scan = sheets.find(name);
-    const SheetScan facts = scan == sheets.end() ? SheetScan{} : scan->second;
+    const SheetScan& facts = scan == sheets.end() ? kNoFacts : scan->second;
     // Structured bindings are captured by name: clang before 16 cannot
     // capture them implicitly.
     KORVANE_TRY(open_both(name, [&, &name = name, &op = op](InputStream& source,
                                                              InputStream& candidate) {
-      return verify_sheet(source, candidate, op, facts, name, progress_);
+      return verify_sheet(source, candidate, op, facts, name, options_.limits, progress_);
     }));
   }
   for (const auto& [name, element] : edited.strip) {
@@ -196,9 +203,11 @@ Status Shrinker::verify_streamed(const SheetScans& sheets, const EditedParts& ed
 
 }  // namespace
 
-FileReport shrink_workbook(const std::filesystem::path& source_path, File source_file,
-                           const std::filesystem::path& destination, const BatchOptions& options,
-                           std::uint64_t size, const EventSink& sink) {
+namespace {
+
+FileReport shrink_contained(const std::filesystem::path& source_path, File source_file,
+                            const std::filesystem::path& destination, const BatchOptions& options,
+                            std::uint64_t size, const EventSink& sink) {
   const File source = std::move(source_file);
   auto candidate = TempFile::create_in(destination.parent_path());
   if (!candidate) return FileReport::failed(source_path, candidate.error().text, StepReason::Other, size);
@@ -208,6 +217,23 @@ FileReport shrink_workbook(const std::filesystem::path& source_path, File source
   if (!proven) return FileReport::failed(source_path, proven.error().display(), StepReason::Other, size);
   // The candidate is removed when it goes out of scope unless it was published.
   return engine::publish_or_keep(source_path, destination, *candidate, options, size, std::move(*proven));
+}
+
+}  // namespace
+
+FileReport shrink_workbook(const std::filesystem::path& source_path, File source_file,
+                           const std::filesystem::path& destination, const BatchOptions& options,
+                           std::uint64_t size, const EventSink& sink) {
+  // Memory that runs out while one workbook is handled fails that workbook
+  // alone; the candidate and the source are closed as the stack unwinds,
+  // and the rest of the batch goes on.
+  try {
+    return shrink_contained(source_path, std::move(source_file), destination, options, size, sink);
+  } catch (const std::bad_alloc&) {
+    return FileReport::failed(source_path, Error::resource_limit("memory").display(), StepReason::Other, size);
+  } catch (const std::length_error&) {  // a container asked for more than it can ever hold
+    return FileReport::failed(source_path, Error::resource_limit("memory").display(), StepReason::Other, size);
+  }
 }
 
 }  // namespace korvane

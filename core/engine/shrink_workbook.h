@@ -13,7 +13,8 @@
 namespace korvane {
 
 // Never fails as such: every failure of this workbook becomes a failed
-// report. Takes over `source_file` and closes it before returning. `size` is
+// report, running out of memory included ("resource limit exceeded:
+// memory"; nothing is left behind). Takes over `source_file` and closes it before returning. `size` is
 // the source's length as the caller measured it (0 when unknown).
 FileReport shrink_workbook(const std::filesystem::path& source_path, File source_file,
                            const std::filesystem::path& destination, const BatchOptions& options,

@@ -158,6 +158,23 @@ TEST(ShrinkWorkbookTest, PivotCacheRecordsGoAndTheCacheRefreshesOnOpen) {
   }
 }
 
+TEST(ShrinkWorkbookTest, ALibreOfficePivotWorkbookShrinksWithEveryReduction) {
+  // LibreOffice declares each relationships part with an Override; the
+  // records' relationship leaves the definition's relationships part empty.
+  ShrinkRun run({"all"});
+  const FileReport report = run.shrink(fixture("libreoffice_pivot.xlsx"));
+  ASSERT_EQ(report.outcome.name(), "shrunk") << report.outcome.text;
+  const auto parts = parts_of(run.out / "libreoffice_pivot.xlsx");
+  ASSERT_FALSE(parts.empty()) << "the copy re-reads strictly";
+  EXPECT_FALSE(parts.contains("xl/pivotCache/pivotCacheRecords1.xml"));
+  EXPECT_FALSE(parts.contains("xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels"));
+  const std::string& types = parts.at("[Content_Types].xml");
+  EXPECT_EQ(types.find("pivotCacheRecords1.xml"), std::string::npos);
+  EXPECT_EQ(types.find("/xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels"), std::string::npos);
+  EXPECT_NE(types.find("/xl/pivotTables/_rels/pivotTable1.xml.rels"), std::string::npos);
+  EXPECT_TRUE(parts.contains("xl/pivotTables/pivotTable1.xml"));
+}
+
 TEST(ShrinkWorkbookTest, AnAlreadySmallWorkbookStaysAndLeavesNothing) {
   ShrinkRun first({"all"});
   ASSERT_EQ(first.shrink(fixture("calc_chain.xlsx")).outcome.name(), "shrunk");
@@ -198,6 +215,23 @@ TEST(ShrinkWorkbookTest, AStopWhileWritingCancels) {
   EXPECT_EQ(report.outcome.text, "operation cancelled");
   EXPECT_EQ(report.outcome.why, StepReason::Other);
   EXPECT_TRUE(files_in(run.out.path()).empty());
+}
+
+TEST(ShrinkWorkbookTest, RunningOutOfMemoryFailsTheFileAlone) {
+  for (const bool length_error : {false, true}) {
+    ShrinkRun run;
+    run.sink = [&](const ProgressEvent& event) {
+      if (std::get<StepEvent>(event).fraction <= 0.15) return;
+      if (length_error) throw std::length_error("vector");
+      throw std::bad_alloc();
+    };
+    const FileReport report = run.shrink(fixture("xlsxwriter.xlsx"));
+    EXPECT_EQ(report.outcome.name(), "failed");
+    EXPECT_EQ(report.outcome.text, "resource limit exceeded: memory");
+    EXPECT_EQ(report.outcome.why, StepReason::Other);
+    EXPECT_EQ(report.before_bytes, 7515u);
+    EXPECT_TRUE(files_in(run.out.path()).empty());  // the candidate went with the stack
+  }
 }
 
 TEST(ShrinkWorkbookTest, ProgressRisesToTheEnd) {

@@ -1,3 +1,4 @@
+#include "sheet/cell_refs.h"
 #include "sheet/sheet_scan.h"
 #include "support/xml/xml_attribute_values.h"
 
@@ -51,20 +52,27 @@ void CellContent::note(const xml::Event& event) {
   }
 }
 
-void record_blank_cell(SheetScan& scan, const ScannedCell& cell) {
-  if (cell.content.has_content) return;
+bool record_blank_cell(SheetScan& scan, const ScannedCell& cell) {
+  if (cell.content.has_content) return false;
   ++scan.blank_cells;
-  ColumnTally& tally = scan.column_tallies[cell.column];
-  BlankStyleTally& style = tally.blank_styles[cell.style];
-  ++style.count;
-  if (cell.row > style.last_row) style.last_row = cell.row;
+  // A cell counted past the last column widens the extents but has no tally.
+  ColumnTally* tally = cell.column <= sheet::kMaxColumn ? &scan.column_tallies[cell.column] : nullptr;
+  bool added = false;
+  if (tally != nullptr) {
+    const auto [entry, inserted] = tally->blank_styles.try_emplace(cell.style);
+    added = inserted;
+    BlankStyleTally& style = entry->second;
+    ++style.count;
+    if (cell.row > style.last_row) style.last_row = cell.row;
+  }
   if (!cell.matches_inherited) {
-    if (cell.row > tally.last_visible_blank_row) tally.last_visible_blank_row = cell.row;
+    if (tally != nullptr && cell.row > tally->last_visible_blank_row) tally->last_visible_blank_row = cell.row;
     scan.visible_blank_extent.widen(cell.row, cell.column);
   } else if (cell.content.has_children) {
-    if (cell.row > tally.last_empty_string_row) tally.last_empty_string_row = cell.row;
+    if (tally != nullptr && cell.row > tally->last_empty_string_row) tally->last_empty_string_row = cell.row;
     scan.empty_string_extent.widen(cell.row, cell.column);
   }
+  return added;
 }
 
 }  // namespace korvane

@@ -55,6 +55,19 @@ bool is_single_character(std::string_view text) {
   return text::decode_utf8(text, pos) && pos == text.size();
 }
 
+// A value as written, fit to stand between double quotes: one taken from
+// single quotes may hold '"', which would end it early and let the rest
+// read as further attributes.
+void append_between_double_quotes(std::string& out, std::string_view raw_value) {
+  for (const char c : raw_value) {
+    if (c == '"') {
+      out.append("&quot;");
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
 // The rule's own tag rebuilt without its priority attribute, so that the
 // way the source wrote its attributes does not split equal rules.
 xml::OwnedEvent rule_tag_without_priority(const xml::Event& tag, xml::EventKind kind) {
@@ -64,7 +77,9 @@ xml::OwnedEvent rule_tag_without_priority(const xml::Event& tag, xml::EventKind 
     if (!item->ok()) continue;
     const xml::Attribute& attribute = item->value();
     if (attribute.name == "priority") continue;
-    raw.append(" ").append(attribute.name).append("=\"").append(attribute.raw_value).append("\"");
+    raw.append(" ").append(attribute.name).append("=\"");
+    append_between_double_quotes(raw, attribute.raw_value);
+    raw.append("\"");
   }
   return xml::OwnedEvent(kind, std::move(raw));
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {
@@ -54,6 +55,22 @@ TEST(CfRules, BodiesIgnorePriorityAndHowTheRuleTagWasWritten) {
   // repeated attribute is left out of the rebuilt tag.
   EXPECT_EQ(rules_of("<cfRule x:priority=\"1\" type=\"a\" type=\"b\"/>")[0].body,
             "<cfRule x:priority=\"1\" type=\"a\"/>");
+}
+
+TEST(CfRules, ValuesFromSingleQuotesStayOneValue) {
+  const auto single = rules_of("<cfRule type='containsText' text='x\" dxfId=\"1' priority='1'/>");
+  const auto double_quoted = rules_of("<cfRule type=\"containsText\" text=\"x\" dxfId=\"1\" priority=\"1\"/>");
+  const auto escaped = rules_of("<cfRule type=\"containsText\" text=\"x&quot; dxfId=&quot;1\"/>");
+  ASSERT_EQ(single.size(), 1u);
+  ASSERT_EQ(double_quoted.size(), 1u);
+  EXPECT_EQ(single[0].body, "<cfRule type=\"containsText\" text=\"x&quot; dxfId=&quot;1\"/>");
+  EXPECT_NE(single[0].body, double_quoted[0].body);
+  EXPECT_EQ(single[0].body, escaped[0].body);
+  // The rebuilt tag reads back as one tag with the value it had.
+  const auto reread = events_of(single[0].body);
+  ASSERT_EQ(reread.size(), 1u);
+  EXPECT_EQ(attr(reread[0].view(), "text"), "x\" dxfId=\"1");
+  EXPECT_EQ(attr(reread[0].view(), "dxfId"), std::nullopt);
 }
 
 TEST(CfRules, Priorities) {

@@ -25,11 +25,12 @@ Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& me
 
   auto archive = zip::ZipReader::open(source);
   if (!archive) return Error::zip(archive.take_error());
+  sheet::ScanBudget budget(limits);
   for (const Member* worksheet : worksheets) {
     auto stream = archive->member_by_name(worksheet->name);
     if (!stream) return Error::zip(stream.take_error());
     KORVANE_ASSIGN_OR_RETURN(SheetScan scan,
-                             sheet::scan_worksheet(*stream, worksheet->name, invisible, limits, progress));
+                             sheet::scan_worksheet(*stream, worksheet->name, invisible, limits, budget, progress));
     if (scan.tables_unresolved) {
       KORVANE_TRY(engine::anchor_tables(worksheet->name, scan, parts, member_names, limits, progress));
     }

@@ -25,12 +25,21 @@ Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& me
                                ProgressCallback& progress);
 
 // Writes the worksheet read from `source` into `out` (an entry already
-// started) as the operation asks.
+// started) as the operation asks: merged conditional formats replaced,
+// column styles hoisted, the dimension planned, and the rows and cells that
+// the decisions allow left out; every other event is copied as it was read.
+// `scan`: the worksheet's facts (empty ones for a worksheet not scanned).
+// What is held at once (a cell, the column definitions, a row's white
+// space) is capped at limits.metadata_part_bytes. On failure `out` holds a
+// partial worksheet.
 Status rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, const SheetScan& scan,
-                     std::string_view part, ProgressCallback& progress);
+                     std::string_view part, const Limits& limits, ProgressCallback& progress);
 
-// Proves that `candidate` is exactly what the operation makes of `source`.
+// Proves that `candidate` differs from `source` only by what the rewrite
+// under the same operation and facts is allowed to change, replaying its
+// decisions wherever the two differ. Error::Verification names the part and
+// the first difference that no planned edit explains.
 Status verify_sheet(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
-                    std::string_view part, ProgressCallback& progress);
+                    std::string_view part, const Limits& limits, ProgressCallback& progress);
 
 }  // namespace korvane

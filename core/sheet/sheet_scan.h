@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "sheet/cf_rules.h"
+#include "sheet/column_styles.h"
+#include "sheet/index_set.h"
 #include "support/xml/xml_event.h"
 
 namespace korvane {
@@ -67,9 +70,14 @@ struct SheetScan {
   std::vector<CfBlock> cf_blocks;  // conditionalFormatting elements with an end tag
   std::vector<std::uint32_t> cf_priorities;  // of every cfRule, any prefix, in document order
   std::set<std::uint32_t> styles_used;  // from c, row and col elements
-  std::set<std::uint32_t> shared_strings_used;
-  std::map<std::uint32_t, std::uint32_t> column_styles;  // column to the style of the last col covering it
+  IndexSet shared_strings_used;  // runs of consecutive indexes: a worksheet's are mostly dense
+  ColumnStyles column_styles;  // columns 1 to 16,384 to the style of the last col covering them
   std::uint64_t cell_count = 0;
+  // c elements whose r is missing or does not parse, and row elements whose
+  // r is missing or not a number. Where either is not 0 the positions of the
+  // worksheet's cells are guesses: no cell or row of it may be dropped.
+  std::uint64_t unreferenced_cells = 0;
+  std::uint64_t unreferenced_rows = 0;
   std::map<std::uint32_t, ColumnTally> column_tallies;
   std::uint64_t self_closing_cells = 0;
   std::uint64_t blank_cells = 0;  // positioned cells without content
@@ -88,10 +96,22 @@ struct SheetScan {
   bool tables_unresolved = false;
 };
 
+// Whether some cell or row of the worksheet has no usable r.
+inline bool has_unreferenced(const SheetScan& scan) {
+  return scan.unreferenced_cells != 0 || scan.unreferenced_rows != 0;
+}
+
+// The style that the worksheet's col elements give the column; absent when
+// none covers it. A lookup in the ranges, logarithmic in their number.
+inline std::optional<std::uint32_t> style_of_column(const SheetScan& scan, std::uint32_t column) {
+  return scan.column_styles.style_of(column);
+}
+
 // Worksheet part name (as stored) to its facts.
 using SheetScans = std::map<std::string, SheetScan>;
 
 // Records a cell that just ended in the tallies when it has no content.
-void record_blank_cell(SheetScan& scan, const ScannedCell& cell);
+// True when that added a style to its column's blank_styles.
+bool record_blank_cell(SheetScan& scan, const ScannedCell& cell);
 
 }  // namespace korvane

@@ -37,22 +37,34 @@ void widen(Extent& extent, CellRef reach) { extent.widen(reach.row, reach.col); 
 
 class WorksheetScanner {
  public:
-  WorksheetScanner(std::string_view part, const std::set<std::uint32_t>& invisible)
-      : part_(part), invisible_(invisible) {}
+  WorksheetScanner(std::string_view part, const std::set<std::uint32_t>& invisible, ScanBudget& budget)
+      : part_(part), invisible_(invisible), budget_(budget) {}
 
   // Steps 3 and 4 of the reading loop: cfRule priorities, and the events of
   // an open conditional format. True when the event was taken by the
   // conditional format.
   Result<bool> take_conditional_format_event(const xml::Event& event) {
     const bool tag = event.is_start_or_empty_tag();
-    if (tag && local_name(event.name()) == "cfRule") note_priority(event);
+    if (tag && local_name(event.name()) == "cfRule") KORVANE_TRY(note_priority(event));
     if (!open_format_) return false;
     if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
+    KORVANE_TRY(budget_.hold_bytes(held_bytes(event.raw())));
     open_format_->emplace_back(event);
     if (event.kind() == xml::EventKind::EndTag && local_name(event.name()) == "conditionalFormatting") {
-      close_conditional_format();
+      KORVANE_TRY(close_conditional_format());
     }
     return true;
+  }
+
+  // Counts the entries that the sets and maps gained since the last call;
+  // called every few thousand events, which bounds what they gain between.
+  Status count_entries() {
+    const std::uint64_t entries = scan_.styles_used.size() + scan_.shared_strings_used.run_count() +
+                                  scan_.column_tallies.size() + blank_style_entries_ +
+                                  scan_.column_styles.range_count();
+    const std::uint64_t gained = entries > counted_entries_ ? entries - counted_entries_ : 0;
+    counted_entries_ = std::max(counted_entries_, entries);
+    return budget_.hold_entries(gained);
   }
 
   void handle(const xml::Event& event) {
@@ -79,17 +91,26 @@ class WorksheetScanner {
   Result<SheetScan> finish() {
     if (cell_) return truncated(part_, "a cell");
     if (in_row_) return truncated(part_, "a row");
+    KORVANE_TRY(count_entries());
     return std::move(scan_);
   }
 
  private:
-  void note_priority(const xml::Event& tag) {
+  // What holding a copy of an event costs: the copy, room for it in a list
+  // that grows by doubling, and its bytes.
+  static std::uint64_t held_bytes(std::string_view raw) { return 2 * sizeof(xml::OwnedEvent) + raw.size(); }
+
+  Status note_priority(const xml::Event& tag) {
     if (const auto value = attr_view(tag, "priority", scratch_)) {
-      if (const auto priority = parse_u32_value(*value)) scan_.cf_priorities.push_back(*priority);
+      if (const auto priority = parse_u32_value(*value)) {
+        KORVANE_TRY(budget_.hold_bytes(2 * sizeof(std::uint32_t)));
+        scan_.cf_priorities.push_back(*priority);
+      }
     }
+    return {};
   }
 
-  void close_conditional_format() {
+  Status close_conditional_format() {
     std::vector<xml::OwnedEvent> events = std::move(*open_format_);
     open_format_.reset();
     CfBlock block;
@@ -97,8 +118,12 @@ class WorksheetScanner {
       block.sqref = attr(events.front().view(), "sqref").value_or("");
     }
     block.rules = cf_rules(events);
+    std::uint64_t held = 2 * sizeof(CfBlock) + block.sqref.size();
+    for (const CfRule& rule : block.rules) held += sizeof(CfRule) + rule.type.size() + rule.body.size();
+    KORVANE_TRY(budget_.hold_bytes(held));
     block.events = std::move(events);
     scan_.cf_blocks.push_back(std::move(block));
+    return {};
   }
 
   void handle_tag(const xml::Event& tag) {
@@ -160,7 +185,9 @@ class WorksheetScanner {
     row_styled_ = style.has_value();
     row_style_ = style.value_or(0);
     const auto number = attr_view(row, "r", scratch_);
-    current_row_ = number ? parse_u32_value(*number).value_or(0) : 0;
+    const auto parsed = number ? parse_u32_value(*number) : std::nullopt;
+    if (!parsed) ++scan_.unreferenced_rows;
+    current_row_ = parsed.value_or(0);
     scan_.max_row = std::max(scan_.max_row, current_row_);
     if (row_has_settings(row)) scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
     const bool start = row.kind() == xml::EventKind::StartTag;
@@ -180,11 +207,11 @@ class WorksheetScanner {
     const std::uint32_t min = bound("min");
     const std::uint32_t max = bound("max");
     if (max < min) return;
-    // One element records at most 16,385 columns, however wide it claims to be.
-    const std::uint32_t last = std::min(max, saturating_add(min, kMaxColumn));
-    for (std::uint64_t column = min; column <= last; ++column) {
-      if (column != 0) scan_.column_styles[static_cast<std::uint32_t>(column)] = style;
-    }
+    // A worksheet has 16,384 columns: what a definition claims past them
+    // (and column 0) is recorded nowhere.
+    const std::uint32_t first = std::max(min, 1u);
+    const std::uint32_t last = std::min(max, kMaxColumn);
+    if (first <= last) scan_.column_styles.assign(first, last, style);
   }
 
   // r, s and t of a cell tag, as sheet::attr reads each, in one walk over
@@ -211,7 +238,10 @@ class WorksheetScanner {
   void start_cell(const xml::Event& tag) {
     const CellAttributes attributes = read_cell_attributes(tag);
     std::optional<CellRef> position = attributes.r ? parse_ref(*attributes.r) : std::nullopt;
-    if (!position && current_row_ != 0) position = CellRef{next_column_, current_row_};
+    if (!position) {
+      ++scan_.unreferenced_cells;
+      if (current_row_ != 0) position = CellRef{next_column_, current_row_};
+    }
 
     const std::uint32_t style =
         attributes.s ? parse_u32_value(*attributes.s).value_or(kUnreadableStyle) : 0;
@@ -226,25 +256,28 @@ class WorksheetScanner {
     }
     scan_.max_col = std::max(scan_.max_col, position->col);
     scan_.max_row = std::max(scan_.max_row, position->row);
-    ++scan_.column_tallies[position->col].cells;
+    // Counted cells past the last column reach the extents but no tally.
+    if (position->col <= kMaxColumn) ++scan_.column_tallies[position->col].cells;
     next_column_ = saturating_add(position->col, 1);
 
-    const auto column_style = scan_.column_styles.find(position->col);
-    const bool column_styled = column_style != scan_.column_styles.end();
-    const bool matches = blank_matches_inherited(style, row_styled_, row_style_, column_styled,
-                                                 column_styled ? column_style->second : 0, invisible_);
+    const auto column_style = style_of_column(scan_, position->col);
+    const bool matches = blank_matches_inherited(style, row_styled_, row_style_, column_style.has_value(),
+                                                 column_style.value_or(0), invisible_);
     cell_ = ScannedCell{position->col, position->row, style, CellContent{}, shared_string, matches};
   }
 
   void end_cell() {
     if (!cell_) return;
-    record_blank_cell(scan_, *cell_);
+    if (record_blank_cell(scan_, *cell_)) ++blank_style_entries_;
     cell_.reset();
   }
 
   std::string_view part_;
   const std::set<std::uint32_t>& invisible_;
+  ScanBudget& budget_;
   SheetScan scan_;
+  std::uint64_t blank_style_entries_ = 0;  // of every column's blank_styles
+  std::uint64_t counted_entries_ = 0;      // entries already counted in the budget
   std::uint32_t current_row_ = 0;
   std::uint32_t next_column_ = 1;
   bool row_styled_ = false;
@@ -261,22 +294,33 @@ class WorksheetScanner {
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
                                  const std::set<std::uint32_t>& invisible, const Limits& limits,
                                  ProgressCallback& progress) {
-  xml::Reader reader(stream, xml::ReaderOptions::worksheet());
-  WorksheetScanner scanner(part, invisible);
-  const std::optional<std::uint64_t> budget = event_budget(limits);
+  ScanBudget budget(limits);
+  return scan_worksheet(stream, part, invisible, limits, budget, progress);
+}
+
+Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
+                                 const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                 ScanBudget& budget, ProgressCallback& progress) {
+  xml::ReaderOptions options = xml::ReaderOptions::worksheet();
+  options.max_event_bytes = limits.metadata_part_bytes;
+  xml::Reader reader(stream, options);
+  budget.start_worksheet();
+  WorksheetScanner scanner(part, invisible, budget);
+  const std::optional<std::uint64_t> event_limit = event_budget(limits);
   std::uint64_t count = 0;
   while (true) {
     auto event = reader.next();
     if (!event) return xml_error(part, event.error());
     ++count;
-    if (count % kProgressInterval == 0 && !progress(Progress{part, 0, 0, Stage::Reading})) {
-      return Error::cancelled();
+    if (count % kProgressInterval == 0) {
+      if (!progress(Progress{part, 0, 0, Stage::Reading})) return Error::cancelled();
+      KORVANE_TRY(scanner.count_entries());
     }
     KORVANE_ASSIGN_OR_RETURN(const bool in_format, scanner.take_conditional_format_event(*event));
     if (in_format) continue;
     if (event->kind() == xml::EventKind::EndOfInput) return scanner.finish();
     scanner.handle(*event);
-    if (budget && count > *budget) return Error::resource_limit("XML event count in " + std::string(part));
+    if (event_limit && count > *event_limit) return Error::resource_limit("XML event count in " + std::string(part));
   }
 }
 

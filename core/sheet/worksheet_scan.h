@@ -8,6 +8,7 @@
 #include "progress_callback.h"
 #include "resource_limits.h"
 #include "result.h"
+#include "sheet/scan_budget.h"
 #include "sheet/sheet_scan.h"
 #include "support/streams.h"
 
@@ -18,7 +19,14 @@ inline constexpr std::uint64_t kWorksheetEventFactor = 4'000;
 
 // Reads the worksheet `part` from `stream` and gathers its facts; tables are
 // only flagged here (engine::anchor_tables resolves them). `invisible`: the
-// cell formats that draw nothing.
+// cell formats that draw nothing. What the scan holds is counted in
+// `budget`, which spans the workbook's worksheets; an XML event longer than
+// limits.metadata_part_bytes fails with Error::ResourceLimit "XML event size
+// in {part}".
+Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
+                                 const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                 ScanBudget& budget, ProgressCallback& progress);
+// The same with a budget of its own, for one worksheet alone.
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
                                  const std::set<std::uint32_t>& invisible, const Limits& limits,
                                  ProgressCallback& progress);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet/cell_refs.h"
 #include "sheet/sheet_errors.h"
 #include "testing/split_stream.h"
 
@@ -93,7 +94,7 @@ TEST(WorksheetScan, ContentAndSharedStrings) {
       "<c r=\"C1\"><v>9</v></c><c r=\"D1\" t=\"str\"><v>10</v></c></row>"
       "<row r=\"3\"><c r=\"E3\"><v> </v></c></row>"
       "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>x</t></is></c></row>"));
-  EXPECT_EQ(scan.shared_strings_used, (std::set<std::uint32_t>{7, 8}));
+  EXPECT_EQ(scan.shared_strings_used, (IndexSet{7, 8}));
   EXPECT_EQ(scan.content_extent, (Extent{4, 5}));
   EXPECT_EQ(scan.blank_cells, 0u);
 }
@@ -148,32 +149,63 @@ TEST(WorksheetScan, RowsStylesAndSettings) {
 }
 
 TEST(WorksheetScan, ColumnDefinitions) {
+  using Ranges = ColumnStyles::Ranges;
   const struct {
     const char* col;
     std::set<std::uint32_t> styles;
-    std::size_t columns;
-    std::uint32_t first;
-    std::uint32_t last;
+    Ranges ranges;
   } cases[] = {
-      {"<col min=\"3\" max=\"1\" style=\"4\"/>", {4}, 0, 0, 0},
-      {"<col min=\"1\" max=\"16384\" style=\"4\"/>", {4}, 16384, 1, 16384},
-      {"<col min=\"0\" max=\"2\" style=\"4\"/>", {4}, 2, 1, 2},
-      {"<col min=\"2\" max=\"4294967295\" style=\"x\"/>", {4294967295u}, 16385, 2, 16386},
-      {"<col min=\"4294967295\" max=\"4294967295\" style=\"1\"/>", {1}, 1, 4294967295u, 4294967295u},
-      {"<col min=\"1\" max=\"3\"/>", {}, 0, 0, 0},
-      {"<col max=\"2\" style=\"\"/>", {4294967295u}, 2, 1, 2},
+      {"<col min=\"3\" max=\"1\" style=\"4\"/>", {4}, {}},
+      {"<col min=\"1\" max=\"16384\" style=\"4\"/>", {4}, {{1, {16384, 4}}}},
+      {"<col min=\"0\" max=\"2\" style=\"4\"/>", {4}, {{1, {2, 4}}}},
+      // Columns past the last one a worksheet can have are recorded nowhere.
+      {"<col min=\"2\" max=\"4294967295\" style=\"x\"/>", {4294967295u}, {{2, {16384, 4294967295u}}}},
+      {"<col min=\"16385\" max=\"4294967295\" style=\"1\"/>", {1}, {}},
+      {"<col min=\"1\" max=\"3\"/>", {}, {}},
+      {"<col max=\"2\" style=\"\"/>", {4294967295u}, {{1, {2, 4294967295u}}}},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(sheet(std::string("<cols>") + c.col + "</cols>"));
     EXPECT_EQ(scan.styles_used, c.styles) << c.col;
-    ASSERT_EQ(scan.column_styles.size(), c.columns) << c.col;
-    if (c.columns == 0) continue;
-    EXPECT_EQ(scan.column_styles.begin()->first, c.first) << c.col;
-    EXPECT_EQ(scan.column_styles.rbegin()->first, c.last) << c.col;
+    EXPECT_EQ(scan.column_styles.ranges(), c.ranges) << c.col;
   }
   const SheetScan later = scan_ok(sheet("<cols><col min=\"1\" max=\"3\" style=\"1\"/><x:col min=\"2\" max=\"2\" "
                                         "style=\"2\"/></cols>"));
-  EXPECT_EQ(later.column_styles, (std::map<std::uint32_t, std::uint32_t>{{1, 1}, {2, 2}, {3, 1}}));
+  EXPECT_EQ(later.column_styles.ranges(), (Ranges{{1, {1, 1}}, {2, {2, 2}}, {3, {3, 1}}}));
+  EXPECT_EQ(style_of_column(later, 2), 2u);
+  EXPECT_EQ(style_of_column(later, 3), 1u);
+  EXPECT_EQ(style_of_column(later, 4), std::nullopt);
+}
+
+TEST(WorksheetScan, CountsCellsAndRowsWithoutReferences) {
+  const struct {
+    const char* body;
+    std::uint64_t cells;
+    std::uint64_t rows;
+  } cases[] = {
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B1\"><v>1</v></c></row>", 0, 0},
+      {"<row r=\"1\"><c/><c r=\"$B$1\"/><c r=\"b1\"/></row>", 3, 0},
+      {"<row><c r=\"A1\"/></row><row r=\"x\"/><row r=\"+2\"/>", 0, 2},
+      {"<row><c/></row>", 1, 1},
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_ok(rows(c.body));
+    EXPECT_EQ(scan.unreferenced_cells, c.cells) << c.body;
+    EXPECT_EQ(scan.unreferenced_rows, c.rows) << c.body;
+    EXPECT_EQ(has_unreferenced(scan), c.cells + c.rows != 0) << c.body;
+  }
+}
+
+TEST(WorksheetScan, CellsCountedPastTheLastColumnHaveNoTally) {
+  std::string row = "<row r=\"2\"><c r=\"XFC2\"/>";
+  for (int i = 0; i < 4; ++i) row += "<c/>";
+  const SheetScan scan = scan_ok(rows(row + "<c><v>1</v></c></row>"));
+  EXPECT_EQ(scan.unreferenced_cells, 5u);
+  EXPECT_EQ(scan.max_col, 16'388u);  // the extents still say how far the cells reached
+  EXPECT_EQ(scan.content_extent, (Extent{2, 16'388}));
+  EXPECT_EQ(scan.blank_cells, 5u);
+  ASSERT_EQ(scan.column_tallies.size(), 2u);  // XFC and XFD
+  EXPECT_EQ(scan.column_tallies.rbegin()->first, kMaxColumn);
 }
 
 TEST(WorksheetScan, AnchoredAndDimensionExtents) {
@@ -289,6 +321,105 @@ TEST(WorksheetScan, EventBudget) {
   EXPECT_TRUE(run(many_cells(5'000)).ok());
   run.limits.metadata_xml_events = std::numeric_limits<std::uint64_t>::max() / 1000;  // overflows: no budget
   EXPECT_TRUE(run(many_cells(5'000)).ok());
+}
+
+std::string repeated(std::string_view piece, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+constexpr std::string_view kBlock =
+    "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\"><formula>1</formula>"
+    "</cfRule></conditionalFormatting>";
+
+// A row of cells in column A using shared strings 0, step, 2 * step...
+std::string shared_string_cells(std::size_t count, std::size_t step) {
+  std::string row = "<row r=\"1\">";
+  for (std::size_t i = 0; i < count; ++i) row += "<c r=\"A1\" t=\"s\"><v>" + std::to_string(i * step) + "</v></c>";
+  return row + "</row>";
+}
+
+TEST(WorksheetScan, WhatItHoldsIsCapped) {
+  const std::string held = "conditional-format bytes held by the worksheet scan";
+  const std::string entries = "worksheet scan entries (styles, shared strings, columns)";
+  const struct {
+    const char* what;
+    std::string xml_text;
+    std::uint64_t held_bytes;
+    std::uint64_t entries;
+    std::optional<std::string> error;  // what the resource limit names
+  } cases[] = {
+      {"blocks under the cap", sheet(repeated(kBlock, 10)), 20'000, 100, std::nullopt},
+      {"blocks over the cap", sheet(repeated(kBlock, 100)), 20'000, 100, held},
+      {"one block that never ends", sheet("<conditionalFormatting>" + repeated("<x/>", 2'000)), 20'000, 100, held},
+      {"priorities outside blocks", sheet(repeated("<cfRule priority=\"1\"/>", 5'000)), 20'000, 100, held},
+      {"styles over the entry cap", rows("<row r=\"1\">" + repeated("<c s=\"1\"/><c s=\"2\"/>", 60) + "</row>"), 0,
+       3, entries},
+      // Style 0, column A's tally and the shared-string runs.
+      {"dense shared strings are one run", rows(shared_string_cells(1'000, 1)), 0, 3, std::nullopt},
+      {"scattered shared strings", rows(shared_string_cells(1'000, 2)), 0, 1'000, entries},
+      // A tally and a blank style per column, and style 0.
+      {"columns under the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 99) + "</row>"), 0, 199, std::nullopt},
+      {"columns over the entry cap", rows("<row r=\"1\">" + repeated("<c/>", 100) + "</row>"), 0, 200, entries},
+  };
+  for (const auto& c : cases) {
+    Limits limits;
+    limits.total_metadata_bytes = c.held_bytes;
+    ScanBudget budget(limits, c.entries);
+    testing::SplitStream stream(c.xml_text, 4096);
+    FunctionProgress progress;
+    const auto scan = scan_worksheet(stream, kPart, {}, limits, budget, progress);
+    if (!c.error) {
+      EXPECT_TRUE(scan.ok()) << c.what << ": " << scan.error().display();
+      continue;
+    }
+    ASSERT_FALSE(scan.ok()) << c.what;
+    EXPECT_EQ(scan.error(), Error::resource_limit(*c.error)) << c.what;
+  }
+}
+
+TEST(WorksheetScan, OneEventLongerThanAMetadataPartFails) {
+  ScanRun run;
+  run.piece = 4096;
+  run.limits.metadata_part_bytes = 20'000;
+  const std::string text = rows("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(19'999, 'x') +
+                                "</t></is></c></row>");
+  EXPECT_TRUE(run(text).ok());
+  const auto long_text = run(rows("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(30'000, 'x') +
+                                  "</t></is></c></row>"));
+  ASSERT_FALSE(long_text.ok());
+  EXPECT_EQ(long_text.error(), Error::resource_limit("XML event size in xl/worksheets/sheet1.xml"));
+}
+
+TEST(WorksheetScan, TheBudgetSpansTheWorkbook) {
+  const std::string blocks = sheet(repeated(kBlock, 12));
+  const std::string columns = rows("<row r=\"1\">" + repeated("<c/>", 6) + "</row>");
+  Limits limits;
+  const auto scan = [&](ScanBudget& budget, const std::string& xml_text) {
+    testing::SplitStream stream(xml_text, 4096);
+    FunctionProgress progress;
+    return scan_worksheet(stream, kPart, {}, limits, budget, progress);
+  };
+  ScanBudget alone(limits);
+  ASSERT_TRUE(scan(alone, blocks).ok());
+  const std::uint64_t one_sheet = alone.worksheet_bytes();
+  EXPECT_GT(one_sheet, 12 * kBlock.size());  // the copies' own size counts too
+
+  limits.total_metadata_bytes = 2 * one_sheet;
+  ScanBudget budget(limits, 20);
+  ASSERT_TRUE(scan(budget, blocks).ok());
+  ASSERT_TRUE(scan(budget, blocks).ok());
+  EXPECT_EQ(budget.worksheet_bytes(), one_sheet);
+  EXPECT_EQ(budget.total_bytes(), 2 * one_sheet);
+  const auto third = scan(budget, blocks);
+  ASSERT_FALSE(third.ok());
+  EXPECT_EQ(third.error(), Error::resource_limit("conditional-format bytes held by the worksheet scan"));
+
+  // 6 tallies, 6 blank styles and style 0 each time: 26 entries of 20.
+  ASSERT_TRUE(scan(budget, columns).ok());
+  EXPECT_EQ(budget.entries(), 13u);
+  EXPECT_FALSE(scan(budget, columns).ok());
 }
 
 TEST(WorksheetScan, ReportsProgressAndStops) {

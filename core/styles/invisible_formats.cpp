@@ -46,6 +46,9 @@ struct FormatIds {
   std::uint32_t fill = 0;
   std::uint32_t border = 0;
   std::uint32_t style = 0;  // cellXfs only: the cell style format it is based on
+  // Centred across the selection: a blank cell of this format carries its
+  // neighbour's text across itself.
+  bool centers_across = false;
 };
 
 // The four lists of the styles part that decide what an empty cell shows,
@@ -133,12 +136,23 @@ class StyleLists {
 
   // Colours alone draw nothing: a fill shows only through a pattern or a
   // gradient, a border only through a line style, whichever side it is on.
+  // Of a format's alignment only centring across the selection shows on a
+  // blank cell, through the text of the cell beside it.
   void look_inside_item(const xml::Event& tag, std::string_view local) {
     if (section_ == Section::Fills) {
       if ((local == "patternFill" && draws(tag, "patternType")) || local == "gradientFill") visible_ = true;
     } else if (section_ == Section::Borders) {
       if (draws(tag, "style")) visible_ = true;
+    } else if (local == "alignment" && centers_across(tag)) {
+      std::vector<FormatIds>& list = section_ == Section::CellXfs ? cell_formats_ : cell_style_formats_;
+      list.back().centers_across = true;
     }
+  }
+
+  static bool centers_across(const xml::Event& alignment) {
+    std::string scratch;
+    const std::optional<std::string_view> value = sheet::attr_view(alignment, "horizontal", scratch);
+    return value && *value == "centerContinuous";
   }
 
   void end_item() {
@@ -147,7 +161,7 @@ class StyleLists {
   }
 
   bool draws_nothing(const FormatIds& ids) const {
-    return ids.fill < fills_.size() && fills_[ids.fill] && ids.border < borders_.size() && borders_[ids.border];
+    return !ids.centers_across && ids.fill < fills_.size() && fills_[ids.fill] && ids.border < borders_.size() && borders_[ids.border];
   }
 
   Section section_ = Section::None;

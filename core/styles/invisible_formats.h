@@ -12,10 +12,11 @@
 namespace korvane::styles {
 
 // The indexes (positions in cellXfs) of the cell formats of a styles part
-// that draw nothing on an empty cell: no fill pattern or gradient and no
-// border line, neither their own nor from the cell style they are based on.
-// Fonts, number formats and alignment are not looked at, as they show only
-// with content. Never fails: a part that is not well-formed XML gives the
+// that draw nothing on an empty cell: no fill pattern or gradient, no
+// border line and no centring across the selection (which draws the text
+// of the cell beside it), neither their own nor from the cell style they
+// are based on. Fonts, number formats and other alignment are not looked
+// at, as they show only with content. Never fails: a part that is not well-formed XML gives the
 // empty set, and an id that points nowhere makes its format count as visible.
 std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml);
 

@@ -11,7 +11,7 @@ namespace korvane::transforms {
 namespace defined_names {
 
 Result<std::size_t> matching_end(const std::vector<Tag>& tags, std::size_t start, std::size_t limit) {
-  if (const auto end = xml_tags::closing_index(tags, start, limit)) return *end;
+  if (const auto end = xml_edit::closing_index(tags, start, limit)) return *end;
   return Error::invalid_package("unterminated element in the workbook part");
 }
 

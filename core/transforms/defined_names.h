@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "result.h"
-#include "transforms/xml_tags.h"
+#include "xml_edit/xml_tags.h"
 
 namespace korvane::transforms::defined_names {
 
-using xml_tags::Tag;
-using xml_tags::tags;
+using xml_edit::Tag;
+using xml_edit::tags;
 
 // The index of the end tag that closes the start tag at `start`, looking at
 // tags before `limit` only; fails with "unterminated element in the

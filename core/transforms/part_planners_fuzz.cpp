@@ -1,13 +1,34 @@
 // Feeds arbitrary bytes, as the workbook part, a drawing, a pivot cache
 // definition and a relationships part all at once, to the three planners
-// that read part text: none may crash or read out of bounds, and every cut
-// must stay inside the part.
+// that read part text: none may crash or read out of bounds, every cut must
+// stay inside the part, and when the bytes read as XML with the XML reader,
+// every part a planner rewrites must read as XML too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "support/xml/xml_reader.h"
 #include "transforms/reductions.h"
+
+namespace {
+
+// Whether the whole text reads without an error, attributes included.
+bool reads_as_xml(std::string_view text) {
+  korvane::xml::Reader reader(text, korvane::xml::ReaderOptions::metadata());
+  for (;;) {
+    auto event = reader.next();
+    if (!event.ok()) return false;
+    if (event->kind() == korvane::xml::EventKind::EndOfInput) return true;
+    if (!event->is_start_or_empty_tag()) continue;
+    auto attributes = event->attributes();
+    while (auto attribute = attributes.next()) {
+      if (!attribute->ok()) return false;
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -31,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const korvane::SheetScans sheets;
   const std::set<std::uint32_t> invisible;
   const korvane::PlanContext context{workbook, parts, limits, sheets, invisible};
+  const bool well_formed = reads_as_xml(bytes);
 
   const korvane::transforms::DefinedNames names;
   const korvane::transforms::Shapes shapes;
@@ -43,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const korvane::Edit& edit : *edits) {
       const auto* replace = std::get_if<korvane::Edit::Replace>(&edit.action);
       if (replace && replace->bytes.size() > size) std::abort();
+      if (replace && well_formed && !reads_as_xml(replace->bytes)) std::abort();
     }
     (void)transform->estimated_rewrite_savings(context, *edits);
   }

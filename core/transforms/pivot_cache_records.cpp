@@ -5,59 +5,41 @@
 #include "support/text.h"
 #include "transforms/reductions.h"
 #include "xml_edit/xml_edit.h"
+#include "xml_edit/xml_tags.h"
 
 namespace korvane::transforms {
 
 namespace pivot_cache_records {
 
+using xml_edit::Tag;
+using xml_edit::TagReader;
+
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool holds_white_space(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text::white_space_length(text, i)) return true;
-  }
-  return false;
-}
-
-// Whether the occurrence at `at` is a tag's name: directly after '<', or
-// after a prefix that directly follows '<'.
-bool names_a_tag(std::string_view text, std::size_t at) {
-  if (at == 0) return false;
-  if (text[at - 1] == '<') return true;
-  if (text[at - 1] != ':') return false;
-  const std::size_t open = text.rfind('<', at - 1);
-  return open != npos && !holds_white_space(text.substr(open + 1, at - open - 1));
-}
-
-bool ends_a_name(std::string_view text, std::size_t pos) {
-  return pos < text.size() && (text[pos] == '>' || text[pos] == '/' || text::white_space_length(text, pos));
-}
-
-// The span of the first matching tag at or after `from`.
-std::optional<Span> find_tag(std::string_view text, std::string_view name, std::size_t from) {
-  if (name.empty()) return std::nullopt;
+// The start and empty-element tags of the text whose local name is `name`;
+// none when the text does not tokenize or holds more than the tokenizer's
+// cap of them.
+std::vector<Tag> start_tags_named(std::string_view text, std::string_view name) {
+  std::vector<Tag> found;
+  TagReader reader(text);
   for (;;) {
-    const std::size_t at = text.find(name, from);
-    if (at == npos) return std::nullopt;
-    from = at + name.size();
-    if (!names_a_tag(text, at) || !ends_a_name(text, from)) continue;
-    const std::size_t open = text.rfind('<', at - 1);
-    const std::size_t close = text.find('>', from);
-    if (close == npos) return std::nullopt;
-    return Span{open, close + 1};
+    auto tag = reader.next();
+    if (!tag.ok()) return {};
+    if (!tag->has_value()) return found;
+    if ((*tag)->closing || (*tag)->local_name() != name) continue;
+    if (found.size() == xml_edit::kMaxTags) return {};
+    found.push_back(**tag);
   }
 }
-
-std::string_view slice(std::string_view text, Span span) { return text.substr(span.start, span.end - span.start); }
 
 }  // namespace
 
 std::optional<std::string_view> find_element(std::string_view text, std::string_view name) {
-  const auto span = find_tag(text, name, 0);
-  if (!span) return std::nullopt;
-  return slice(text, *span);
+  const std::vector<Tag> found = start_tags_named(text, name);
+  if (found.empty()) return std::nullopt;
+  return found.front().text_in(text);
 }
 
 std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {
@@ -66,12 +48,75 @@ std::optional<std::string_view> attribute(std::string_view tag, std::string_view
 
 std::set<std::string> attribute_values(std::string_view text, std::string_view element, std::string_view name) {
   std::set<std::string> values;
-  std::size_t from = 0;
-  while (const auto span = find_tag(text, element, from)) {
-    if (const auto value = attribute(slice(text, *span), name)) values.emplace(*value);
-    from = span->end;
+  for (const Tag& tag : start_tags_named(text, element)) {
+    if (const auto value = attribute(tag.text_in(text), name)) values.emplace(*value);
   }
   return values;
+}
+
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// One side of an A1 reference: a cell ($A$1), a whole column ($A) or a
+// whole row ($1); the kind is 'c', 'C' or 'R', 0 when it is none of them.
+char reference_kind(std::string_view text) {
+  std::size_t pos = 0;
+  // A '$' and at most `most` characters that `accepts`; nothing taken when
+  // no such character follows.
+  auto take = [&](bool (*accepts)(char), std::size_t most) {
+    const std::size_t from = pos;
+    if (pos < text.size() && text[pos] == '$') ++pos;
+    std::size_t count = 0;
+    while (pos < text.size() && count < most && accepts(text[pos])) ++pos, ++count;
+    if (count == 0) pos = from;
+    return count;
+  };
+  const std::size_t letters = take(is_ascii_letter, 3);
+  const std::size_t digits = take(is_ascii_digit, 7);
+  if (pos != text.size()) return 0;
+  if (letters && digits) return 'c';
+  if (letters) return 'C';
+  return digits ? 'R' : 0;
+}
+
+bool is_area(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == npos) return reference_kind(text) == 'c';
+  const char first = reference_kind(text.substr(0, colon));
+  return first != 0 && first == reference_kind(text.substr(colon + 1));
+}
+
+// The sheet name before the '!' of a reference, quotes resolved; nothing
+// when it is not one plain sheet name.
+std::optional<std::string> sheet_of(std::string_view text) {
+  if (!text.starts_with('\'')) {
+    if (text.empty() || text.find_first_of("[]'\":,;()!* \t") != npos) return std::nullopt;
+    return std::string(text);
+  }
+  std::string name;
+  for (std::size_t pos = 1; pos < text.size(); ++pos) {
+    if (text[pos] != '\'') {
+      name.push_back(text[pos]);
+    } else if (pos + 1 < text.size() && text[pos + 1] == '\'') {
+      name.push_back('\'');
+      ++pos;
+    } else {
+      return pos + 1 == text.size() && !name.empty() ? std::optional<std::string>(name) : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_range_in(std::string_view formula, const std::set<std::string>& sheets) {
+  const std::string_view text = text::trim_white_space(formula);
+  const std::size_t bang = text.rfind('!');
+  if (bang == npos) return false;
+  const auto sheet = sheet_of(text.substr(0, bang));
+  return sheet && sheets.contains(*sheet) && is_area(text.substr(bang + 1));
 }
 
 const Member* records_member(const std::vector<Member>& members, std::string_view name) {
@@ -99,12 +144,42 @@ std::optional<std::string_view> held_text(const PartMap& parts, std::string_view
 // The names a cache source in this workbook may use.
 struct WorkbookNames {
   std::set<std::string> sheets;
-  std::set<std::string> sources;  // defined names and table names
+  std::set<std::string> sources;  // defined names of ranges here, and table names
 };
+
+// The raw names of the defined names that point at a range of this
+// workbook. A name defined more than once (for several sheets) counts only
+// when every definition does; one that points into another workbook ("[1]"),
+// at a deleted range ("#REF!") or at anything but a plain range never counts.
+std::set<std::string> range_names(std::string_view workbook, const std::set<std::string>& sheets) {
+  std::set<std::string> decoded_sheets;
+  for (const std::string& sheet : sheets) decoded_sheets.insert(xml_edit::decode(sheet));
+  const auto all = xml_edit::tags(workbook);
+  if (!all.ok()) return {};
+  std::set<std::string> good;
+  std::set<std::string> bad;
+  for (std::size_t i = 0; i < all->size(); ++i) {
+    const Tag& tag = (*all)[i];
+    if (tag.closing || tag.local_name() != "definedName") continue;
+    const auto name = attribute(tag.text_in(workbook), "name");
+    if (!name) continue;
+    std::string_view formula;
+    if (!tag.empty) {
+      const auto close = xml_edit::closing_index(*all, i, all->size());
+      if (!close) return {};
+      formula = workbook.substr(tag.end, (*all)[*close].start - tag.end);
+      i = *close;
+    }
+    (is_range_in(xml_edit::decode(formula), decoded_sheets) ? good : bad).emplace(*name);
+  }
+  for (const std::string& name : bad) good.erase(name);
+  return good;
+}
 
 WorkbookNames workbook_names(const PlanContext& context) {
   const std::string_view workbook = held_text(context.parts, context.source.workbook_part).value_or("");
-  WorkbookNames names{attribute_values(workbook, "sheet", "name"), attribute_values(workbook, "definedName", "name")};
+  WorkbookNames names{attribute_values(workbook, "sheet", "name"), {}};
+  names.sources = range_names(workbook, names.sheets);
   for (const auto& [name, bytes] : context.parts) {
     if (!name.starts_with("xl/tables/") || !text::is_valid_utf8(bytes)) continue;
     names.sources.merge(attribute_values(bytes, "table", "displayName"));
@@ -112,7 +187,7 @@ WorkbookNames workbook_names(const PlanContext& context) {
   return names;
 }
 
-// Whether the cache's source is a range, a defined name or a table of this workbook.
+// Whether the cache's source is a range, a named range or a table of this workbook.
 bool sourced_in_this_workbook(std::string_view definition, const WorkbookNames& names) {
   const auto cache_source = find_element(definition, "cacheSource");
   if (!cache_source || attribute(*cache_source, "type") != "worksheet") return false;
@@ -159,14 +234,12 @@ std::optional<std::string> relationships_part_of(std::string_view definition_nam
 // The target of the first Relationship whose Id is `id`, resolved against
 // `source`; nothing when there is none or it does not resolve.
 std::optional<std::string> resolved_target(std::string_view rels, std::string_view source, std::string_view id) {
-  std::size_t from = 0;
-  while (const auto span = find_tag(rels, "Relationship", from)) {
-    from = span->end;
-    const std::string_view tag = slice(rels, *span);
+  for (const Tag& relationship : start_tags_named(rels, "Relationship")) {
+    const std::string_view tag = relationship.text_in(rels);
     if (attribute(tag, "Id") != id) continue;
     const auto target = attribute(tag, "Target");
     if (!target) return std::nullopt;
-    auto resolved = opc::resolve(source, *target);
+    auto resolved = opc::resolve(source, xml_edit::decode(*target));
     if (!resolved.ok()) return std::nullopt;
     return std::move(resolved).value();
   }

@@ -14,7 +14,8 @@
 namespace korvane::transforms::pivot_cache_records {
 
 // The text from '<' through '>' of the first start or empty-element tag
-// named `name` (with or without a prefix), or nothing.
+// whose local name is `name`, or nothing (also when the text does not
+// tokenize).
 std::optional<std::string_view> find_element(std::string_view text, std::string_view name);
 
 // The raw (undecoded) value of an attribute in a tag's text, or nothing.
@@ -22,6 +23,11 @@ std::optional<std::string_view> attribute(std::string_view tag, std::string_view
 
 // The raw values of `attribute` over every `element` of the text.
 std::set<std::string> attribute_values(std::string_view text, std::string_view element, std::string_view attribute);
+
+// Whether a defined name's formula (entities resolved) is one plain range
+// of a sheet of this workbook: a sheet name from `sheets`, quoted or not,
+// '!', and a cell, an area, whole columns or whole rows in A1 style.
+bool is_range_in(std::string_view formula, const std::set<std::string>& sheets);
 
 // The first member named `name` (ASCII case ignored) that holds pivot cache records.
 const Member* records_member(const std::vector<Member>& members, std::string_view name);

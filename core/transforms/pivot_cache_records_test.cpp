@@ -22,9 +22,10 @@ TEST(PivotFindElementTest, FindsStartTagsByNameWithOrWithoutPrefix) {
       {"<x:cacheSource type=\"worksheet\">", "cacheSource", "<x:cacheSource type=\"worksheet\">"},
       {"<sheets><sheet>", "sheet", "<sheet>"},                        // longer names never match
       {"</sheet><sheet\tname='b'>", "sheet", "<sheet\tname='b'>"},     // unprefixed end tags never match
-      {"</x:sheet><x:sheet/>", "sheet", "</x:sheet>"},                 // a prefixed end tag does
-      {"<a b=\"x :sheet \"/>", "sheet", std::nullopt},                 // white space between '<' and the prefix
-      {"sheet <sheet", "sheet", std::nullopt},                         // no '>' after the name
+      {"</x:sheet><x:sheet/>", "sheet", "<x:sheet/>"},                 // nor do prefixed ones
+      {"<a b=\"<sheet>\"/>", "sheet", std::nullopt},                   // not inside a value
+      {"<!-- <sheet> --><![CDATA[<sheet>]]>", "sheet", std::nullopt},  // nor in a comment or CDATA
+      {"<sheet/><a", "sheet", std::nullopt},                           // a text that does not tokenize
       {"<sheet", "sheet", std::nullopt},                               // the text ends after the name
       {"<sheet\xC2\xA0name=\"a\">", "sheet", "<sheet\xC2\xA0name=\"a\">"},  // no-break space ends the name
   };
@@ -38,6 +39,33 @@ TEST(PivotAttributeTest, RawValuesOfEveryElement) {
   EXPECT_EQ(attribute_values(text, "sheet", "name"), (std::set<std::string>{"Data", "Other", "R&amp;D"}));
   EXPECT_EQ(attribute("<a xname=\"1\" name=\"2\">", "name"), "2");
   EXPECT_EQ(attribute("<a name=2>", "name"), std::nullopt);
+}
+
+TEST(PivotRangeTest, OnlyPlainRangesOfThisWorkbookCount) {
+  const std::set<std::string> sheets = {"Data", "My Sheet", "It's"};
+  const std::pair<const char*, bool> cases[] = {
+      {"Data!$A$1:$B$4", true},
+      {" Data!A1 ", true},
+      {"'My Sheet'!$A:$C", true},
+      {"'It''s'!$2:$9", true},
+      {"Data!a1:xfd1048576", true},
+      {"[1]Data!$A$1:$B$5", false},
+      {"'[1]Data'!$A$1", false},
+      {"Data!#REF!", false},
+      {"#REF!", false},
+      {"Other!$A$1", false},
+      {"data!$A$1", false},
+      {"Data!$A$1:$B", false},
+      {"Data!$A", false},
+      {"Data!A1,Data!B2", false},
+      {"OFFSET(Data!$A$1,0,0,5,2)", false},
+      {"Data:Data!A1", false},
+      {"$A$1:$B$2", false},
+      {"Prices", false},
+      {"'My Sheet!A1", false},
+      {"", false},
+  };
+  for (const auto& [formula, in_workbook] : cases) EXPECT_EQ(is_range_in(formula, sheets), in_workbook) << formula;
 }
 
 TEST(PivotRecordsMemberTest, MatchesNameIgnoringCaseAndNeedsTheCategory) {
@@ -141,6 +169,26 @@ TEST(PivotCacheRecordsTest, WhichSourcesQualify) {
     PivotBook book;
     book.*c.field = c.value;
     EXPECT_EQ(book.plan().size(), c.qualifies ? 7u : 0u) << c.label;
+  }
+}
+
+TEST(PivotCacheRecordsTest, ANamedSourceMustBeARangeOfThisWorkbook) {
+  const std::pair<const char*, bool> cases[] = {
+      {"<definedName name=\"Prices\">Data!$A$1:$B$5</definedName>", true},
+      {"<definedName name=\"Prices\">[1]Data!$A$1:$B$5</definedName>", false},
+      {"<definedName name=\"Prices\">Data!#REF!</definedName>", false},
+      {"<definedName name=\"Prices\"/>", false},
+      {"<definedName name=\"Prices\">Data!$A$1</definedName>"
+       "<definedName name=\"Prices\" localSheetId=\"0\">[2]Data!$A$1</definedName>",
+       false},
+      {"<definedName name=\"Prices\">'R&amp;D'!$A$1:$B$2</definedName>", true},
+  };
+  for (const auto& [names, qualifies] : cases) {
+    PivotBook book;
+    book.source = "<worksheetSource name=\"Prices\"/>";
+    book.workbook = std::string("<workbook><sheets><sheet name=\"Data\"/><sheet name=\"R&amp;D\"/></sheets>") +
+                    "<definedNames>" + names + "</definedNames></workbook>";
+    EXPECT_EQ(book.plan().size(), qualifies ? 7u : 0u) << names;
   }
 }
 

@@ -25,6 +25,8 @@ class ConditionalFormats final : public Transform {
   }
   bool needs_sheet_scan() const override { return true; }
   Result<std::vector<Edit>> plan(const PlanContext& context) const override;
+  std::uint64_t estimated_rewrite_savings(const PlanContext& context,
+                                          const std::vector<Edit>& edits) const override;
 };
 
 class UsedRange final : public Transform {
@@ -37,6 +39,8 @@ class UsedRange final : public Transform {
   }
   bool needs_sheet_scan() const override { return true; }
   Result<std::vector<Edit>> plan(const PlanContext& context) const override;
+  std::uint64_t estimated_rewrite_savings(const PlanContext& context,
+                                          const std::vector<Edit>& edits) const override;
 };
 
 class Shapes final : public Transform {
@@ -100,6 +104,8 @@ class UsedRangeAggressive final : public Transform {
   }
   bool needs_sheet_scan() const override { return true; }
   Result<std::vector<Edit>> plan(const PlanContext& context) const override;
+  std::uint64_t estimated_rewrite_savings(const PlanContext& context,
+                                          const std::vector<Edit>& edits) const override;
 };
 
 class PivotCacheRecords final : public Transform {

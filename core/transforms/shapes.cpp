@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "opc/category.h"
 #include "opc/part_names.h"
@@ -33,11 +34,34 @@ bool shows_text(std::string_view drawing, std::span<const Tag> anchor, std::size
          !text::trim_white_space(drawing.substr(run.end, next.start - run.end)).empty();
 }
 
-// An outline is invisible only with a noFill inside.
-bool shows_outline(std::span<const Tag> anchor, std::size_t i) {
-  const auto outline = element_tags(anchor, i);
-  return std::none_of(outline.begin(), outline.end(),
-                      [](const Tag& tag) { return !tag.closing && tag.local_name() == "noFill"; });
+// For each "ln" start tag of the anchor, whether its element (as
+// element_tags gives it) holds a noFill: an outline is invisible only then.
+// One pass pairs every start tag with its end tag, so nested outlines cost
+// no more than flat ones.
+std::vector<bool> invisible_outlines(std::span<const Tag> anchor) {
+  const std::size_t n = anchor.size();
+  std::vector<std::size_t> no_fills_before(n + 1, 0);
+  std::vector<std::size_t> last_tag(n, n - 1);  // of each start tag's element
+  std::map<std::string_view, std::vector<std::size_t>> open;
+  for (std::size_t j = 0; j < n; ++j) {
+    const Tag& tag = anchor[j];
+    no_fills_before[j + 1] = no_fills_before[j] + (!tag.closing && tag.local_name() == "noFill" ? 1 : 0);
+    if (tag.empty) {
+      last_tag[j] = j;
+    } else if (!tag.closing) {
+      open[tag.name].push_back(j);
+    } else if (auto& starts = open[tag.name]; !starts.empty()) {
+      last_tag[starts.back()] = j;
+      starts.pop_back();
+    }
+  }
+  std::vector<bool> invisible(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!anchor[i].closing && anchor[i].local_name() == "ln") {
+      invisible[i] = no_fills_before[last_tag[i] + 1] > no_fills_before[i];
+    }
+  }
+  return invisible;
 }
 
 bool refers_to_a_style(std::string_view tag) {
@@ -49,7 +73,7 @@ bool refers_to_a_style(std::string_view tag) {
 
 std::span<const Tag> element_tags(std::span<const Tag> tags, std::size_t n) {
   if (tags[n].closing || tags[n].empty) return tags.subspan(n, 1);
-  const auto close = xml_tags::closing_index(tags, n, tags.size());
+  const auto close = xml_edit::closing_index(tags, n, tags.size());
   return close ? tags.subspan(n, *close - n + 1) : tags.subspan(n);
 }
 
@@ -58,6 +82,8 @@ std::optional<std::string_view> attribute(std::string_view tag, std::string_view
 }
 
 bool is_removable(std::string_view drawing, std::span<const Tag> anchor) {
+  if (anchor.empty()) return false;
+  const std::vector<bool> invisible_outline = invisible_outlines(anchor);
   std::size_t shape_count = 0;
   for (std::size_t i = 0; i < anchor.size(); ++i) {
     const Tag& tag = anchor[i];
@@ -66,7 +92,7 @@ bool is_removable(std::string_view drawing, std::span<const Tag> anchor) {
     const std::string_view text = tag.text_in(drawing);
     if (std::find(kVisible.begin(), kVisible.end(), local) != kVisible.end()) return false;
     if (local == "t" && shows_text(drawing, anchor, i)) return false;
-    if (local == "ln" && shows_outline(anchor, i)) return false;
+    if (local == "ln" && !invisible_outline[i]) return false;
     if ((local == "lnRef" || local == "fillRef" || local == "effectRef") && refers_to_a_style(text)) return false;
     if (local == "sp") {
       // Macros can reach the shape, and a text link shows a cell's value.
@@ -90,38 +116,34 @@ bool is_anchor(const Tag& tag) {
          (local == "absoluteAnchor" || local == "twoCellAnchor" || local == "oneCellAnchor");
 }
 
-// Every anchor of the drawing, in text order; anchors inside anchors are not separate.
+bool is_alternate_content(const Tag& tag) { return tag.local_name() == "AlternateContent"; }
+
+// Every anchor of the drawing, in text order; anchors inside anchors are not
+// separate. An anchor inside alternate content always stays: a reader picks
+// one of the choices by its own rules, and an emptied choice is read in a
+// way of its own.
 Result<std::vector<Anchor>> anchors_of(std::string_view drawing, const std::vector<Tag>& tags) {
   std::vector<Anchor> anchors;
+  std::size_t alternate_depth = 0;
   for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (is_alternate_content(tags[i]) && !tags[i].empty) {
+      if (!tags[i].closing) {
+        ++alternate_depth;
+      } else if (alternate_depth > 0) {
+        --alternate_depth;
+      }
+      continue;
+    }
     if (!is_anchor(tags[i])) continue;
     // An anchor must end with its own end tag: cutting up to any other would corrupt the drawing.
-    const auto close = xml_tags::closing_index(tags, i, tags.size());
+    const auto close = xml_edit::closing_index(tags, i, tags.size());
     if (!close) return Error::invalid_package("unterminated drawing anchor");
     const std::span<const Tag> anchor(tags.data() + i, *close - i + 1);
-    anchors.push_back(Anchor{tags[i].start, tags[*close].end, is_removable(drawing, anchor)});
+    const bool removable = alternate_depth == 0 && is_removable(drawing, anchor);
+    anchors.push_back(Anchor{tags[i].start, tags[*close].end, removable});
     i = *close;
   }
   return anchors;
-}
-
-// The five predefined entities resolved in one left-to-right pass; numeric
-// references stay as written.
-std::string with_entities_resolved(std::string_view text) {
-  static constexpr std::pair<std::string_view, char> kEntities[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string result;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
-                                     [&](const auto& e) { return text.substr(pos).starts_with(e.first); });
-    if (entity == std::end(kEntities)) {
-      result.push_back(text[pos++]);
-    } else {
-      result.push_back(entity->second);
-      pos += entity->first.size();
-    }
-  }
-  return result;
 }
 
 // Whether a relationships part holds a relationship whose target is `drawing`.
@@ -134,7 +156,7 @@ bool points_at(std::string_view rels_name, std::string_view rels, std::string_vi
     if (tag.closing || tag.local_name() != "Relationship") continue;
     const auto target = attribute(tag.text_in(rels), "Target");
     if (!target) continue;
-    const auto resolved = opc::resolve(*source, with_entities_resolved(*target));
+    const auto resolved = opc::resolve(*source, xml_edit::decode(*target));
     if (resolved.ok() && text::equals_ignore_ascii_case(*resolved, drawing)) return true;
   }
   return false;

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "transforms/xml_tags.h"
+#include "xml_edit/xml_tags.h"
 
 namespace korvane::transforms::shapes {
 
-using xml_tags::Tag;
-using xml_tags::tags;
+using xml_edit::Tag;
+using xml_edit::tags;
 
 // One anchor of a drawing, from its start tag's '<' to just past its end tag.
 struct Anchor {

@@ -49,6 +49,8 @@ TEST(ShapesAnchorTest, WhatKeepsAnAnchor) {
       {"gradient fill", &AnchorText::fill, "<a:gradFill/>", false},
       {"outline without noFill", &AnchorText::line, "<a:ln w=\"9525\"><a:solidFill/></a:ln>", false},
       {"empty outline element", &AnchorText::line, "<a:ln/>", false},
+      {"nested outline without noFill", &AnchorText::line, "<a:ln><a:ln></a:ln><a:noFill/></a:ln>", false},
+      {"nested outlines with noFill", &AnchorText::line, "<a:ln><a:ln><a:noFill/></a:ln></a:ln>", true},
       {"visible text", &AnchorText::body, "<xdr:txBody><a:p><a:r><a:t>Hello</a:t></a:r></a:p></xdr:txBody>", false},
       {"text broken by a tag", &AnchorText::body, "<a:t><b/></a:t>", false},
       {"no-break space only", &AnchorText::body, "<a:t>\xC2\xA0</a:t>", true},
@@ -115,6 +117,24 @@ TEST(ShapesTest, CutsRemovableAnchorsWithTheWhiteSpaceBefore) {
   EXPECT_EQ(std::get<Edit::Replace>((*edits)[0].action).bytes, drawing_with({kChart}));
 }
 
+TEST(ShapesTest, AnchorsInsideAlternateContentStay) {
+  const std::string alternate = "<mc:AlternateContent xmlns:mc=\"m\"><mc:Choice Requires=\"a14\">" + kEmpty +
+                                "</mc:Choice><mc:Fallback>" + kEmpty + "</mc:Fallback></mc:AlternateContent>";
+  Package package;
+  package.add("xl/drawings/drawing1.xml", drawing_with({alternate, kEmpty}));
+  const auto edits = package.plan();
+  ASSERT_TRUE(edits.ok()) << edits.error().display();
+  // Only the anchor outside goes, and the drawing is not taken for empty.
+  ASSERT_EQ(edits->size(), 1u);
+  EXPECT_EQ(std::get<Edit::Replace>((*edits)[0].action).bytes, drawing_with({alternate}));
+
+  Package inside_only;
+  inside_only.add("xl/drawings/drawing1.xml", drawing_with({alternate}));
+  const auto none = inside_only.plan();
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->empty());
+}
+
 TEST(ShapesTest, AnEmptiedDrawingStaysWhileSomethingPointsAtIt) {
   Package package;
   package.add("XL/Drawings/Drawing1.XML", drawing_with({kEmpty, kEmpty}));
@@ -135,10 +155,12 @@ TEST(ShapesTest, AnEmptiedDrawingStaysWhileSomethingPointsAtIt) {
   EXPECT_EQ((*edits)[2].part, "XL/Drawings/Drawing1.XML");
 }
 
-TEST(ShapesTest, TargetsAreComparedWithPredefinedEntitiesResolvedOnce) {
+TEST(ShapesTest, TargetsAreDecodedLikeTheInMemoryEditsDecodeThem) {
   const std::pair<std::string, std::string> cases[] = {
       {"drawing&1.xml", "../drawings/drawing&amp;1.xml"},
       {"drawing&lt;1.xml", "../drawings/drawing&amp;lt;1.xml"},
+      {"drawing1.xml", "../drawings/drawing&#x31;.xml"},
+      {"drawing/1.xml", "..&#47;drawings/drawing/1.xml"},
   };
   for (const auto& [name, target] : cases) {
     Package package;

@@ -1,9 +1,145 @@
+#include "transforms/used_range.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "support/xml/xml_attribute_values.h"
+#include "sheet/cell_refs.h"
 #include "transforms/reductions.h"
 
 namespace korvane::transforms {
 
-// Not planned yet: find nothing of their kind.
-Result<std::vector<Edit>> UsedRange::plan(const PlanContext&) const { return std::vector<Edit>{}; }
-Result<std::vector<Edit>> UsedRangeAggressive::plan(const PlanContext&) const { return std::vector<Edit>{}; }
+namespace used_range {
+
+namespace {
+
+constexpr std::uint64_t kBytesPerBlankCell = 22;
+constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint64_t>::max();
+
+std::uint32_t past(std::uint32_t current, std::uint32_t keep) { return current > keep ? current - keep : 0; }
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > kMaxBytes - a ? kMaxBytes : a + b; }
+
+// The style that most content-less cells of the column carry (the lowest
+// on a tie), leaving out the unreadable one; absent when none is left.
+std::optional<std::uint32_t> commonest_blank_style(const ColumnTally& tally) {
+  std::optional<std::uint32_t> chosen;
+  std::uint64_t most = 0;
+  for (const auto& [style, blanks] : tally.blank_styles) {
+    if (style == sheet::kUnreadableStyle) continue;
+    if (!chosen || blanks.count > most) chosen = style, most = blanks.count;
+  }
+  return chosen;
+}
+
+// A column whose every row holds a cell gets, in its definitions, the style
+// that its content-less cells mostly carry; those cells then inherit it and
+// can go.
+std::map<std::uint32_t, std::uint32_t> hoisted_styles(const SheetScan& scan) {
+  std::map<std::uint32_t, std::uint32_t> hoisted;
+  for (const auto& [column, tally] : scan.column_tallies) {
+    if (tally.cells != sheet::kMaxRow) continue;
+    const std::optional<std::uint32_t> style = commonest_blank_style(tally);
+    if (!style) continue;
+    if (style_of_column(scan, column) == style) continue;
+    hoisted[column] = *style;
+  }
+  return hoisted;
+}
+
+// The last row of the column's content-less cells that stay under the
+// Invisible rule: those that do not look like what they will inherit.
+std::uint32_t last_visible_blank_row(const ColumnTally& tally, std::optional<std::uint32_t> hoisted) {
+  if (!hoisted) return tally.last_visible_blank_row;
+  std::uint32_t last = 0;
+  for (const auto& [style, blanks] : tally.blank_styles) {
+    if (style != *hoisted) last = std::max(last, blanks.last_row);
+  }
+  return last;
+}
+
+}  // namespace
+
+SheetFigures figures_of(const SheetScan& scan) {
+  SheetFigures figures;
+  figures.keep.widen(scan.content_extent.last_row, scan.content_extent.last_col);
+  figures.keep.widen(scan.anchored_extent.last_row, scan.anchored_extent.last_col);
+  figures.current.widen(scan.dimension_extent.last_row, scan.dimension_extent.last_col);
+  figures.current.widen(scan.max_row, scan.max_col);
+  figures.rows = past(figures.current.last_row, figures.keep.last_row);
+  figures.cols = past(figures.current.last_col, figures.keep.last_col);
+  figures.hoisted = hoisted_styles(scan);
+  return figures;
+}
+
+bool trimmable(const SheetScan& scan) { return !scan.tables_unresolved && !has_unreferenced(scan); }
+
+Dimension planned_extent(const SheetScan& scan, const SheetFigures& figures, const EmptyCellRule& rule,
+                         bool empty_strings_stay) {
+  std::uint32_t row = std::max(figures.keep.last_row, scan.last_settings_row);
+  std::uint32_t col = figures.keep.last_col;
+  if (rule.kind == EmptyCellRule::Kind::Invisible) {
+    for (const auto& [column, tally] : scan.column_tallies) {
+      const auto hoisted = figures.hoisted.find(column);
+      std::uint32_t last = last_visible_blank_row(
+          tally, hoisted == figures.hoisted.end() ? std::nullopt : std::optional(hoisted->second));
+      if (empty_strings_stay) last = std::max(last, tally.last_empty_string_row);
+      row = std::max(row, last);
+      if (last > 0) col = std::max(col, column);
+    }
+  }
+  if (!figures.cuts_rows()) row = figures.current.last_row;
+  if (!figures.cuts_cols()) col = figures.current.last_col;
+  return {col, row};
+}
+
+std::vector<Edit> plan_sheets(const SheetScans& sheets, const EmptyCellRule& rule) {
+  std::vector<Edit> edits;
+  for (const auto& [part, scan] : sheets) {
+    if (!trimmable(scan)) continue;
+    SheetFigures figures = figures_of(scan);
+    if (!figures.cuts_rows() && !figures.cuts_cols() && scan.blank_cells == 0) continue;
+    SheetOp op;
+    op.empty_cells = rule;
+    if (figures.cuts_rows()) op.last_row = figures.keep.last_row;
+    if (figures.cuts_cols()) op.last_col = figures.keep.last_col;
+    op.dimension = planned_extent(scan, figures, rule, true);
+    op.dimension_if_strings_dropped = planned_extent(scan, figures, rule, false);
+    op.hoisted_styles = std::move(figures.hoisted);
+    edits.push_back({part, Edit::Sheet{std::move(op)}});
+  }
+  return edits;
+}
+
+std::uint64_t estimate(const SheetScans& sheets, std::uint64_t divisor) {
+  std::uint64_t total = 0;
+  for (const auto& [part, scan] : sheets) {
+    if (!trimmable(scan)) continue;
+    const std::uint64_t bytes =
+        scan.blank_cells > kMaxBytes / kBytesPerBlankCell ? kMaxBytes : scan.blank_cells * kBytesPerBlankCell;
+    total = saturating_add(total, bytes / divisor);
+  }
+  return total;
+}
+
+}  // namespace used_range
+
+Result<std::vector<Edit>> UsedRange::plan(const PlanContext& context) const {
+  if (context.invisible.empty()) return std::vector<Edit>{};
+  return used_range::plan_sheets(context.sheets, {EmptyCellRule::Kind::Invisible, context.invisible});
+}
+
+std::uint64_t UsedRange::estimated_rewrite_savings(const PlanContext& context, const std::vector<Edit>& edits) const {
+  return edits.empty() ? 0 : used_range::estimate(context.sheets, 40);
+}
+
+Result<std::vector<Edit>> UsedRangeAggressive::plan(const PlanContext& context) const {
+  return used_range::plan_sheets(context.sheets, {EmptyCellRule::Kind::All, {}});
+}
+
+std::uint64_t UsedRangeAggressive::estimated_rewrite_savings(const PlanContext& context,
+                                                             const std::vector<Edit>& edits) const {
+  return edits.empty() ? 0 : used_range::estimate(context.sheets, 20);
+}
 
 }  // namespace korvane::transforms

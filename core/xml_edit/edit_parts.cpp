@@ -1,8 +1,11 @@
 #include "xml_edit/edit_parts.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 
 #include "opc/part_names.h"
+#include "support/blake3.h"
 #include "support/text.h"
 #include "xml_edit/has_relationship.h"
 #include "xml_edit/xml_edit.h"
@@ -13,28 +16,38 @@ namespace {
 
 constexpr std::string_view kContentTypes = "[Content_Types].xml";
 
+Error source_changed(const std::string& name) {
+  return Error::verification("source changed while its parts were edited: " + name);
+}
+
 // The working state of one call.
 class PartEditor {
  public:
   PartEditor(const zip::ZipReader& archive, const std::vector<Member>& members, const PartMap& parts,
              std::uint64_t limit)
       : archive_(archive), parts_(parts), limit_(limit) {
-    for (const Member& member : members) index_[text::ascii_lowercase(member.name)] = member.name;
+    for (const Member& member : members) {
+      index_[text::ascii_lowercase(member.name)] = member.name;
+      recorded_.emplace(member.name, &member);
+    }
   }
 
   void remove_parts(const std::vector<Edit>& edits);
   Status apply(const Edit& edit);
-  EditedParts finish();
+  Result<EditedParts> finish();
 
  private:
   // The stored name an edit works on; nothing when the part is absent or removed.
   std::optional<std::string> resolve(const std::string& part) const;
-  // The part's current bytes; nothing when the archive cannot give it.
+  // The part's current bytes; nothing when the package has no such member.
   Result<std::optional<std::string>> current_bytes(const std::string& stored_name) const;
+  // A member's bytes read from the archive, proven to be those the strict
+  // read counted and hashed.
+  Result<std::string> read_recorded(const Member& recorded) const;
 
-  Status remove_content_type_override(const Edit& edit);
-  Status remove_relationships_to(const std::string& target);
-  Status remove_relationships_in(const std::string& rels_name, const std::string& target);
+  Status remove_content_type_override(const std::string& part);
+  Status remove_relationships_to_unlinked();
+  Status remove_relationships_in(const std::string& rels_name);
   Status set_root_attribute(const std::string& name, const Edit::SetRootAttribute& action);
   Status remove_root_attribute(const std::string& name, const Edit::RemoveRootAttribute& action);
   Status replace(const std::string& name, const Edit::Replace& action);
@@ -43,7 +56,13 @@ class PartEditor {
   const zip::ZipReader& archive_;
   const PartMap& parts_;
   std::uint64_t limit_;
-  std::map<std::string, std::string> index_;  // lower-cased name to stored name
+  std::map<std::string, std::string> index_;      // lower-cased name to stored name
+  std::map<std::string, const Member*> recorded_;  // stored name to the strict read's record
+  // Lower-cased targets whose relationships go. They are cut in one pass
+  // over the relationships parts when the other edits are done: no other
+  // edit reads a relationships part, and one pass per target would read
+  // every relationships part once per removed part.
+  std::set<std::string> unlinked_;
   EditedParts result_;
 };
 
@@ -60,23 +79,42 @@ Result<std::optional<std::string>> PartEditor::current_bytes(const std::string& 
   if (const auto held = parts_.find(text::ascii_lowercase(stored_name)); held != parts_.end()) {
     return std::optional<std::string>(held->second);
   }
-  const auto index = archive_.find(stored_name);
-  if (!index) return std::optional<std::string>();
-  if (archive_.info(*index).size > limit_) {
-    return Error::resource_limit("part too large to edit in memory: " + stored_name);
+  const auto recorded = recorded_.find(stored_name);
+  if (recorded == recorded_.end()) return std::optional<std::string>();
+  KORVANE_ASSIGN_OR_RETURN(std::string bytes, read_recorded(*recorded->second));
+  return std::optional<std::string>(std::move(bytes));
+}
+
+Result<std::string> PartEditor::read_recorded(const Member& recorded) const {
+  const std::string& name = recorded.name;
+  const auto index = archive_.find(name);
+  if (!index) return source_changed(name);
+  const std::uint64_t declared = archive_.info(*index).size;
+  if (declared > limit_ || recorded.size > limit_) {
+    return Error::resource_limit("part too large to edit in memory: " + name);
   }
+  if (declared != recorded.size) return source_changed(name);
   auto stream = archive_.member(*index);
-  if (!stream) return std::optional<std::string>();
+  if (!stream) return Error::zip(stream.take_error());
+  // Never more than one byte past the recorded size: a member that grew is
+  // seen without holding what it grew by. Reading on to the end of the data
+  // is what checks the member's CRC-32.
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(archive_.info(*index).size));
+  bytes.reserve(static_cast<std::size_t>(recorded.size));
   char buffer[65536];
   for (;;) {
-    auto count = stream->read(buffer);
+    const std::uint64_t room = recorded.size + 1 - bytes.size();
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room));
+    auto count = stream->read(std::span<char>(buffer, wanted));
     if (!count) return Error::io(count.take_error());
     if (*count == 0) break;
     bytes.append(buffer, *count);
+    if (bytes.size() > recorded.size) return source_changed(name);
   }
-  return std::optional<std::string>(std::move(bytes));
+  Blake3 hash;
+  hash.update(bytes);
+  if (bytes.size() != recorded.size || hash.hex_digest() != recorded.digest) return source_changed(name);
+  return bytes;
 }
 
 void PartEditor::remove_parts(const std::vector<Edit>& edits) {
@@ -98,9 +136,12 @@ void PartEditor::remove_parts(const std::vector<Edit>& edits) {
 Status PartEditor::apply(const Edit& edit) {
   if (std::holds_alternative<Edit::RemovePart>(edit.action)) return {};
   if (std::holds_alternative<Edit::RemoveContentTypeOverride>(edit.action)) {
-    return remove_content_type_override(edit);
+    return remove_content_type_override(edit.part);
   }
-  if (std::holds_alternative<Edit::RemoveRelationshipsTo>(edit.action)) return remove_relationships_to(edit.part);
+  if (std::holds_alternative<Edit::RemoveRelationshipsTo>(edit.action)) {
+    unlinked_.insert(text::ascii_lowercase(edit.part));
+    return {};
+  }
   const auto name = resolve(edit.part);
   if (!name) return {};
   if (const auto* set = std::get_if<Edit::SetRootAttribute>(&edit.action)) return set_root_attribute(*name, *set);
@@ -114,30 +155,27 @@ Status PartEditor::apply(const Edit& edit) {
   return {};
 }
 
-Status PartEditor::remove_content_type_override(const Edit& edit) {
+Status PartEditor::remove_content_type_override(const std::string& part) {
   const std::string name(kContentTypes);
   KORVANE_ASSIGN_OR_RETURN(const auto bytes, current_bytes(name));
   if (!bytes) return {};
-  KORVANE_ASSIGN_OR_RETURN(auto edited, xml_edit::remove_content_type_override(*bytes, edit.part));
+  KORVANE_ASSIGN_OR_RETURN(auto edited, xml_edit::remove_content_type_override(*bytes, part));
   if (edited) result_.replaced[name] = std::move(*edited);
   return {};
 }
 
-Status PartEditor::remove_relationships_to(const std::string& target) {
-  std::vector<std::string> rels_parts;
+Status PartEditor::remove_relationships_to_unlinked() {
+  if (unlinked_.empty()) return {};
   for (const auto& [lower, stored] : index_) {
-    if (lower.ends_with(".rels")) rels_parts.push_back(stored);
-  }
-  for (const std::string& rels_name : rels_parts) {
-    if (result_.removed.contains(rels_name)) continue;
-    KORVANE_TRY(remove_relationships_in(rels_name, target));
+    if (!lower.ends_with(".rels") || result_.removed.contains(stored)) continue;
+    KORVANE_TRY(remove_relationships_in(stored));
   }
   return {};
 }
 
 // Cuts every internal relationship of one relationships part that points at
-// `target`; external relationships always stay.
-Status PartEditor::remove_relationships_in(const std::string& rels_name, const std::string& target) {
+// an unlinked target; external relationships always stay.
+Status PartEditor::remove_relationships_in(const std::string& rels_name) {
   KORVANE_ASSIGN_OR_RETURN(const auto bytes, current_bytes(rels_name));
   if (!bytes) return {};
   const auto source = opc::source_for_rels(text::ascii_lowercase(rels_name));
@@ -148,7 +186,7 @@ Status PartEditor::remove_relationships_in(const std::string& rels_name, const s
     const auto raw_target = xml_edit::raw_attribute(element.start_tag, "Target");
     if (!raw_target) return;
     const auto resolved = opc::resolve(*source, xml_edit::decode(*raw_target));
-    if (!resolved || !text::equals_ignore_ascii_case(*resolved, target)) return;
+    if (!resolved || !unlinked_.contains(text::ascii_lowercase(*resolved))) return;
     const auto mode = xml_edit::raw_attribute(element.start_tag, "TargetMode");
     if (mode && text::equals_ignore_ascii_case(xml_edit::decode(*mode), "External")) return;
     spans.push_back(element.span);
@@ -190,8 +228,15 @@ Status PartEditor::strip(const std::string& name, const Edit::StripElement& acti
   return {};
 }
 
-EditedParts PartEditor::finish() {
+Result<EditedParts> PartEditor::finish() {
+  KORVANE_TRY(remove_relationships_to_unlinked());
   for (std::string& name : emptied_relationship_parts(result_.replaced)) result_.removed.insert(std::move(name));
+  // A relationships part may have an Override of its own (LibreOffice writes
+  // one for each); it must not outlive the part.
+  for (const std::string& name : result_.removed) {
+    if (!text::ends_with_ignore_ascii_case(name, ".rels")) continue;
+    KORVANE_TRY(remove_content_type_override(name));
+  }
   for (const std::string& name : result_.removed) {
     result_.replaced.erase(name);
     result_.sheet_ops.erase(name);

@@ -27,7 +27,10 @@ struct EditedParts {
 
 // `archive` is the source read as a ZIP archive; `parts` the parts the
 // strict read held (lower-cased names); `limit` bounds any part read from
-// the archive to be edited.
+// the archive to be edited. A part read from the archive must have the size
+// and digest its member records (else Error::Verification "source changed
+// while its parts were edited: {}"); a failed archive read is an error. A
+// relationships part that leaves the package takes its Override with it.
 Result<EditedParts> edit_parts(const zip::ZipReader& archive, const std::vector<Member>& members,
                                const PartMap& parts, const std::vector<Edit>& edits, std::uint64_t limit);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/blake3.h"
 #include "testing/raw_zip.h"
 #include "testing/scratch_file.h"
 #include "testing/workbook_fixtures.h"
@@ -30,25 +31,29 @@ const char* const kSheetRels =
     "<Relationships>\n  <Relationship Id=\"rId1\" Target=\"../calcChain.xml\"/>\n</Relationships>";
 
 // A small package: the parts live in the archive; the held parts map is
-// given separately, as the strict read would hold them.
+// given separately, as the strict read would hold them. Each member is
+// recorded with the size and digest of its bytes.
 struct Package {
   Package() {
-    zip.add_deflated("[Content_Types].xml", kTypes);
-    zip.add_deflated("xl/workbook.xml", "<workbook a=\"1\"><sheets/></workbook>");
-    zip.add_deflated("xl/_rels/workbook.xml.rels", kWorkbookRels);
-    zip.add_deflated("xl/worksheets/sheet1.xml", "<worksheet/>");
-    zip.add_deflated("xl/worksheets/_rels/sheet1.xml.rels", kSheetRels);
-    zip.add_deflated("xl/calcChain.xml", "<calcChain/>");
-    zip.add_deflated("xl/_rels/calcChain.xml.rels", "<Relationships/>");
-    zip.add_deflated("xl/pivotCache/pivotCacheDefinition1.xml", "<pivotCacheDefinition saveData='1'></pivotCacheDefinition>");
-    zip.add_deflated("custom.xml", "<c/>");
-    zip.add_deflated("_rels/custom.xml.rels", "<Relationships/>");
-    for (const char* name : {"[Content_Types].xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                             "xl/worksheets/sheet1.xml", "xl/worksheets/_rels/sheet1.xml.rels", "xl/calcChain.xml",
-                             "xl/_rels/calcChain.xml.rels", "xl/pivotCache/pivotCacheDefinition1.xml", "custom.xml",
-                             "_rels/custom.xml.rels"}) {
-      members.push_back(member(name));
-    }
+    add("[Content_Types].xml", kTypes);
+    add("xl/workbook.xml", "<workbook a=\"1\"><sheets/></workbook>");
+    add("xl/_rels/workbook.xml.rels", kWorkbookRels);
+    add("xl/worksheets/sheet1.xml", "<worksheet/>");
+    add("xl/worksheets/_rels/sheet1.xml.rels", kSheetRels);
+    add("xl/calcChain.xml", "<calcChain/>");
+    add("xl/_rels/calcChain.xml.rels", "<Relationships/>");
+    add("xl/pivotCache/pivotCacheDefinition1.xml", "<pivotCacheDefinition saveData='1'></pivotCacheDefinition>");
+    add("custom.xml", "<c/>");
+    add("_rels/custom.xml.rels", "<Relationships/>");
+  }
+
+  void add(const std::string& name, std::string_view bytes) {
+    zip.add_deflated(name, bytes);
+    members.push_back(member(name));
+    members.back().size = bytes.size();
+    Blake3 hash;
+    hash.update(bytes);
+    members.back().digest = hash.hex_digest();
   }
 
   Result<EditedParts> edit(const std::vector<Edit>& edits, std::uint64_t limit = kLimit) {
@@ -165,6 +170,50 @@ TEST(EditPartsTest, PartsReadFromTheArchiveAreBounded) {
   ASSERT_TRUE(held.ok());
   EXPECT_EQ(held->replaced.at("xl/pivotCache/pivotCacheDefinition1.xml"),
             "<pivotCacheDefinition held='1' refreshOnLoad=\"1\">x</pivotCacheDefinition>");
+}
+
+TEST(EditPartsTest, ARemovedRelationshipsPartTakesItsOverride) {
+  // LibreOffice declares every relationships part with an Override.
+  Package package;
+  package.held["[content_types].xml"] =
+      "<Types>\n"
+      "  <Override PartName=\"/xl/calcChain.xml\" ContentType=\"c\"/>\n"
+      "  <Override PartName=\"/xl/_rels/calcChain.xml.rels\" ContentType=\"r\"/>\n"
+      "  <Override PartName=\"/xl/worksheets/_rels/sheet1.xml.rels\" ContentType=\"r\"/>\n"
+      "  <Override PartName=\"/xl/_rels/workbook.xml.rels\" ContentType=\"r\"/>\n"
+      "</Types>";
+  const auto edited = package.edit(remove_calc_chain());
+  ASSERT_TRUE(edited.ok()) << edited.error().display();
+  // The calculation chain's own relationships part and the emptied sheet
+  // relationships lose their Overrides; the edited workbook relationships keep theirs.
+  EXPECT_EQ(edited->replaced.at("[Content_Types].xml"),
+            "<Types>\n  <Override PartName=\"/xl/_rels/workbook.xml.rels\" ContentType=\"r\"/>\n</Types>");
+}
+
+TEST(EditPartsTest, PartsReadFromTheArchiveMustBeThoseTheStrictReadSaw) {
+  const std::string definition = "xl/pivotCache/pivotCacheDefinition1.xml";
+  const std::vector<Edit> edit = {{definition, Edit::SetRootAttribute{"refreshOnLoad", "1"}}};
+  const std::string changed = "verification failed: source changed while its parts were edited: " + definition;
+
+  Package other_digest;
+  other_digest.members[7].digest = std::string(64, '0');
+  Package other_size;
+  other_size.members[7].size += 1;
+  Package gone;
+  gone.zip.member(definition).rename("xl/pivotCache/elsewhere.xml");
+  Package broken;
+  broken.zip.member(definition).set_crc32(1);
+  const std::pair<Package*, std::string> cases[] = {
+      {&other_digest, changed},
+      {&other_size, changed},
+      {&gone, changed},
+      {&broken, "I/O error: Invalid checksum"},
+  };
+  for (const auto& [package, text] : cases) {
+    const auto result = package->edit(edit);
+    ASSERT_FALSE(result.ok()) << text;
+    EXPECT_EQ(result.error().display(), text);
+  }
 }
 
 TEST(EditPartsTest, RelationshipsPartsMustBeUtf8WhenScanned) {

@@ -2,6 +2,7 @@
 
 #include "support/text.h"
 #include "support/xml/xml_escape.h"
+#include "xml_edit/xml_tags.h"
 
 namespace korvane::xml_edit {
 
@@ -17,16 +18,28 @@ struct RawValue {
   std::size_t value_end;    // offset of the closing quote
 };
 
+// The first occurrence of `name` that stands outside quoted values, starts
+// the tag or follows white space, and is followed by '=' (white space
+// allowed around it). Values are skipped, so a name written inside another
+// attribute's value never counts.
 std::optional<RawValue> find_raw_attribute(std::string_view tag, std::string_view name) {
   if (name.empty()) return std::nullopt;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t at = tag.find(name, from);
-    if (at == npos) return std::nullopt;
+  for (std::size_t at = 0; at < tag.size();) {
+    const char c = tag[at];
+    if (c == '"' || c == '\'') {
+      const std::size_t close = tag.find(c, at + 1);
+      if (close == npos) return std::nullopt;
+      at = close + 1;
+      continue;
+    }
     const bool starts_word = at == 0 || text::white_space_length_before(tag, at) != 0;
+    if (!starts_word || !tag.substr(at).starts_with(name)) {
+      ++at;
+      continue;
+    }
     const std::size_t after = text::skip_white_space(tag, at + name.size());
-    if (!starts_word || after >= tag.size() || tag[after] != '=') {
-      from = at + 1;
+    if (after >= tag.size() || tag[after] != '=') {
+      at += name.size();
       continue;
     }
     const std::size_t quote_at = text::skip_white_space(tag, after + 1);
@@ -35,29 +48,20 @@ std::optional<RawValue> find_raw_attribute(std::string_view tag, std::string_vie
     if (close == npos) return std::nullopt;
     return RawValue{at, quote_at + 1, close};
   }
+  return std::nullopt;
 }
 
-struct RootTag {
-  std::size_t start;  // the '<'
-  std::size_t end;    // the '>'
-};
-
-Result<RootTag> find_root_start_tag(std::string_view part) {
+// The root element's start tag: the first tag of the part.
+Result<Tag> find_root_start_tag(std::string_view part) {
   if (!text::is_valid_utf8(part)) return Error::invalid_package("XML part is not valid UTF-8");
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t open = part.find('<', pos);
-    if (open == npos) return Error::invalid_package("XML part has no elements");
-    if (open + 1 < part.size() && (part[open + 1] == '?' || part[open + 1] == '!')) {
-      const std::size_t close = part.find('>', open);
-      if (close == npos) return Error::invalid_package("unterminated XML prologue");
-      pos = close + 1;
-      continue;
-    }
-    const std::size_t close = tag_end(part, open);
-    if (close == npos) return Error::invalid_package("unterminated root start tag");
-    return RootTag{open, close};
+  TagReader reader(part);
+  auto first = reader.next();
+  if (!first.ok()) {
+    if (first.error() == Unterminated::Tag) return Error::invalid_package("unterminated root start tag");
+    return unterminated_error(first.error());
   }
+  if (!first->has_value() || (*first)->closing) return Error::invalid_package("XML part has no elements");
+  return **first;
 }
 
 std::string concat(std::string_view a, std::string_view b, std::string_view c = {}, std::string_view d = {}) {
@@ -69,21 +73,6 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c = 
 
 }  // namespace
 
-std::size_t tag_end(std::string_view text, std::size_t open) {
-  char quote = 0;
-  for (std::size_t i = open + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
-    }
-  }
-  return npos;
-}
-
 std::optional<std::string_view> raw_attribute(std::string_view tag, std::string_view name) {
   const auto found = find_raw_attribute(tag, name);
   if (!found) return std::nullopt;
@@ -91,24 +80,23 @@ std::optional<std::string_view> raw_attribute(std::string_view tag, std::string_
 }
 
 Result<std::string> set_root_attribute(std::string_view part, std::string_view name, std::string_view value) {
-  KORVANE_ASSIGN_OR_RETURN(const RootTag root, find_root_start_tag(part));
-  const std::string_view tag = part.substr(root.start, root.end - root.start + 1);
-  if (tag.ends_with("/>")) return Error::invalid_package("root element is self-closing");
+  KORVANE_ASSIGN_OR_RETURN(const Tag root, find_root_start_tag(part));
+  if (root.empty) return Error::invalid_package("root element is self-closing");
+  const std::string_view tag = root.text_in(part);
   if (const auto found = find_raw_attribute(tag, name)) {
     return concat(part.substr(0, root.start + found->value_start), value,
                   part.substr(root.start + found->value_end));
   }
-  return concat(part.substr(0, root.end), concat(" ", name, "=\"", value), "\"", part.substr(root.end));
+  const std::size_t close = root.end - 1;  // the '>'
+  return concat(part.substr(0, close), concat(" ", name, "=\"", value), "\"", part.substr(close));
 }
 
 Result<std::optional<std::string>> remove_root_attribute(std::string_view part, std::string_view name) {
-  KORVANE_ASSIGN_OR_RETURN(const RootTag root, find_root_start_tag(part));
-  const std::string_view tag = part.substr(root.start, root.end - root.start + 1);
+  KORVANE_ASSIGN_OR_RETURN(const Tag root, find_root_start_tag(part));
+  const std::string_view tag = root.text_in(part);
   const auto found = find_raw_attribute(tag, name);
   if (!found) return std::optional<std::string>();
-  const std::size_t name_at = tag.substr(0, found->value_start).rfind(name);
-  if (name_at == npos) return Error::invalid_package("attribute name vanished");
-  std::size_t removal = name_at;
+  std::size_t removal = found->name_start;
   while (removal > 0 && is_ascii_blank(tag[removal - 1])) --removal;
   return std::optional<std::string>(
       concat(part.substr(0, root.start + removal), part.substr(root.start + found->value_end + 1)));
@@ -116,35 +104,29 @@ Result<std::optional<std::string>> remove_root_attribute(std::string_view part, 
 
 Status scan_elements(std::string_view text, std::string_view local_name,
                      const std::function<void(const ScannedElement&)>& visit) {
-  std::size_t pos = 0;
+  TagReader reader(text);
+  auto failed = [](Unterminated what) {
+    return what == Unterminated::Tag ? Error::invalid_package("unterminated XML start tag") : unterminated_error(what);
+  };
   for (;;) {
-    const std::size_t open = text.find('<', pos);
-    if (open == npos) return {};
-    std::size_t name_end = open + 1;
-    while (name_end < text.size() && text[name_end] != '/' && text[name_end] != '>' &&
-           text::white_space_length(text, name_end) == 0) {
-      ++name_end;
+    auto tag = reader.next();
+    if (!tag.ok()) return failed(tag.error());
+    if (!tag->has_value()) return {};
+    const Tag start = **tag;
+    if (start.closing || start.local_name() != local_name) continue;
+    std::size_t element_end = start.end;
+    // Elements of the same name nest; the element ends with the end tag
+    // that closes its own start tag.
+    for (std::size_t depth = start.empty ? 0 : 1; depth > 0;) {
+      auto inner = reader.next();
+      if (!inner.ok()) return failed(inner.error());
+      if (!inner->has_value()) return Error::invalid_package("unterminated XML element");
+      const Tag& next = **inner;
+      if (next.name != start.name || next.empty) continue;
+      depth = next.closing ? depth - 1 : depth + 1;
+      element_end = next.end;
     }
-    const std::string_view qualified = text.substr(open + 1, name_end - open - 1);
-    const std::size_t colon = qualified.rfind(':');
-    const std::string_view local = colon == npos ? qualified : qualified.substr(colon + 1);
-    const bool special = !qualified.empty() && (qualified[0] == '!' || qualified[0] == '/' || qualified[0] == '?');
-    if (local != local_name || special) {
-      pos = open + 1;
-      continue;
-    }
-    const std::size_t start_tag_close = text.find('>', open);
-    if (start_tag_close == npos) return Error::invalid_package("unterminated XML start tag");
-    const std::string_view start_tag = text.substr(open, start_tag_close - open + 1);
-    std::size_t element_end = start_tag_close + 1;
-    if (!start_tag.ends_with("/>")) {
-      const std::string end_tag = concat("</", qualified, ">");
-      const std::size_t end_at = text.find(end_tag, open);
-      if (end_at == npos) return Error::invalid_package("unterminated XML element");
-      element_end = end_at + end_tag.size();
-    }
-    visit(ScannedElement{Span{open, element_end}, start_tag});
-    pos = element_end;
+    visit(ScannedElement{Span{start.start, element_end}, start.text_in(text)});
   }
 }
 

@@ -24,7 +24,8 @@ struct Span {
 namespace xml_edit {
 
 // The value of attribute `name` in one start tag, exactly as written between
-// its quotes; absent when missing or unquoted.
+// its quotes; absent when missing or unquoted. Quoted values are skipped
+// while the name is looked for.
 std::optional<std::string_view> raw_attribute(std::string_view tag, std::string_view name);
 
 // Sets (replaces or appends) an attribute of the part's root element.
@@ -46,11 +47,6 @@ std::string cut(std::string_view text, const std::vector<Span>& spans);
 // unchanged when any of them cannot be resolved.
 std::string decode(std::string_view text);
 
-// The offset of the first '>' after the '<' at `open` that lies outside a
-// quoted run (a '"' or '\'' opens one, the same character closes it); npos
-// when there is none.
-std::size_t tag_end(std::string_view text, std::size_t open);
-
 // One element found by `scan_elements`: the span from '<' through the end
 // of the element, and its start tag.
 struct ScannedElement {
@@ -59,7 +55,9 @@ struct ScannedElement {
 };
 
 // Calls `visit` for every element whose local name is `local_name`, in
-// document order; nested elements of the same name are not visited.
+// document order, with tags read by the shared tokenizer (xml_tags.h):
+// comments, CDATA sections and processing instructions hold no elements, and
+// an element nested in one of the same name is part of it, not visited.
 Status scan_elements(std::string_view text, std::string_view local_name,
                      const std::function<void(const ScannedElement&)>& visit);
 

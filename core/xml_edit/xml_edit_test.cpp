@@ -18,7 +18,9 @@ TEST(RawAttributeTest, Cases) {
       {R"(<Override PartName="/xl/a.xml />)", "PartName", std::nullopt},
       {R"(<x idid="1" id="2"/>)", "id", "2"},
       {R"(<x xId="1"/>)", "Id", std::nullopt},
-      {R"(<R Type="a Target=e" Target="t"/>)", "Target", std::nullopt},
+      {R"(<R Type="a Target=e" Target="t"/>)", "Target", "t"},  // names inside values never count
+      {R"(<R Type='a Target="e' Target="t"/>)", "Target", "t"},
+      {R"(<R Type="x" Target="t)", "Target", std::nullopt},
       {"<x\xC2\xA0id=\"nbsp\"/>", "id", "nbsp"},  // U+00A0 is white space
       {R"(<x a="&amp;"/>)", "a", "&amp;"},
       {R"(<x a=)", "a", std::nullopt},
@@ -55,7 +57,8 @@ TEST(RootEditTest, Errors) {
       {"<?xml version=\"1.0\"?>", "invalid package: XML part has no elements"},
       {"plain text", "invalid package: XML part has no elements"},
       {"<?xml version=\"1.0\"", "invalid package: unterminated XML prologue"},
-      {"<!-- open comment", "invalid package: unterminated XML prologue"},
+      {"<!-- open comment", "invalid package: unterminated XML comment"},
+      {"<!-- <root> --></root>", "invalid package: XML part has no elements"},
       {"<root a=\"1\"", "invalid package: unterminated root start tag"},
       {"<root a='>", "invalid package: unterminated root start tag"},
       {"<root a=\"1\"/>", "invalid package: root element is self-closing"},
@@ -67,6 +70,19 @@ TEST(RootEditTest, Errors) {
   }
   // Removal shares every error but the self-closing one.
   EXPECT_EQ(remove_root_attribute("<?x", "a").error().display(), "invalid package: unterminated XML prologue");
+}
+
+TEST(SetRootAttributeTest, TheRootIsTheFirstTagOutsideCommentsAndCData) {
+  const auto edited = set_root_attribute("<!-- <fake a=\"1\"> --><?pi <fake>?><root>x</root>", "a", "2");
+  ASSERT_TRUE(edited.ok()) << edited.error().display();
+  EXPECT_EQ(*edited, "<!-- <fake a=\"1\"> --><?pi <fake>?><root a=\"2\">x</root>");
+}
+
+TEST(RemoveRootAttributeTest, ANameInsideAnotherValueIsLeftAlone) {
+  const auto removed = remove_root_attribute("<root a=\" recordCount='\" b='x' recordCount=\"5\">y</root>",
+                                             "recordCount");
+  ASSERT_TRUE(removed.ok());
+  EXPECT_EQ(*removed, std::optional<std::string>("<root a=\" recordCount='\" b='x'>y</root>"));
 }
 
 TEST(RemoveRootAttributeTest, TakesLeadingBlanksKeepsTrailing) {
@@ -105,8 +121,32 @@ TEST(RemoveContentTypeOverrideTest, MatchesNameIgnoringCaseWithOrWithoutSlash) {
   EXPECT_FALSE(none->has_value());
 }
 
+TEST(RemoveContentTypeOverrideTest, ReadsTagsLikeAnXmlReader) {
+  struct Case {
+    const char* types;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<Types><Override ContentType=\"a>b\" PartName=\"/a\"/></Types>", "<Types></Types>"},
+      {"<Types><Override PartName=\"/a\"></Override ></Types>", "<Types></Types>"},
+      {"<Types><Override PartName=\"/a\"><Override/><Override></Override></Override><x/></Types>",
+       "<Types><x/></Types>"},
+      {"<Types><!-- <Override PartName=\"/a\"/> --></Types>", nullptr},
+      {"<Types><![CDATA[<Override PartName=\"/a\"/>]]></Types>", nullptr},
+      {"<Types><Override Note=\"<Override PartName='/a'/>\" PartName=\"/b\"/></Types>", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto result = remove_content_type_override(c.types, "a");
+    ASSERT_TRUE(result.ok()) << c.types << ": " << result.error().display();
+    EXPECT_EQ(*result, c.expected ? std::optional<std::string>(c.expected) : std::nullopt) << c.types;
+  }
+}
+
 TEST(RemoveContentTypeOverrideTest, Errors) {
   const std::pair<std::string, const char*> cases[] = {
+      {"<Types><!-- x", "invalid package: unterminated XML comment"},
+      {"<Types><Override PartName=\"/a\"><Override></Override></Types>",
+       "invalid package: unterminated XML element"},
       {"<Types>\xFF</Types>", "invalid package: package metadata part is not valid UTF-8"},
       {"<Types><Override PartName=\"/a\"", "invalid package: unterminated XML start tag"},
       {"<Types><Override PartName=\"/a\"></Types>", "invalid package: unterminated XML element"},

@@ -21,8 +21,8 @@ struct Command {
 // `read FILE...`: runs the strict reader on each file.
 int run_read(std::span<const std::string_view> arguments);
 
-// `shrink --dest DIR [--reductions WORDS] [--min-saving PERCENT] [--jobs N] FILE...`:
-// shrinks each workbook into DIR.
+// `shrink --dest DIR [--reductions WORDS] [--min-saving PERCENT] [--jobs N] [--report] PATH...`:
+// runs the workbooks and folders into DIR as the application does.
 int run_shrink(std::span<const std::string_view> arguments);
 
 }  // namespace korvane::devtool

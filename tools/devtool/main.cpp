@@ -13,8 +13,10 @@ using korvane::devtool::Command;
 
 constexpr std::array kCommands{
     Command{"read", "FILE...", "read each workbook strictly; one JSON line per file", korvane::devtool::run_read},
-    Command{"shrink", "--dest DIR [--reductions WORDS] [--min-saving PERCENT] [--jobs N] FILE...",
-            "shrink each workbook into DIR; one JSON line per file", korvane::devtool::run_shrink},
+    Command{"shrink", "--dest DIR [--reductions WORDS] [--min-saving PERCENT] [--jobs N] [--report] PATH...",
+            "shrink the workbooks and folders' workbooks into DIR; one JSON line per workbook, or with --report "
+            "the run's report; Ctrl-C stops the run",
+            korvane::devtool::run_shrink},
 };
 
 int usage() {

@@ -1,29 +1,31 @@
-// `shrink --dest DIR [--reductions WORDS] [--min-saving PERCENT] [--jobs N] FILE...`:
-// shrinks each workbook into DIR and prints one JSON line per file.
-#include <atomic>
+// `shrink --dest DIR [--reductions WORDS] [--min-saving PERCENT] [--jobs N] [--report] PATH...`:
+// runs the queued workbooks and folders into DIR the way the application
+// does and prints one JSON line per workbook, or the run's report.
 #include <charconv>
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "batch/run_batch_job.h"
+#include "batch/run_request.h"
 #include "commands.h"
-#include "engine/shrink_workbook.h"
 #include "json_lines.h"
-#include "transforms/reduction_words.h"
+#include "stop_signals.h"
 
 namespace korvane::devtool {
 
 namespace {
 
 struct ShrinkArguments {
-  std::filesystem::path dest;
+  std::string dest;
   std::vector<std::string> words{"lossless"};
   double min_saving_percent = 0;
-  unsigned jobs = 1;
-  std::vector<std::filesystem::path> files;
+  unsigned jobs = 0;  // one per core
+  bool report = false;
+  std::vector<std::string> paths;
 };
 
 std::vector<std::string> split_words(std::string_view text) {
@@ -56,13 +58,15 @@ bool parse_arguments(std::span<const std::string_view> arguments, ShrinkArgument
           parsed.jobs == 0) {
         return false;
       }
+    } else if (argument == "--report") {
+      parsed.report = true;
     } else if (argument.starts_with("--")) {
       return false;
     } else {
-      parsed.files.emplace_back(std::string(argument));
+      parsed.paths.emplace_back(argument);
     }
   }
-  return !parsed.dest.empty() && !parsed.files.empty();
+  return !parsed.dest.empty() && !parsed.paths.empty();
 }
 
 nlohmann::ordered_json report_line(const FileReport& report, double seconds) {
@@ -83,49 +87,63 @@ nlohmann::ordered_json report_line(const FileReport& report, double seconds) {
   return line;
 }
 
-FileReport shrink_one(const std::filesystem::path& path, const BatchOptions& options) {
-  std::error_code error;
-  const std::uint64_t size = std::filesystem::file_size(path, error);
-  auto file = open_source_file(path);
-  if (!file) return FileReport::failed(path, file.error().display(), StepReason::Other, error ? 0 : size);
-  const EventSink no_events;
-  return shrink_workbook(path, std::move(*file), options.output_dir / path.filename(), options, error ? 0 : size,
-                         no_events);
-}
+// Prints each workbook's line when it is done, timed from its start (0 for
+// a workbook that never started).
+class LinePrinter {
+ public:
+  void operator()(const ProgressEvent& event) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(mutex_);
+    if (const auto* start = std::get_if<StartEvent>(&event)) {
+      started_[start->path] = now;
+    } else if (const auto* done = std::get_if<DoneEvent>(&event)) {
+      const auto started = started_.find(done->report->path);
+      const std::chrono::duration<double> seconds =
+          started == started_.end() ? std::chrono::duration<double>(0) : now - started->second;
+      print_json_line(report_line(*done->report, seconds.count()));
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::filesystem::path, std::chrono::steady_clock::time_point> started_;
+};
 
 }  // namespace
 
 int run_shrink(std::span<const std::string_view> arguments) {
   ShrinkArguments parsed;
   if (!parse_arguments(arguments, parsed)) return kUsageError;
-  if (!std::filesystem::is_directory(parsed.dest)) {
-    std::cerr << "korvane-devtool: the destination " << parsed.dest << " is not an existing folder\n";
+  // On the command line a relative destination means the current folder's.
+  std::error_code ignored;
+  const std::filesystem::path dest = std::filesystem::absolute(parsed.dest, ignored);
+  auto options = batch::run_options({parsed.paths, dest.native(), parsed.words, parsed.min_saving_percent});
+  if (!options) {
+    std::cerr << "korvane-devtool: " << options.error().display() << '\n';
     return kUsageError;
   }
-  auto selected = transforms::parse_reduction_words(parsed.words);
-  if (!selected) {
-    std::cerr << "korvane-devtool: " << selected.error().display() << '\n';
-    return kUsageError;
-  }
-  BatchOptions options(parsed.dest);
-  options.selected = *selected;
-  options.min_saving_fraction = parsed.min_saving_percent / 100.0;
+  const batch::Cancelled cancelled;
+  options->stop_flag = cancelled.flag();
+  const StopOnSignals stop_on_signals(cancelled.flag());
 
-  std::atomic<std::size_t> next{0};
-  std::mutex output;
-  const auto worker = [&] {
-    for (std::size_t i = next++; i < parsed.files.size(); i = next++) {
-      const auto start = std::chrono::steady_clock::now();
-      const FileReport report = shrink_one(parsed.files[i], options);
-      const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-      const std::lock_guard lock(output);
-      print_json_line(report_line(report, seconds.count()));
+  LinePrinter printer;
+  EventSink sink;
+  if (!parsed.report) sink = [&printer](const ProgressEvent& event) { printer(event); };
+  const std::vector<std::filesystem::path> paths(parsed.paths.begin(), parsed.paths.end());
+  auto report = batch::run_batch_job(paths, *options, sink, parsed.jobs);
+  if (!report) {
+    std::cerr << "korvane-devtool: " << report.error().display() << '\n';
+    return 1;
+  }
+  if (parsed.report) {
+    auto json = batch::batch_report_json(*report);
+    if (!json) {
+      std::cerr << "korvane-devtool: " << json.error().display() << '\n';
+      return 1;
     }
-  };
-  std::vector<std::thread> threads;
-  for (unsigned j = 1; j < std::min<std::size_t>(parsed.jobs, parsed.files.size()); ++j) threads.emplace_back(worker);
-  worker();
-  for (std::thread& thread : threads) thread.join();
+    std::cout << *json << '\n' << std::flush;
+  }
+  if (const int signal = stop_on_signals.received(); signal != 0) return 128 + signal;
   return 0;
 }
 

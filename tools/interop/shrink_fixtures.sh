@@ -9,18 +9,20 @@ fixtures=$2
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+mkdir "$out/copies" "$out/originals"
 
-"$devtool" shrink --dest "$out" --reductions all "$fixtures"/*.xlsx > "$out/report.jsonl"
+"$devtool" shrink --dest "$out/copies" --reductions all "$fixtures"/*.xlsx > "$out/report.jsonl"
 cat "$out/report.jsonl"
 if grep -q '"outcome":"failed"' "$out/report.jsonl"; then
   echo "a fixture failed to shrink" >&2
   exit 1
 fi
 published=0
-for copy in "$out"/*.xlsx; do
+for copy in "$out/copies"/*.xlsx; do
   [[ -e "$copy" ]] || continue
-  "$here/same_csv.sh" "$fixtures/$(basename "$copy")" "$copy"
-  echo "same CSV: $(basename "$copy")"
+  cp "$fixtures/$(basename "$copy")" "$out/originals/"
   published=$((published + 1))
 done
 [[ $published -gt 0 ]] || { echo "no copy was published" >&2; exit 1; }
+"$here/same_csv.sh" "$out/originals" "$out/copies"
+echo "same CSV: $(cd "$out/copies" && echo *.xlsx)"

@@ -16,6 +16,7 @@ struct XmlError {
     Io,         // the underlying stream failed ("I/O error: ...")
     Attribute,  // a malformed or repeated attribute ("position N: ...")
     Escape,     // a reference that cannot be resolved ("at A..B: ...", ...)
+    TooLarge,   // one event longer than ReaderOptions::max_event_bytes
   };
 
   Kind kind;

@@ -24,6 +24,10 @@ XmlError value_not_closed(char quote) {
   return syntax_error(std::string("attribute value not closed: `") + quote + "` not found before end of input");
 }
 
+XmlError event_too_large() {
+  return XmlError{XmlError::Kind::TooLarge, "event too large: more than the reader may hold for one event"};
+}
+
 XmlError reference_not_closed() {
   return ill_formed("entity or character reference not closed: `;` not found before end of input");
 }
@@ -97,7 +101,12 @@ XmlResult<Event> Reader::next() {
       begin_ += 3;
     }
   }
-  return read_event();
+  if (options_.max_event_bytes == 0 || stream_ == nullptr) return read_event();
+  // An event that ended inside the buffer may still be longer than the cap.
+  const std::uint64_t start = position();
+  auto event = read_event();
+  if (event.ok() && position() - start > options_.max_event_bytes) return fail(event_too_large());
+  return event;
 }
 
 XmlResult<Event> Reader::read_event() {
@@ -386,6 +395,14 @@ bool Reader::refill() {
     base_offset_ += begin_;
     end_ -= begin_;
     begin_ = 0;
+  }
+  // Everything buffered belongs to the unfinished event, which will take at
+  // least that many bytes: past the cap it fails here rather than grow the
+  // buffer toward the size of the input.
+  if (options_.max_event_bytes != 0 && end_ > options_.max_event_bytes) {
+    read_error_ = event_too_large();
+    input_ended_ = true;
+    return false;
   }
   // Grow when the event being read fills most of the buffer, so that reads
   // stay large and an event of any size fits.

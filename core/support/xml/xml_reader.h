@@ -21,6 +21,8 @@
 //     "`<!DOCTYPE>` declaration does not contain a name of a document type"
 //   the namespace texts of NamespaceScopes::push (when resolving namespaces)
 //   "I/O error: " + the stream's own text (stream mode)
+//   "event too large: more than the reader may hold for one event"
+//     (XmlError::Kind::TooLarge, stream mode with max_event_bytes)
 // After an error every further call returns the same error.
 #pragma once
 
@@ -51,6 +53,11 @@ struct ReaderOptions {
   // delivered as (the start of) a text event, so that writing the events
   // back reproduces it.
   bool skip_byte_order_mark = true;
+  // Stream mode: the most bytes one event may take, its markup included
+  // (a tag from '<' to '>', a text up to the '<' or '&' after it); a longer
+  // one fails with XmlError::Kind::TooLarge, however the stream splits it,
+  // and the buffer never grows much past the cap. 0: no cap.
+  std::size_t max_event_bytes = 0;
 
   // Strict reading of package metadata: every check, namespaces resolved.
   static ReaderOptions metadata();

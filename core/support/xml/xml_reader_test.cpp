@@ -187,6 +187,34 @@ TEST(XmlReader, StreamFailureIsReportedWithItsText) {
   }
 }
 
+TEST(XmlReader, EventsLongerThanTheCapFailInStreamMode) {
+  constexpr std::size_t kCap = 3 * Reader::kStreamChunk;
+  const auto cases = [](std::size_t n) {
+    return std::vector<std::string>{
+        "<r>" + std::string(n, 't') + "</r>",
+        "<r a=\"" + std::string(n - 9, 'v') + "\"/>",  // n bytes from '<' to '>'
+        "<r><!--" + std::string(n - 7, 'c') + "--></r>",
+    };
+  };
+  ReaderOptions options;
+  options.max_event_bytes = kCap;
+  for (const std::size_t piece : {std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+    for (const std::string& text : cases(kCap)) {
+      const Transcript t = read_stream(text, piece, options);
+      EXPECT_FALSE(t.error) << piece << " " << t.error->text;
+    }
+    for (const std::string& text : cases(kCap + 1)) {
+      const Transcript t = read_stream(text, piece, options);
+      ASSERT_TRUE(t.error) << piece << " " << text.substr(0, 12);
+      EXPECT_EQ(t.error->kind, XmlError::Kind::TooLarge);
+      EXPECT_EQ(t.error->text, "event too large: more than the reader may hold for one event");
+      EXPECT_EQ(read_stream(text, piece).error, std::nullopt);  // no cap by default
+    }
+  }
+  // Text in memory is already held whole: the cap does not apply.
+  EXPECT_FALSE(read_slice(cases(kCap + 1)[0], options).error);
+}
+
 TEST(XmlReader, ErrorsAreSticky) {
   Reader reader("<a></b><c/>");
   ASSERT_TRUE(reader.next().ok());

@@ -73,7 +73,7 @@ ZipStatus ZipWriter::start_file(std::string_view name, const EntryOptions& optio
     return ZipError::invalid_archive("a file entry's name must not end with '/'");
   }
   KORVANE_TRY(begin_entry(name, options, false));
-  deflateReset(&deflater_->stream);
+  if (deflateReset(&deflater_->stream) != Z_OK) return fail_step(IoError::other("deflate failed"));
   deflater_->rewind_output();
   entry_open_ = true;
   return {};
@@ -180,7 +180,9 @@ IoStatus ZipWriter::deflate_input(std::string_view input) {
     stream.avail_in = static_cast<uInt>(chunk);
     // With output room left after a call, deflate has taken all its input.
     while (stream.avail_in > 0) {
-      deflate(&stream, Z_NO_FLUSH);
+      // Anything but progress (a broken stream state, or no progress with
+      // room on both sides) would otherwise loop here for ever.
+      if (deflate(&stream, Z_NO_FLUSH) != Z_OK) return fail(IoError::other("deflate failed"));
       if (stream.avail_out == 0) {
         if (auto written = write_deflated_output(); !written) return written;
       }
@@ -195,7 +197,10 @@ IoStatus ZipWriter::deflate_finish() {
   stream.avail_in = 0;
   for (;;) {
     const int status = deflate(&stream, Z_FINISH);
-    if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR) {
+    // Z_BUF_ERROR without output means deflate cannot go on: another round
+    // would find it in the same state.
+    const bool stuck = status == Z_BUF_ERROR && deflater_->pending() == 0;
+    if ((status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR) || stuck) {
       return fail(IoError::other("deflate failed"));
     }
     if (auto written = write_deflated_output(); !written) return written;

@@ -1,0 +1,123 @@
+#include "assets/asset_lookup.h"
+
+#include <brotli/encode.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/compiled_config.h"
+
+namespace korvane::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPageFolder = fs::path(KORVANE_SOURCE_DIR) / "apps/desktop/src";
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string sha256_expression(const std::string& bytes) {
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum, digest, &length);
+  g_checksum_free(checksum);
+  gchar* encoded = g_base64_encode(digest, length);
+  std::string expression = "'sha256-" + std::string(encoded) + "'";
+  g_free(encoded);
+  return expression;
+}
+
+std::vector<std::uint8_t> brotli(const std::string& text) {
+  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
+  std::size_t size = out.size();
+  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                                    reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
+  out.resize(size);
+  return out;
+}
+
+TEST(AssetLookup, TriesThePathThenHtmlThenIndexAndFallsBackToIndex) {
+  const auto index = brotli("<!doctype html>");
+  const EmbeddedAsset files[] = {
+      {"/about.html", index, 15}, {"/docs/index.html", index, 15}, {"/index.html", index, 15}, {"/main.js", index, 15}};
+  const EmbeddedAssets assets{files, {}};
+  struct Case {
+    const char* request;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"/", "/index.html"},          {"", "/index.html"},       {"/main.js", "/main.js"},
+      {"/about", "/about.html"},     {"/docs", "/docs/index.html"}, {"/icons/32x32.png", "/index.html"},
+      {"/MAIN.JS", "/index.html"},   {"main.js", "/main.js"},   {"/main.js/", "/index.html"},
+  };
+  for (const Case& c : cases) {
+    const EmbeddedAsset* found = find_asset(assets, c.request);
+    ASSERT_NE(found, nullptr) << c.request;
+    EXPECT_EQ(found->key, c.key) << c.request;
+  }
+  const EmbeddedAssets no_index{std::span(files, 2), {}};
+  EXPECT_EQ(find_asset(no_index, "/missing"), nullptr);
+}
+
+TEST(AssetLookup, ADamagedOrMismeasuredStreamIsRefused) {
+  const auto packed = brotli("hello page");
+  EXPECT_EQ(unpack_asset({"/a.html", packed, 10}).bytes, "hello page");
+  EXPECT_FALSE(unpack_asset({"/a.html", packed, 9}).ok);
+  EXPECT_FALSE(unpack_asset({"/a.html", packed, 11}).ok);
+  std::vector<std::uint8_t> cut(packed.begin(), packed.end() - 2);
+  EXPECT_FALSE(unpack_asset({"/a.html", cut, 10}).ok);
+}
+
+// The build compiles in every file of the page folder, and the policy
+// carries the hash of every script as it is served.
+TEST(EmbeddedAssets, HoldEveryPageFileAndTheHashOfEveryScript) {
+  const EmbeddedAssets& assets = embedded_assets();
+  std::set<std::string> expected_keys;
+  std::vector<std::string> expected_hashes;
+  for (const auto& entry : fs::recursive_directory_iterator(kPageFolder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string key = "/" + fs::relative(entry.path(), kPageFolder).generic_string();
+    expected_keys.insert(key);
+    const EmbeddedAsset* asset = asset_by_key(assets, key);
+    ASSERT_NE(asset, nullptr) << key;
+    UnpackedAsset unpacked = unpack_asset(*asset);
+    ASSERT_TRUE(unpacked.ok) << key;
+    EXPECT_EQ(unpacked.bytes, read(entry.path())) << key;
+    if (key.ends_with(".js")) expected_hashes.push_back(sha256_expression(unpacked.bytes));
+  }
+  EXPECT_EQ(assets.files.size(), expected_keys.size());
+  std::set<std::string> hashes(assets.script_hashes.begin(), assets.script_hashes.end());
+  EXPECT_EQ(hashes, std::set<std::string>(expected_hashes.begin(), expected_hashes.end()));
+
+  std::string policy = build_app_config(assets).page_policy;
+  EXPECT_TRUE(policy.starts_with("default-src 'self'; script-src 'self' 'sha256-")) << policy;
+  EXPECT_TRUE(policy.ends_with("; style-src 'self' 'unsafe-inline'")) << policy;
+  for (const std::string& hash : expected_hashes) EXPECT_NE(policy.find(" " + hash), std::string::npos) << hash;
+}
+
+TEST(CompiledConfig, TheHashesGoIntoTheScriptSourcesOnly) {
+  const std::string_view hashes[] = {"'sha256-AAA='", "'sha256-BBB='"};
+  const EmbeddedAssets assets{{}, hashes};
+  EXPECT_EQ(policy_with_script_hashes(kContentSecurityPolicy, assets),
+            "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; style-src 'self' 'unsafe-inline'");
+  EXPECT_EQ(kContentSecurityPolicy.size(), 71u);
+  WindowConfig window;
+  EXPECT_EQ(std::make_pair(window.width, window.height), std::make_pair(1160, 700));
+  EXPECT_EQ(std::make_pair(window.min_width, window.min_height), std::make_pair(860, 560));
+}
+
+}  // namespace
+}  // namespace korvane::desktop

@@ -1,0 +1,62 @@
+#include "commands/queue_command.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "batch/batch.h"
+#include "commands/json_text.h"
+#include "support/display_path.h"
+
+namespace korvane::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_plain_name(const fs::path& name) { return !name.empty() && name != "." && name != ".."; }
+
+// The last component when it is a plain name, "" otherwise (a root, or a
+// path ending in a step to the parent folder).
+std::string plain_last_name(const fs::path& path) {
+  fs::path name = path.filename();
+  return is_plain_name(name) ? display_path(name) : std::string();
+}
+
+// Following symbolic links; 0 when the size cannot be read.
+std::uint64_t file_bytes(const fs::path& path) {
+  std::error_code error;
+  std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+}  // namespace
+
+std::string queue_reply_json(const std::vector<std::string>& paths) {
+  std::vector<fs::path> inputs(paths.begin(), paths.end());
+  batch::ResolvedInputs resolved = batch::resolve(inputs);
+  std::vector<fs::path> colliding = batch::collisions(resolved.files);
+  std::set<fs::path> colliding_set(colliding.begin(), colliding.end());
+
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  std::uint64_t total = 0;
+  for (const fs::path& file : resolved.files) {
+    std::uint64_t bytes = file_bytes(file);
+    total += bytes;
+    nlohmann::ordered_json entry;
+    entry["path"] = display_path(file);
+    entry["name"] = plain_last_name(file);
+    // A file directly under the root, or a bare name, has no source folder.
+    entry["source"] = file.has_filename() ? plain_last_name(file.parent_path()) : std::string();
+    entry["bytes"] = bytes;
+    entry["collides"] = colliding_set.contains(file);
+    files.push_back(std::move(entry));
+  }
+  nlohmann::ordered_json reply;
+  reply["files"] = std::move(files);
+  reply["total_bytes"] = total;
+  reply["skipped"] = resolved.problems;
+  return json_text(reply);
+}
+
+}  // namespace korvane::desktop

@@ -1,0 +1,45 @@
+#include "commands/reveal_command.h"
+
+#include <gio/gio.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace korvane::desktop {
+
+std::optional<std::string> open_with_system(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  if (error) return error.message();
+
+  GAppInfo* handler = g_app_info_get_default_for_type("inode/directory", FALSE);
+  if (!handler) return "No application is set up to open folders on this system.";
+  g_object_unref(handler);
+
+  GError* failure = nullptr;
+  gchar* uri = g_filename_to_uri(absolute.c_str(), nullptr, &failure);
+  if (!uri) {
+    std::string text = failure->message;
+    g_error_free(failure);
+    return text;
+  }
+  gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &failure);
+  g_free(uri);
+  if (!launched) {
+    std::string text = failure ? failure->message : "the folder could not be opened";
+    if (failure) g_error_free(failure);
+    return text;
+  }
+  return std::nullopt;
+}
+
+Reply reveal_folder(const std::string& path, const FolderOpener& open) {
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_directory(path, error) || error) {
+    return Reply::failure(path + " is not a folder that is there");
+  }
+  if (std::optional<std::string> failed = open(path)) return Reply::failure(*failed);
+  return Reply::success("null");
+}
+
+}  // namespace korvane::desktop

@@ -1,0 +1,55 @@
+#include "commands/reveal_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/scratch_dir.h"
+
+namespace korvane::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingOpener {
+  std::vector<std::string> opened;
+  std::optional<std::string> failure;
+  FolderOpener opener() {
+    return [this](const std::string& folder) {
+      opened.push_back(folder);
+      return failure;
+    };
+  }
+};
+
+TEST(RevealFolder, OpensAFolderOrALinkToOne) {
+  korvane::testing::ScratchDir dir;
+  fs::create_directories(dir / "out");
+  fs::create_directory_symlink(dir / "out", dir / "link");
+  RecordingOpener system;
+  EXPECT_EQ(reveal_folder((dir / "out").string(), system.opener()), Reply::success("null"));
+  EXPECT_EQ(reveal_folder((dir / "link").string(), system.opener()), Reply::success("null"));
+  EXPECT_EQ(system.opened, (std::vector<std::string>{(dir / "out").string(), (dir / "link").string()}));
+}
+
+TEST(RevealFolder, RefusesAnythingButAFolderThatIsThereWithThePathAsSent) {
+  korvane::testing::ScratchDir dir;
+  dir.write("Book.xlsx", "x");
+  RecordingOpener system;
+  for (std::string path : {(dir / "Book.xlsx").string(), (dir / "gone").string() + "/", std::string()}) {
+    EXPECT_EQ(reveal_folder(path, system.opener()), Reply::failure(path + " is not a folder that is there"));
+  }
+  EXPECT_TRUE(system.opened.empty());
+}
+
+TEST(RevealFolder, PassesOnTheOpenersError) {
+  korvane::testing::ScratchDir dir;
+  RecordingOpener system;
+  system.failure = "No application is set up to open folders on this system.";
+  EXPECT_EQ(reveal_folder(dir.path().string(), system.opener()), Reply::failure(*system.failure));
+}
+
+}  // namespace
+}  // namespace korvane::desktop

@@ -1,0 +1,85 @@
+#include "commands/run_batch_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "commands/invoke_handler.h"
+#include "testing/fake_app.h"
+#include "testing/scratch_dir.h"
+
+namespace korvane::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestCall;
+
+const fs::path kFixtures = fs::path(KORVANE_SOURCE_DIR) / "core/testing/fixtures";
+
+TEST(RunBatchCommand, RunsOnATaskAndRepliesAfterEveryEventOfTheRun) {
+  korvane::testing::ScratchDir dir;
+  fs::copy_file(kFixtures / "calc_chain.xlsx", dir / "calc_chain.xlsx");
+  fs::copy_file(kFixtures / "libreoffice.xlsx", dir / "libreoffice.xlsx");
+  nlohmann::json args = {{"paths", {dir.path().string()}},
+                         {"output", (dir / "out").string()},
+                         {"transforms", {"all"}},
+                         {"minSavingPercent", 0}};
+  TestCall test("run_batch");
+  test.call.args = args;
+  test.state->cancelled.request_stop();  // an earlier stop does not stop this run
+  ASSERT_TRUE(invoke_handler(test.call));
+  EXPECT_TRUE(test.state->busy.in_progress());
+  EXPECT_FALSE(test.state->cancelled.is_set());
+  test.app->join();
+  EXPECT_FALSE(test.state->busy.in_progress());
+
+  auto replies = test.reply->replies();
+  ASSERT_EQ(replies.size(), 1u);
+  ASSERT_TRUE(replies[0].ok) << replies[0].text;
+  auto report = nlohmann::json::parse(replies[0].text);
+  EXPECT_EQ(report["files"].size(), 2u);
+  EXPECT_EQ(report["failed"], 0);
+
+  // Per workbook: the start, rising steps, the end, then one batch-progress.
+  std::map<std::string, std::vector<nlohmann::json>> steps;
+  int progress = 0;
+  for (const auto& [event, payload] : test.app->recorded_events()) {
+    auto json = nlohmann::json::parse(payload);
+    if (event == "batch-progress") {
+      ++progress;
+      EXPECT_EQ(json["total"], 2);
+      continue;
+    }
+    ASSERT_EQ(event, "file-step");
+    steps[json["path"]].push_back(json);
+  }
+  EXPECT_EQ(progress, 2);
+  ASSERT_EQ(steps.size(), 2u);
+  for (const auto& [path, list] : steps) {
+    ASSERT_GE(list.size(), 2u) << path;
+    EXPECT_EQ(list.front()["fraction"], 0) << path;
+    EXPECT_TRUE(list.back()["fraction"].is_null()) << path;
+    EXPECT_FALSE(list.back()["outcome"].is_null()) << path;
+  }
+}
+
+TEST(RunBatchCommand, RefusalsReplyAtOnceAndLeaveNothingHeld) {
+  korvane::testing::ScratchDir dir;
+  TestCall unknown("run_batch");
+  unknown.call.args = {{"paths", nlohmann::json::array()},
+                       {"output", (dir / "out").string()},
+                       {"transforms", {"calc-chain", "All"}},
+                       {"minSavingPercent", 0}};
+  unknown.state->cancelled.request_stop();
+  ASSERT_TRUE(invoke_handler(unknown.call));
+  unknown.app->join();
+  EXPECT_EQ(unknown.reply->replies(), std::vector<Reply>{Reply::failure("Unknown reduction: All")});
+  EXPECT_FALSE(unknown.state->busy.in_progress());
+  EXPECT_TRUE(unknown.state->cancelled.is_set());  // untouched by a refused run
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+}  // namespace
+}  // namespace korvane::desktop

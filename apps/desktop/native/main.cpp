@@ -1,0 +1,3 @@
+#include "app/run_desktop_app.h"
+
+int main() { return korvane::desktop::run_desktop_app(); }

@@ -1,0 +1,39 @@
+// The application handle that commands use, over GTK and the web view.
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <atomic>
+#include <thread>
+
+#include "commands/call.h"
+#include "shell/main_queue.h"
+
+namespace korvane::desktop {
+
+class GtkAppHandle final : public AppHandle {
+ public:
+  // Made on the main thread; `queue`, `window` and `view` live until the
+  // process ends.
+  GtkAppHandle(MainQueue& queue, GtkWindow* window, WebKitWebView* view)
+      : queue_(queue), window_(window), view_(view), main_thread_(std::this_thread::get_id()) {}
+
+  bool run_on_main(std::function<void()> work) override;
+  void start_task(std::function<void()> task) override;
+  bool emit(std::string_view event, std::string payload_json) override;
+  bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+  void choose_inputs(std::function<void(std::vector<std::string>)> done) override;
+  void choose_folder(std::function<void(std::optional<std::string>)> done) override;
+
+  // Background tasks that have not ended yet.
+  int running_tasks() const { return running_tasks_.load(); }
+
+ private:
+  MainQueue& queue_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+  std::thread::id main_thread_;
+  std::atomic<int> running_tasks_{0};
+};
+
+}  // namespace korvane::desktop

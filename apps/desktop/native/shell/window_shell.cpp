@@ -1,0 +1,159 @@
+#include "shell/window_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "shell/file_drop.h"
+#include "shell/gtk_app_handle.h"
+#include "shell/main_queue.h"
+#include "shell/script_bridge.h"
+#include "shell/uri_scheme.h"
+#ifdef KORVANE_TEST_HOOKS
+#include "testing/test_hooks.h"
+#endif
+
+namespace korvane::desktop {
+namespace {
+
+// How long a closed window waits for a stopped run to clean up.
+constexpr auto kCloseWait = std::chrono::seconds(5);
+constexpr guint kClosePollMs = 50;
+
+// Everything the window's callbacks reach; lives until the process ends.
+struct Shell {
+  const AppConfig* config = nullptr;
+  std::shared_ptr<SharedState> state;
+  MainQueue queue;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::shared_ptr<GtkAppHandle> app;
+  BridgeContext bridge;
+  bool running = true;
+  std::chrono::steady_clock::time_point close_deadline;
+};
+
+bool run_in_progress(const SharedState& state) { return state.busy.in_progress(); }
+
+void end_loop(Shell& shell) {
+  shell.running = false;
+  g_main_context_wakeup(nullptr);
+}
+
+gboolean poll_stopped_run(gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  if (run_in_progress(*shell.state) && std::chrono::steady_clock::now() < shell.close_deadline) {
+    return G_SOURCE_CONTINUE;
+  }
+  end_loop(shell);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_close_request(GtkWindow* window, gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  if (!run_in_progress(*shell.state)) {
+    end_loop(shell);
+    return FALSE;
+  }
+  // Stop the run and let it remove its candidates before the process ends;
+  // the window goes away at once.
+  shell.state->cancelled.request_stop();
+  gtk_widget_set_visible(GTK_WIDGET(window), FALSE);
+  shell.close_deadline = std::chrono::steady_clock::now() + kCloseWait;
+  g_timeout_add(kClosePollMs, poll_stopped_run, &shell);
+  return TRUE;
+}
+
+bool is_own_page(const char* uri) {
+  const std::string prefix = std::string(kAppOrigin) + "/";
+  return uri && std::string(uri).starts_with(prefix);
+}
+
+// The page never leaves its own origin: other navigations and new windows
+// are refused.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_page(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+WebKitWebView* make_web_view(Shell& shell) {
+  WebKitWebContext* context = webkit_web_context_new();
+  register_app_scheme(context, *shell.config);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  return view;
+}
+
+GtkWindow* make_window(const WindowConfig& config) {
+  GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  const std::string title(config.title);
+  gtk_window_set_title(window, title.c_str());
+  gtk_window_set_default_size(window, config.width, config.height);
+  // On a GTK window the size request is its minimum size.
+  gtk_widget_set_size_request(GTK_WIDGET(window), config.min_width, config.min_height);
+  gtk_window_set_resizable(window, TRUE);
+  return window;
+}
+
+}  // namespace
+
+int run_window_shell(const AppConfig& config, std::shared_ptr<SharedState> state) {
+  // Deliberately never freed: worker threads may still post to its queue
+  // while the process ends.
+  auto* shell = new Shell;
+  shell->config = &config;
+  shell->state = std::move(state);
+  shell->window = make_window(config.window);
+  shell->view = make_web_view(*shell);
+  g_object_ref_sink(shell->view);
+  gtk_window_set_child(shell->window, GTK_WIDGET(shell->view));
+
+  shell->app = std::make_shared<GtkAppHandle>(shell->queue, shell->window, shell->view);
+  shell->bridge = BridgeContext{&shell->queue, shell->app, shell->state};
+  install_bridge(webkit_web_view_get_user_content_manager(shell->view), shell->bridge);
+  attach_file_drop(GTK_WIDGET(shell->view), [app = shell->app](std::string_view event, std::string payload) {
+    app->emit(event, std::move(payload));
+  });
+  g_signal_connect(shell->window, "close-request", G_CALLBACK(on_close_request), shell);
+#ifdef KORVANE_TEST_HOOKS
+  install_test_hooks(shell->window, shell->view);
+#endif
+
+  const std::string page = std::string(kAppOrigin) + "/" + std::string(config.window.page);
+  webkit_web_view_load_uri(shell->view, page.c_str());
+  gtk_window_present(shell->window);
+
+  while (shell->running) g_main_context_iteration(nullptr, TRUE);
+  shell->queue.close();
+
+  // A task that outlived the wait (a chooser left open, a run that did not
+  // stop in time) must not meet the process's static destructors.
+  if (shell->app->running_tasks() > 0) {
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  return 0;
+}
+
+}  // namespace korvane::desktop

@@ -1,0 +1,19 @@
+// The one window: the web view showing the page, its bridge, drag and drop,
+// and the event loop until the window is closed.
+#pragma once
+
+#include <memory>
+
+#include "app/compiled_config.h"
+#include "commands/call.h"
+
+namespace korvane::desktop {
+
+// Builds the window "main" from `config`, loads the page from the
+// application's own scheme and runs the event loop on this (the main)
+// thread until the window closes. Closing during a run stops the run, hides
+// the window and waits a few seconds at most for the run to end, so that
+// its unpublished copies are removed. Returns the process's exit status.
+int run_window_shell(const AppConfig& config, std::shared_ptr<SharedState> state);
+
+}  // namespace korvane::desktop

@@ -1,0 +1,109 @@
+// Stand-ins for the window shell in tests of the commands: an application
+// handle that records events and answers choosers as told, and a reply sink
+// that records replies and can wait for them.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "commands/call.h"
+
+namespace korvane::desktop::testing {
+
+class RecordingReply final : public ReplySink {
+ public:
+  void send(Reply reply) override {
+    std::lock_guard hold(lock_);
+    replies_.push_back(std::move(reply));
+    arrived_.notify_all();
+  }
+  // The replies so far, after waiting up to ten seconds for the first.
+  std::vector<Reply> wait() {
+    std::unique_lock hold(lock_);
+    arrived_.wait_for(hold, std::chrono::seconds(10), [&] { return !replies_.empty(); });
+    return replies_;
+  }
+  std::vector<Reply> replies() {
+    std::lock_guard hold(lock_);
+    return replies_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable arrived_;
+  std::vector<Reply> replies_;
+};
+
+class FakeApp final : public AppHandle {
+ public:
+  ~FakeApp() override { join(); }
+
+  bool run_on_main(std::function<void()> work) override {
+    if (!loop_running) return false;
+    work();
+    return true;
+  }
+  void start_task(std::function<void()> task) override {
+    std::lock_guard hold(lock_);
+    tasks_.emplace_back(std::move(task));
+  }
+  bool emit(std::string_view event, std::string payload) override {
+    std::lock_guard hold(lock_);
+    events.emplace_back(std::string(event), std::move(payload));
+    return true;
+  }
+  bool on_main_thread() const override { return main_thread; }
+  void choose_inputs(std::function<void(std::vector<std::string>)> done) override {
+    ++choosers_shown;
+    if (chosen) done(*chosen);  // otherwise dropped without an answer
+  }
+  void choose_folder(std::function<void(std::optional<std::string>)> done) override { done(chosen_folder); }
+
+  void join() {
+    std::vector<std::thread> tasks;
+    {
+      std::lock_guard hold(lock_);
+      tasks.swap(tasks_);
+    }
+    for (std::thread& task : tasks) task.join();
+  }
+  std::vector<std::pair<std::string, std::string>> recorded_events() {
+    std::lock_guard hold(lock_);
+    return events;
+  }
+
+  bool loop_running = true;
+  bool main_thread = true;
+  std::optional<std::vector<std::string>> chosen;
+  std::optional<std::string> chosen_folder;
+  int choosers_shown = 0;
+
+ private:
+  std::mutex lock_;
+  std::vector<std::thread> tasks_;
+  std::vector<std::pair<std::string, std::string>> events;
+};
+
+// A call of `command` with `args` (a JSON text), its reply recorded.
+struct TestCall {
+  TestCall(std::string command, const char* args = "{}") {
+    call.command = std::move(command);
+    call.args = nlohmann::json::parse(args);
+    call.reply = reply;
+    call.app = app;
+    call.state = state;
+  }
+  std::shared_ptr<RecordingReply> reply = std::make_shared<RecordingReply>();
+  std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>();
+  std::shared_ptr<SharedState> state = std::make_shared<SharedState>();
+  Call call;
+};
+
+}  // namespace korvane::desktop::testing

@@ -1,0 +1,349 @@
+// The user's flows through the page, against the stand-in bridge.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { calls, isHidden, railOf, rowsOf, settle, startBrowser, text, waitForRunEnd } from './harness.mjs';
+
+const FILES = {
+  '/work/a/Budget.xlsx': 1_500_000,
+  '/work/a/Plan.xlsm': 999,
+  '/work/a/notes.txt': 10,
+  '/work/b/Budget.xlsx': 2_000,
+  '/work/b/Sales.xlsx': 250_000,
+};
+
+function withFiles(bridge, files) {
+  bridge.files = files;
+  bridge.nextFolder = '/out';
+}
+
+let browser;
+before(async () => {
+  browser = await startBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function openWith(files = FILES) {
+  const page = await browser.open({ setup: withFiles, setupArg: files });
+  await page.waitForSelector('#reductions .red');
+  return page;
+}
+
+async function drop(page, paths) {
+  await page.evaluate((dropped) => window.__bridge.emit('drag-drop', { paths: dropped }), paths);
+  await settle(page, 100);
+}
+
+describe('start', () => {
+  it('shows the empty panel, the rail in risk order and a disabled Shrink', async () => {
+    const page = await openWith();
+    assert.equal(await isHidden(page, '#empty'), false);
+    assert.equal(await isHidden(page, '#thead'), true);
+    assert.equal(await isHidden(page, '#stop'), true);
+    assert.equal(await isHidden(page, '#open-out'), true);
+    assert.equal(await isHidden(page, '#skipped'), true);
+    assert.equal(await page.$eval('#clear', (b) => b.disabled), true);
+    assert.equal(await page.$eval('#run', (b) => b.disabled), true);
+    assert.equal(await text(page, '#run'), 'Shrink');
+    assert.equal(await text(page, '#kpi'), '');
+    assert.equal(await text(page, '#dest-path'), 'no folder chosen');
+    assert.equal(await page.$eval('#dest', (d) => d.classList.contains('wants')), true);
+
+    const rail = await railOf(page);
+    assert.deepEqual(
+      rail.map((row) => row.slug),
+      ['calc-chain', 'conditional-formats', 'used-range', 'shapes', 'empty-strings',
+        'defined-names', 'external-links', 'used-range-aggressive', 'pivot-cache-records', 'data-model'],
+    );
+    assert.deepEqual(rail.map((row) => row.colour), [...Array(5).fill('green'), ...Array(5).fill('yellow')]);
+    assert.ok(rail.every((row) => row.on && !row.dim && row.amount === ''));
+    assert.equal(rail[0].name, 'Calculation cache');
+
+    // Every icon drawn, with its size and stroke.
+    const icons = await page.$$eval('[data-icon]', (holders) =>
+      holders.map((h) => {
+        const svg = h.querySelector('svg');
+        return [h.dataset.icon, svg.getAttribute('width'), svg.getAttribute('stroke-width'), svg.children.length > 0];
+      }),
+    );
+    assert.deepEqual(icons, [
+      ['folder-plus', '19', '1.6', true],
+      ['reset-x', '19', '1.6', true],
+      ['monitor', '14', '1.6', true],
+      ['sun', '14', '1.6', true],
+      ['moon', '14', '1.6', true],
+      ['file-plus', '34', '1.5', true],
+    ]);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('replaces the page with the reason when the start fails', async () => {
+    const page = await browser.open({
+      setup: (bridge) => {
+        window.korvane.invoke = () => Promise.reject('no catalogue here');
+      },
+    });
+    await page.waitForFunction(() => document.body.textContent.startsWith('Could not start'));
+    assert.equal(await page.evaluate(() => document.body.textContent), 'Could not start: no catalogue here');
+    await page.close();
+  });
+});
+
+describe('adding workbooks', () => {
+  it('adds what the chooser returns, from the add button and from the drop target', async () => {
+    const page = await openWith();
+    await page.evaluate(() => (window.__bridge.nextPick = []));
+    await page.click('#add');
+    await settle(page, 100);
+    assert.equal((await calls(page, 'queue')).length, 0, 'a cancelled chooser queues nothing');
+
+    await page.evaluate(() => (window.__bridge.nextPick = ['/work/b/Sales.xlsx']));
+    await page.click('#add-big');
+    await settle(page, 100);
+    assert.deepEqual(await calls(page, 'queue'), [{ paths: ['/work/b/Sales.xlsx'] }]);
+    assert.equal((await calls(page, 'pick')).length, 2, 'the big button reaches the drop target once');
+
+    const rows = await rowsOf(page);
+    assert.deepEqual(rows.map((r) => [r.name, r.from, r.size, r.checked]), [['Sales.xlsx', null, '250.0 KB', true]]);
+    assert.equal(await text(page, '#kpi'), '1 workbook · 250.0 KB');
+    assert.equal(await text(page, '#run'), 'Shrink 1 workbook');
+    assert.equal(await page.$eval('#run', (b) => b.disabled), true, 'no destination yet');
+    assert.equal(await isHidden(page, '#empty'), true);
+    assert.equal(await page.$eval('#clear', (b) => b.disabled), false);
+
+    await page.evaluate(() => (window.__bridge.nextPick = ['/work/a/Plan.xlsm']));
+    await page.click('#add');
+    await settle(page, 100);
+    assert.deepEqual((await calls(page, 'queue'))[1], { paths: ['/work/b/Sales.xlsx', '/work/a/Plan.xlsm'] });
+    assert.equal(await text(page, '#kpi'), '2 workbooks · 251.0 KB');
+    await page.close();
+  });
+
+  it('drops: duplicates once, a non-workbook on the skipped line, a name collision unchecked and marked', async () => {
+    const page = await openWith();
+    await page.evaluate(() => window.__bridge.emit('drag-enter', {}));
+    assert.equal(await page.evaluate(() => document.body.classList.contains('dragging')), true);
+    await page.evaluate(() => window.__bridge.emit('drag-leave', {}));
+    assert.equal(await page.evaluate(() => document.body.classList.contains('dragging')), false);
+
+    await page.evaluate(() => window.__bridge.emit('drag-enter', {}));
+    await drop(page, ['/work/a', '/work/a/Budget.xlsx', '/work/b/Budget.xlsx']);
+    assert.equal(await page.evaluate(() => document.body.classList.contains('dragging')), false);
+    await drop(page, ['/work/a/notes.txt', '/work/a/Plan.xlsm']);
+
+    const rows = await rowsOf(page);
+    assert.deepEqual(
+      rows.map((r) => [r.name, r.from, r.checked, r.result, r.resultClass]),
+      [
+        ['Budget.xlsx', 'a', true, '', 'c-save'],
+        ['Plan.xlsm', 'a', true, '', 'c-save'],
+        ['Budget.xlsx', 'b', false, 'another file has this name', 'c-save bad'],
+      ],
+    );
+    assert.equal(await isHidden(page, '.thead .c-from'), false, 'two folders: the From column shows');
+    assert.equal(await text(page, '#skipped'), '/work/a/notes.txt: not a workbook (.xlsx, .xlsm, .xltx, .xltm)');
+    assert.equal(await text(page, '#kpi'), '2 of 3 queued · 1.5 MB');
+
+    // The colliding row cannot be checked, by its row or by the header box.
+    await page.click('#rows .tr:nth-child(3)');
+    await page.click('#check-all');
+    let after = await rowsOf(page);
+    assert.deepEqual(after.map((r) => r.checked), [false, false, false]);
+    await page.click('#check-all');
+    after = await rowsOf(page);
+    assert.deepEqual(after.map((r) => r.checked), [true, true, false]);
+    assert.equal(await page.$eval('#check-all', (c) => c.className), 'cb on');
+
+    // A drop without a path list, or of nothing, changes nothing.
+    const before = (await calls(page, 'queue')).length;
+    await page.evaluate(() => window.__bridge.emit('drag-drop', {}));
+    await drop(page, []);
+    assert.equal((await calls(page, 'queue')).length, before);
+    await page.close();
+  });
+
+  it('shows outside text as text, never as markup', async () => {
+    const evil = '/work/x/<img src=x onerror="window.pwned=1">.xlsx';
+    const page = await openWith({ [evil]: 5 });
+    await drop(page, [evil, '/work/x/<b>bold</b>']);
+    assert.equal((await rowsOf(page))[0].name, '<img src=x onerror="window.pwned=1">.xlsx');
+    assert.equal(await page.$$eval('#rows img, #skipped b', (found) => found.length), 0);
+    assert.equal(await text(page, '#skipped'), '/work/x/<b>bold</b>: not found');
+    assert.equal(await page.evaluate(() => window.pwned), undefined);
+    await page.close();
+  });
+
+  it('shows three problem lines as a count, the first two and an ellipsis', async () => {
+    const page = await openWith();
+    await drop(page, ['/nope/1', '/nope/2', '/nope/3']);
+    assert.equal(await text(page, '#skipped'), '3 paths were skipped: /nope/1: not found; /nope/2: not found…');
+    await drop(page, ['/nope/4']);
+    assert.equal(await text(page, '#skipped'), '/nope/4: not found');
+    await page.close();
+  });
+});
+
+describe('running', () => {
+  it('chooses a destination, runs with bars, then shows results, and shows the copies', async () => {
+    const page = await openWith();
+    await page.evaluate(() => (window.__bridge.nextFolder = null));
+    await page.click('#choose-out');
+    await settle(page, 50);
+    assert.equal(await text(page, '#dest-path'), 'no folder chosen', 'a cancelled chooser keeps no folder');
+    await page.evaluate(() => (window.__bridge.nextFolder = '/out'));
+    await page.click('#choose-out');
+    await settle(page, 50);
+    assert.equal(await text(page, '#dest-path'), '/out');
+    assert.equal(await page.$eval('#dest', (d) => d.classList.contains('wants')), false);
+    assert.deepEqual((await calls(page, 'dialog:open'))[0], { directory: true, multiple: false });
+
+    await drop(page, ['/work/b']);
+    await page.evaluate(() => {
+      window.__bridge.stepDelay = 250;
+      window.__bridge.fileOutcome['Budget.xlsx'] = { outcome: 'unchanged', reason: 'already as small as this engine can make it' };
+    });
+    assert.equal(await text(page, '#run'), 'Shrink 2 workbooks');
+    await page.click('#run');
+
+    // During the run: bars, the summary of files written, Stop, a busy button.
+    await page.waitForSelector('#rows .rowbar');
+    assert.equal(await text(page, '#run'), 'Writing…');
+    assert.equal(await page.$eval('#run', (b) => b.disabled), true);
+    assert.equal(await page.$eval('#clear', (b) => b.disabled), true);
+    assert.equal(await isHidden(page, '#stop'), false);
+    assert.equal(await text(page, '#stop'), 'Stop');
+    assert.match(await text(page, '#kpi'), /^0 of 2 written$/);
+    await page.waitForFunction(() => /^\d+%$/.test(document.querySelector('#rows .rowbar i').style.width) &&
+      document.querySelector('#rows .rowbar i').style.width !== '0%');
+
+    await waitForRunEnd(page);
+    const rows = await rowsOf(page);
+    assert.deepEqual(
+      rows.map((r) => [r.name, r.result, r.resultClass, r.title]),
+      [
+        ['Budget.xlsx', 'already smallest', 'c-save said', 'already as small as this engine can make it'],
+        ['Sales.xlsx', '150.0 KB40.0% smaller', 'c-save', ''],
+      ],
+    );
+    assert.match(await text(page, '#kpi'), /^saved 100\.0 KB · 252\.0 KB → 152\.0 KB · \d+\.\ds · 1 written, 1 unchanged$/);
+    assert.equal(await page.$eval('#kpi b', (b) => b.className), 'good');
+    assert.equal(await isHidden(page, '#stop'), true);
+    assert.equal(await isHidden(page, '#open-out'), false);
+    assert.equal(await text(page, '#run'), 'Shrink 2 workbooks');
+
+    const [sent] = await calls(page, 'run_batch');
+    assert.deepEqual(sent.paths, ['/work/b/Budget.xlsx', '/work/b/Sales.xlsx']);
+    assert.equal(sent.output, '/out');
+    assert.equal(sent.minSavingPercent, 0);
+
+    await page.click('#open-out');
+    await settle(page, 50);
+    assert.deepEqual(await calls(page, 'reveal'), [{ path: '/out' }]);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('stops a run of forty files: waiting files read stopped and are counted', async () => {
+    const files = {};
+    for (let i = 0; i < 40; i += 1) files[`/many/Book${String(i).padStart(2, '0')}.xlsx`] = 10_000 + i;
+    const page = await openWith(files);
+    await page.click('#choose-out');
+    await drop(page, ['/many']);
+    await page.evaluate(() => (window.__bridge.stepDelay = 15));
+    await page.click('#run');
+    await page.waitForFunction(() => /^[3-9] of 40 written$/.test(document.querySelector('#kpi').textContent));
+    await page.click('#stop');
+    assert.equal(await text(page, '#stop'), 'Stopping…');
+    assert.equal(await page.$eval('#stop', (b) => b.disabled), true);
+    await waitForRunEnd(page);
+
+    const rows = await rowsOf(page);
+    const stopped = rows.filter((r) => r.result === 'stopped');
+    const written = rows.filter((r) => r.result.endsWith('smaller'));
+    assert.equal(stopped.length + written.length, 40);
+    assert.ok(stopped.length > 20, `most files never started (${stopped.length} stopped)`);
+    assert.ok(stopped.every((r) => r.resultClass === 'c-save said' && r.title === 'not started: the run was stopped'));
+    assert.match(await text(page, '#kpi'), new RegExp(`${written.length} written, 0 unchanged, ${stopped.length} not written$`));
+    assert.equal((await calls(page, 'stop')).length, 1);
+    await page.close();
+  });
+
+  it('shows a refused destination on the skipped line and lets the user run again', async () => {
+    const page = await openWith();
+    await page.evaluate(() => (window.__bridge.nextFolder = '/work/b'));
+    await page.click('#choose-out');
+    await drop(page, ['/work/b/Sales.xlsx']);
+    await page.click('#run');
+    await waitForRunEnd(page);
+    assert.equal(await text(page, '#skipped'), 'That folder already holds a workbook you queued. Choose a different one.');
+    assert.equal(await page.$eval('#run', (b) => b.disabled), false);
+    assert.equal(await isHidden(page, '#open-out'), true);
+    assert.equal(await isHidden(page, '#stop'), true);
+    await page.close();
+  });
+
+  it('runs again into the same folder: the copies already there are not written again', async () => {
+    const page = await openWith();
+    await page.click('#choose-out');
+    await drop(page, ['/work/b/Sales.xlsx']);
+    await page.click('#run');
+    await waitForRunEnd(page);
+    await page.click('#run');
+    await waitForRunEnd(page);
+    const [row] = await rowsOf(page);
+    assert.equal(row.result, 'already in that folder');
+    assert.equal(row.resultClass, 'c-save said');
+    assert.match(row.title, /is already there\. Nothing was overwritten\./);
+    assert.match(await text(page, '#kpi'), /^saved 0 B · 250\.0 KB → 250\.0 KB · \d+\.\ds · 0 written, 0 unchanged, 1 not written$/);
+    assert.equal(await isHidden(page, '#open-out'), true, 'nothing shrunk: no copies to show');
+    await page.close();
+  });
+
+  it('checks rows: the summary, the run button and the header box follow; unchecked rows are left out', async () => {
+    const page = await openWith();
+    await page.click('#choose-out');
+    await drop(page, ['/work/a']);
+    await page.click('#rows .tr:nth-child(1)');
+    let rows = await rowsOf(page);
+    assert.deepEqual(rows.map((r) => [r.checked, r.out, r.result]), [[false, true, 'left out'], [true, false, '']]);
+    assert.equal(await text(page, '#kpi'), '1 of 2 queued · 1.5 MB');
+    assert.equal(await text(page, '#run'), 'Shrink 1 workbook');
+    assert.equal(await page.$eval('#check-all', (c) => c.className), 'cb');
+
+    await page.click('#run');
+    await waitForRunEnd(page);
+    assert.deepEqual((await calls(page, 'run_batch'))[0].paths, ['/work/a/Plan.xlsm']);
+    rows = await rowsOf(page);
+    assert.equal(rows[0].result, 'left out');
+    assert.equal(rows[1].result, '599 B40.0% smaller');
+
+    await page.click('#check-all');
+    assert.equal(await page.$eval('#check-all', (c) => c.className), 'cb on');
+    await page.click('#check-all');
+    assert.equal(await text(page, '#run'), 'Shrink');
+    assert.equal(await page.$eval('#run', (b) => b.disabled), true);
+    await page.close();
+  });
+
+  it('clears the queue but keeps the destination and the switches', async () => {
+    const page = await openWith();
+    await page.click('#choose-out');
+    await page.click('#reductions .red[data-slug="shapes"]');
+    await drop(page, ['/work/a', '/nope']);
+    await page.click('#run');
+    await waitForRunEnd(page);
+    await page.click('#clear');
+    assert.equal((await rowsOf(page)).length, 0);
+    assert.equal(await isHidden(page, '#empty'), false);
+    assert.equal(await isHidden(page, '#thead'), true);
+    assert.equal(await isHidden(page, '#skipped'), true);
+    assert.equal(await isHidden(page, '#open-out'), true);
+    assert.equal(await text(page, '#kpi'), '');
+    assert.equal(await text(page, '#dest-path'), '/out');
+    assert.equal((await railOf(page)).find((r) => r.slug === 'shapes').on, false);
+    assert.equal(await page.$eval('#clear', (b) => b.disabled), true);
+    await page.close();
+  });
+});

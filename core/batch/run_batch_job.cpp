@@ -1,0 +1,135 @@
+#include "batch/run_batch_job.h"
+
+#include <algorithm>
+#include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "batch/identity.h"
+#include "batch/collisions.h"
+#include "batch/resolve.h"
+#include "batch/run_request.h"
+#include "batch/worker_pool.h"
+#include "engine/shrink_workbook.h"
+#include "support/display_path.h"
+#include "support/file.h"
+
+namespace korvane::batch {
+
+namespace {
+
+constexpr std::string_view kNameTaken = "another queued workbook is already writing this name";
+
+// The file's metadata length, following symbolic links; 0 when it cannot
+// be read.
+std::uint64_t current_size(const std::filesystem::path& path) {
+  struct stat info {};
+  if (!check_path(path) || ::stat(path.c_str(), &info) != 0) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool metadata_readable(const std::filesystem::path& path) {
+  struct stat info {};
+  return check_path(path) && ::stat(path.c_str(), &info) == 0;
+}
+
+// The engine's part of one workbook, once it is known to be started.
+FileReport shrink_started_file(const QueueContext& context, const std::filesystem::path& path) {
+  if (context.sink) context.sink(StartEvent{path});
+  const std::uint64_t size = current_size(path);
+  auto file = File::open_read(path);
+  if (!file) return FileReport::failed(path, file.error().text, StepReason::Other, size);
+  const auto name = last_name(path.native());
+  if (!name) {
+    return FileReport::failed(path, Error::invalid_package(display_path(path) + " has no file name to write").display(),
+                              StepReason::Other, size);
+  }
+  const std::filesystem::path destination = context.options.output_dir / *name;
+  return shrink_workbook(path, std::move(*file), destination, context.options, size, context.sink);
+}
+
+Status refuse_destination_of_queued(const std::vector<std::filesystem::path>& files,
+                                    const std::filesystem::path& destination) {
+  const std::filesystem::path destination_identity = identity(destination);
+  for (const std::filesystem::path& file : files) {
+    if (same_path(identity(file.parent_path()), destination_identity)) {
+      return Error::message("That folder already holds a workbook you queued. Choose a different one.");
+    }
+  }
+  return {};
+}
+
+std::uint64_t bytes_saved(const FileReport& file) {
+  return file.before_bytes > file.after_bytes ? file.before_bytes - file.after_bytes : 0;
+}
+
+void total_up(BatchReport& report) {
+  for (const FileReport& file : report.files) {
+    report.total_before_bytes += file.before_bytes;
+    report.total_after_bytes += file.after_bytes;
+    switch (file.outcome.kind) {
+      case Outcome::Kind::Shrunk: ++report.shrunk; break;
+      case Outcome::Kind::Unchanged: ++report.unchanged; break;
+      case Outcome::Kind::Failed: ++report.failed; break;
+    }
+  }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (elapsed.count() < 0) return 0;
+  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole);
+  return static_cast<double>(whole.count()) + static_cast<double>(nanos.count()) / 1e9;
+}
+
+}  // namespace
+
+FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path& path) {
+  FileReport report;
+  if (context.colliding.contains(path)) {
+    report = FileReport::failed(path, std::string(kNameTaken), StepReason::NameTaken, current_size(path));
+  } else if (context.options.stopped()) {
+    report = FileReport::failed(path, "not started: the run was stopped", StepReason::Stopped, current_size(path));
+  } else {
+    report = shrink_started_file(context, path);
+  }
+  const std::uint64_t done = context.done.fetch_add(1) + 1;
+  if (context.sink) context.sink(DoneEvent{done, context.total, &report});
+  return report;
+}
+
+Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& paths, const BatchOptions& options,
+                                  const EventSink& sink, unsigned workers) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::filesystem::path& destination = options.output_dir;
+  KORVANE_TRY(check_destination(destination));
+  KORVANE_TRY(check_queued_paths(paths));
+
+  ResolvedInputs inputs = resolve(paths);
+  BatchReport report;
+  report.unreadable = std::move(inputs.problems);
+  const bool destination_was_missing = !metadata_readable(destination);
+  KORVANE_TRY(refuse_destination_of_queued(inputs.files, destination));
+  std::error_code created;
+  std::filesystem::create_directories(destination, created);
+  if (created) return Error::io(IoError::from_errno(created.value()));
+
+  QueueContext context{options, sink, {}, inputs.files.size()};
+  for (std::filesystem::path& path : collisions(inputs.files)) {
+    report.unreadable.push_back(display_path(path) + ": " + std::string(kNameTaken));
+    context.colliding.insert(std::move(path));
+  }
+  report.files.resize(inputs.files.size());
+  for_each_index(inputs.files.size(), workers,
+                 [&](std::size_t i) { report.files[i] = shrink_queued_file(context, inputs.files[i]); });
+
+  total_up(report);
+  report.elapsed_seconds = seconds_since(start);
+  std::stable_sort(report.files.begin(), report.files.end(),
+                   [](const FileReport& a, const FileReport& b) { return bytes_saved(a) > bytes_saved(b); });
+  if (destination_was_missing && report.shrunk == 0) ::rmdir(destination.c_str());
+  return report;
+}
+
+}  // namespace korvane::batch

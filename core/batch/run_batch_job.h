@@ -1,0 +1,50 @@
+// The body of a run: the queued paths to workbook files, each shrunk by
+// one worker into the destination folder, and the totals of the results.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "batch/batch_report.h"
+#include "batch/path_order.h"
+#include "engine/file_report.h"
+#include "engine/options.h"
+#include "engine/progress.h"
+#include "result.h"
+
+namespace korvane::batch {
+
+// What every worker of one run shares; only `done` changes.
+struct QueueContext {
+  const BatchOptions& options;
+  const EventSink& sink;
+  std::set<std::filesystem::path, PathLess> colliding;  // later holders of an output name
+  std::uint64_t total = 0;                              // workbooks in the run
+  std::atomic<std::uint64_t> done{0};                   // workbooks finished so far
+};
+
+// One workbook of a run, from its first test to its done event: ends it at
+// once when an earlier queued workbook writes its output name ("another
+// queued workbook is already writing this name") or the run is already
+// stopped ("not started: the run was stopped"), both without a start event;
+// otherwise sends the start, opens the source and hands it to the engine.
+// Always counts the workbook as done and sends the done event last.
+FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path& path);
+
+// Runs the queued paths into `options.output_dir`:
+// - refuses, before any file is touched, a destination that check_destination
+//   refuses and one that is the folder of a queued workbook ("That folder
+//   already holds a workbook you queued. Choose a different one."); a folder
+//   that cannot be created fails with "I/O error: {}";
+// - shrinks each workbook on its own worker, `workers` at a time (0: one per
+//   core), the engine's steps and the start and done events going to `sink`;
+// - removes the destination again when it did not exist before and nothing
+//   was shrunk.
+// Every failure of one workbook is that workbook's outcome, never the run's.
+Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& paths, const BatchOptions& options,
+                                  const EventSink& sink, unsigned workers = 0);
+
+}  // namespace korvane::batch

@@ -1,0 +1,259 @@
+#include "batch/run_batch_job.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "testing/scratch_dir.h"
+
+namespace korvane::batch {
+namespace {
+
+namespace fs = std::filesystem;
+using korvane::testing::ScratchDir;
+
+const fs::path kFixtures = fs::path(KORVANE_SOURCE_DIR) / "core/testing/fixtures";
+
+// One event as a test reads it, with the thread that sent it.
+struct Seen {
+  std::thread::id thread;
+  char kind;  // 's' start, 'p' step, 'd' done
+  fs::path path;
+  double fraction = 0;
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+};
+
+// A sink that records every event; `on_start` runs on the worker's thread.
+struct Recorder {
+  std::mutex mutex;
+  std::vector<Seen> seen;
+  std::function<void(const fs::path&)> on_start;
+  EventSink sink = [this](const ProgressEvent& event) { record(event); };
+
+  void record(const ProgressEvent& event) {
+    Seen entry{std::this_thread::get_id(), 's', {}};
+    if (const auto* start = std::get_if<StartEvent>(&event)) {
+      entry.path = start->path;
+      if (on_start) on_start(start->path);
+    } else if (const auto* step = std::get_if<StepEvent>(&event)) {
+      entry = {entry.thread, 'p', step->path, step->fraction};
+    } else {
+      const auto& done = std::get<DoneEvent>(event);
+      entry = {entry.thread, 'd', done.report->path, 0, done.done, done.total};
+    }
+    const std::lock_guard lock(mutex);
+    seen.push_back(entry);
+  }
+
+  std::vector<Seen> of(const fs::path& path) {
+    std::vector<Seen> events;
+    for (const Seen& entry : seen) {
+      if (entry.path == path) events.push_back(entry);
+    }
+    return events;
+  }
+};
+
+struct JobRun {
+  ScratchDir dir;
+  fs::path in = dir / "in";
+  fs::path out = dir / "out";
+  BatchOptions options{out};
+  Recorder events;
+
+  JobRun() {
+    fs::create_directories(in);
+    options.min_saving_fraction = 0;
+  }
+  fs::path add(const std::string& fixture, const std::string& as = "") {
+    const fs::path target = in / (as.empty() ? fixture : as);
+    fs::create_directories(target.parent_path());
+    fs::copy_file(kFixtures / fixture, target);
+    return target;
+  }
+  void add_all_fixtures() {
+    for (const auto& entry : fs::directory_iterator(kFixtures)) add(entry.path().filename());
+  }
+  Result<BatchReport> run(std::vector<fs::path> paths, unsigned workers = 2) {
+    return run_batch_job(paths, options, events.sink, workers);
+  }
+};
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+std::uint64_t saved(const FileReport& file) {
+  return file.before_bytes > file.after_bytes ? file.before_bytes - file.after_bytes : 0;
+}
+
+TEST(RunBatchJobTest, EachWorkbookOnOneWorkerWithItsEventsInOrder) {
+  for (const unsigned workers : {1u, 3u}) {
+    JobRun run;
+    run.add_all_fixtures();
+    const std::size_t count = names_in(run.in).size();
+    auto report = run.run({run.in}, workers);
+    ASSERT_TRUE(report.ok()) << report.error().display();
+
+    ASSERT_EQ(report->files.size(), count);
+    std::uint64_t before = 0, after = 0;
+    std::set<std::string> published;
+    for (std::size_t i = 0; i < report->files.size(); ++i) {
+      const FileReport& file = report->files[i];
+      EXPECT_NE(file.outcome.kind, Outcome::Kind::Failed) << file.path << ": " << file.outcome.text;
+      if (file.outcome.kind == Outcome::Kind::Shrunk) published.insert(file.path.filename());
+      before += file.before_bytes;
+      after += file.after_bytes;
+      if (i > 0) EXPECT_GE(saved(report->files[i - 1]), saved(file)) << "most bytes saved first";
+    }
+    EXPECT_EQ(report->total_before_bytes, before);
+    EXPECT_EQ(report->total_after_bytes, after);
+    EXPECT_EQ(report->shrunk, published.size());
+    EXPECT_EQ(report->shrunk + report->unchanged + report->failed, count);
+    EXPECT_EQ(names_in(run.out), published) << "only published copies, no candidates";
+    EXPECT_TRUE(report->unreadable.empty());
+
+    std::set<std::uint64_t> done_values;
+    std::set<std::thread::id> threads;
+    for (const FileReport& file : report->files) {
+      const std::vector<Seen> seen = run.events.of(file.path);
+      ASSERT_GE(seen.size(), 2u) << file.path;
+      EXPECT_EQ(seen.front().kind, 's');
+      EXPECT_EQ(seen.back().kind, 'd');
+      EXPECT_EQ(seen.back().total, count);
+      done_values.insert(seen.back().done);
+      double last = 0;
+      for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].kind, 'p');
+        EXPECT_GT(int(seen[i].fraction * 100), int(last * 100)) << "each step raises the whole percent";
+        last = seen[i].fraction;
+      }
+      for (const Seen& entry : seen) EXPECT_EQ(entry.thread, seen.front().thread) << "one worker per workbook";
+      threads.insert(seen.front().thread);
+    }
+    EXPECT_EQ(done_values.size(), count);
+    EXPECT_EQ(*done_values.begin(), 1u);
+    EXPECT_EQ(*done_values.rbegin(), count);
+    EXPECT_LE(threads.size(), workers);
+  }
+}
+
+TEST(RunBatchJobTest, AStopEndsUntouchedWorkbooksAsNotStartedAndLeavesNoCandidate) {
+  // Stopped before the run: nothing starts. Stopped at the first start, one
+  // worker: that workbook is cancelled inside the engine, the rest never start.
+  for (const bool stop_at_first_start : {false, true}) {
+    JobRun run;
+    const fs::path first = run.add("calc_chain.xlsx");
+    run.add("libreoffice.xlsx");
+    run.add("openpyxl.xlsx");
+    run.options.stop_flag = std::make_shared<std::atomic<bool>>(!stop_at_first_start);
+    run.events.on_start = [&](const fs::path&) { run.options.stop_flag->store(true); };
+    auto report = run.run({run.in}, 1);
+    ASSERT_TRUE(report.ok());
+
+    ASSERT_EQ(report->files.size(), 3u);
+    EXPECT_EQ(report->failed, 3u);
+    for (const FileReport& file : report->files) {
+      ASSERT_EQ(file.outcome.kind, Outcome::Kind::Failed);
+      EXPECT_EQ(file.before_bytes, fs::file_size(file.path));
+      if (stop_at_first_start && file.path == first) {
+        EXPECT_EQ(file.outcome.text, "operation cancelled");
+        EXPECT_EQ(file.outcome.why, StepReason::Other);
+        EXPECT_EQ(run.events.of(file.path).front().kind, 's');
+      } else {
+        EXPECT_EQ(file.outcome.text, "not started: the run was stopped");
+        EXPECT_EQ(file.outcome.why, StepReason::Stopped);
+        const std::vector<Seen> seen = run.events.of(file.path);
+        ASSERT_EQ(seen.size(), 1u) << "no start event, only the done event";
+        EXPECT_EQ(seen[0].kind, 'd');
+      }
+    }
+    EXPECT_FALSE(fs::exists(run.out)) << "the folder the run made is removed: no candidate is left in it";
+  }
+}
+
+TEST(RunBatchJobTest, ALaterWorkbookWithATakenOutputNameFailsWithoutStarting) {
+  JobRun run;
+  const fs::path first = run.add("calc_chain.xlsx", "a/Book.xlsx");
+  const fs::path later = run.add("openpyxl.xlsx", "b/Book.xlsx");
+  auto report = run.run({run.in / "b", run.in / "a"});
+  ASSERT_TRUE(report.ok());
+  ASSERT_EQ(report->files.size(), 2u);
+  EXPECT_EQ(report->unreadable,
+            std::vector<std::string>{later.native() + ": another queued workbook is already writing this name"});
+  for (const FileReport& file : report->files) {
+    if (file.path != later) continue;
+    EXPECT_EQ(file.outcome.text, "another queued workbook is already writing this name");
+    EXPECT_EQ(file.outcome.why, StepReason::NameTaken);
+    EXPECT_EQ(file.before_bytes, fs::file_size(later));
+    EXPECT_EQ(run.events.of(later).size(), 1u) << "no start event";
+  }
+  EXPECT_EQ(run.events.of(first).front().kind, 's');
+}
+
+TEST(RunBatchJobTest, RefusalsComeBeforeAnyFileIsTouched) {
+  JobRun run;
+  run.add("calc_chain.xlsx", "sub/Book.xlsx");
+  fs::create_directory_symlink(run.in / "sub", run.dir / "link");
+  run.dir.write("plain-file", "x");
+  struct Case {
+    fs::path destination;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {run.in / "sub", "That folder already holds a workbook you queued. Choose a different one."},
+      {run.dir / "link", "That folder already holds a workbook you queued. Choose a different one."},
+      {run.in / "sub/./", "That folder already holds a workbook you queued. Choose a different one."},
+      {"", "Choose a destination folder before starting a run."},
+      {"relative/out", "The destination folder must be a full path: relative/out."},
+      {run.dir / "plain-file/out", "I/O error: Not a directory (os error 20)"},
+  };
+  for (const Case& c : cases) {
+    BatchOptions options(c.destination);
+    auto report = run_batch_job({run.in / "sub"}, options, run.events.sink, 2);
+    ASSERT_FALSE(report.ok()) << c.destination;
+    EXPECT_EQ(report.error().display(), c.message);
+  }
+  EXPECT_TRUE(run.events.seen.empty());
+  EXPECT_EQ(names_in(run.in / "sub"), std::set<std::string>{"Book.xlsx"});
+  EXPECT_FALSE(fs::exists("relative"));
+}
+
+TEST(RunBatchJobTest, AFolderTheRunMadeIsRemovedWhenNothingWasShrunk) {
+  {
+    JobRun run;  // nothing queued: the folder is made, then removed
+    run.dir.write("notes.txt", "x");
+    auto report = run.run({run.dir / "notes.txt"});
+    ASSERT_TRUE(report.ok());
+    EXPECT_TRUE(report->files.empty());
+    EXPECT_EQ(report->unreadable.size(), 1u);
+    EXPECT_FALSE(fs::exists(run.out));
+  }
+  {
+    JobRun run;  // nothing saves enough: every workbook is unchanged
+    run.add("calc_chain.xlsx");
+    run.options.min_saving_fraction = 1.0;
+    auto report = run.run({run.in});
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(report->unchanged, 1u);
+    EXPECT_FALSE(fs::exists(run.out));
+  }
+  {
+    JobRun run;  // a folder that was there before stays, even empty
+    run.add("calc_chain.xlsx");
+    fs::create_directory(run.out);
+    run.options.min_saving_fraction = 1.0;
+    ASSERT_TRUE(run.run({run.in}).ok());
+    EXPECT_TRUE(fs::is_directory(run.out));
+  }
+}
+
+}  // namespace
+}  // namespace korvane::batch

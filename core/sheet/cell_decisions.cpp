@@ -1,0 +1,118 @@
+#include "sheet/cell_decisions.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "support/xml/xml_attribute_values.h"
+#include "sheet/cell_refs.h"
+#include "sheet/inherited_style.h"
+#include "sheet/tag_edit.h"
+
+namespace korvane::sheet {
+namespace {
+
+const std::set<std::uint32_t> kNoFormats;
+
+bool matches_inherited(std::uint32_t style, bool row_styled, std::uint32_t row_style, ColumnStyle column,
+                       const std::set<std::uint32_t>& invisible) {
+  return blank_matches_inherited(style, row_styled, row_style, column.found, column.style, invisible);
+}
+
+const std::set<std::uint32_t>& invisible_set(const SheetOp& op) {
+  if (op.empty_cells && op.empty_cells->kind == EmptyCellRule::Kind::Invisible) return op.empty_cells->invisible;
+  return kNoFormats;
+}
+
+bool past_limits(const SheetOp& op, std::uint32_t column, std::uint32_t row) {
+  return (op.last_col && column > *op.last_col) || (op.last_row && row > *op.last_row);
+}
+
+}  // namespace
+
+bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row) {
+  if (has_unreferenced(scan)) return false;
+  const auto number = attr(row, "r");
+  if (!number) return false;
+  const auto parsed = parse_u32_value(*number);
+  if (!parsed || !op.last_row || *parsed <= *op.last_row) return false;
+  return !row_has_settings(row);
+}
+
+bool cell_may_go(const SheetOp& op, const SheetScan& scan, std::uint32_t column, std::uint32_t row,
+                 std::uint32_t style, bool row_styled, std::uint32_t row_style, bool has_end_tag,
+                 const CellContent& content) {
+  if (has_unreferenced(scan)) return false;
+  if (content.has_content) return false;
+  const ColumnStyle inherited = column_style(op.hoisted_styles, scan, column);
+  if (content.has_children && has_end_tag && op.drop_empty_strings) {
+    return matches_inherited(style, row_styled, row_style, inherited, invisible_set(op));
+  }
+  const Extent& anchored = scan.anchored_extent;
+  if (row <= anchored.last_row && column <= anchored.last_col) return false;
+  if (op.empty_cells && !content.has_children &&
+      matches_inherited(style, row_styled, row_style, inherited, kNoFormats)) {
+    return true;
+  }
+  if (!past_limits(op, column, row) || !op.empty_cells) return false;
+  if (op.empty_cells->kind == EmptyCellRule::Kind::All) return true;
+  return !content.has_children && matches_inherited(style, row_styled, row_style, inherited, invisible_set(op));
+}
+
+ColumnStyle column_style(const std::map<std::uint32_t, std::uint32_t>& hoisted_styles, const SheetScan& scan,
+                         std::uint32_t column) {
+  if (const auto hoisted = hoisted_styles.find(column); hoisted != hoisted_styles.end()) {
+    return {true, hoisted->second};
+  }
+  if (const auto own = style_of_column(scan, column)) return {true, *own};
+  return {};
+}
+
+std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& scan) {
+  if (!op.dimension || has_unreferenced(scan)) return std::nullopt;
+  const Extent everything{scan.max_row, scan.max_col};
+  Extent kept = scan.content_extent;
+  // Cells inside the limits stay unless they repeat what they inherit.
+  kept.widen(std::min(op.last_row.value_or(everything.last_row), everything.last_row),
+             std::min(op.last_col.value_or(everything.last_col), everything.last_col));
+  kept.widen(std::min(scan.anchored_extent.last_row, everything.last_row),
+             std::min(scan.anchored_extent.last_col, everything.last_col));
+
+  const bool all = op.empty_cells && op.empty_cells->kind == EmptyCellRule::Kind::All;
+  if (!op.empty_cells) kept.widen(everything.last_row, everything.last_col);  // no blank past the limits goes
+  if (!all) {
+    // Blanks whose look differs stay, and so do empty values past the limits.
+    kept.widen(scan.visible_blank_extent.last_row, scan.visible_blank_extent.last_col);
+    kept.widen(scan.empty_string_extent.last_row, scan.empty_string_extent.last_col);
+  }
+  if (op.drop_empty_strings) {
+    kept.widen(scan.visible_blank_extent.last_row, scan.visible_blank_extent.last_col);
+    // An empty value that matched in the scan is compared here with the
+    // rule's formats only; without them, or under a hoisted style, it may not.
+    const bool same_formats = op.empty_cells && op.empty_cells->kind == EmptyCellRule::Kind::Invisible;
+    if (!same_formats) kept.widen(scan.empty_string_extent.last_row, scan.empty_string_extent.last_col);
+  }
+  if (!all || op.drop_empty_strings) {
+    // A hoisted style changes what the blanks of its column inherit.
+    for (const auto& [column, style] : op.hoisted_styles) {
+      const auto tally = scan.column_tallies.find(column);
+      if (tally == scan.column_tallies.end()) continue;
+      for (const auto& [blank_style, blanks] : tally->second.blank_styles) kept.widen(blanks.last_row, column);
+    }
+  }
+  return Dimension{std::max(op.dimension->last_col, kept.last_col), std::max(op.dimension->last_row, kept.last_row)};
+}
+
+xml::OwnedEvent planned_dimension(const xml::Event& dimension, std::uint32_t last_col, std::uint32_t last_row) {
+  std::string raw(dimension.name());
+  auto attributes = dimension.attributes();
+  while (auto item = attributes.next()) {
+    if (!item->ok() || item->value().name == "ref") continue;
+    append_raw_attribute(raw, item->value());
+  }
+  const std::string ref = "A1:" + column_name(std::max(last_col, 1u)) + std::to_string(std::max(last_row, 1u));
+  append_attribute(raw, "ref", ref);
+  return xml::OwnedEvent(dimension.kind(), std::move(raw));
+}
+
+}  // namespace korvane::sheet

@@ -1,0 +1,55 @@
+// Which rows and cells a worksheet rewrite may leave out, which style a
+// column carries afterwards and what its dimension says. The rewrite and its
+// verification ask the same questions with the same inputs, so the
+// verification replays exactly the rewrite's decisions.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "sheet/sheet_scan.h"
+#include "support/xml/xml_event.h"
+#include "sheet/sheet_op.h"
+
+namespace korvane::sheet {
+
+// A column's style after the rewrite.
+struct ColumnStyle {
+  bool found = false;
+  std::uint32_t style = 0;  // meaningful only when found
+};
+
+// Whether a row element (its start or self-closing tag) may be left out: it
+// lies past op.last_row and carries no settings. Permission only: the
+// rewrite still keeps a row that holds something that must stay. Never when
+// some cell or row of the worksheet has no usable reference, since dropping
+// anything there moves what follows.
+bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row);
+
+// Whether a c element may be left out. `style`: its s as style_attr reads
+// it; `row_styled` and `row_style`: the enclosing row's style; `has_end_tag`:
+// the cell is not self-closing; `content`: what was read of it so far.
+// Content only ever turns a yes into a no, except through the empty-string
+// rule, which answers for cells with children when op.drop_empty_strings.
+bool cell_may_go(const SheetOp& op, const SheetScan& scan, std::uint32_t column, std::uint32_t row,
+                 std::uint32_t style, bool row_styled, std::uint32_t row_style, bool has_end_tag,
+                 const CellContent& content);
+
+// The hoisted style of the column, else the style that the worksheet's own
+// col elements give it.
+ColumnStyle column_style(const std::map<std::uint32_t, std::uint32_t>& hoisted_styles, const SheetScan& scan,
+                         std::uint32_t column);
+
+// The (last column, last row) that the rewritten dimension element gets:
+// op.dimension widened to every cell that the rewrite may keep, as far as
+// the scan tells. Absent when the dimension stays as it is: nothing was
+// planned, or some cell or row has no usable reference.
+std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& scan);
+
+// The existing dimension tag (kind kept) with every attribute but ref
+// copied as written and ref last, "A1:{column letters}{row}"; 0 on an axis
+// is written as 1.
+xml::OwnedEvent planned_dimension(const xml::Event& dimension, std::uint32_t last_col, std::uint32_t last_row);
+
+}  // namespace korvane::sheet

@@ -1,0 +1,26 @@
+#include "sheet/cell_tag.h"
+
+#include "support/xml/xml_attribute_values.h"
+
+namespace korvane::sheet {
+
+CellTag CellTagReader::read(const xml::Event& tag) {
+  std::optional<std::string_view> r;
+  std::optional<std::string_view> s;
+  auto attributes = tag.attributes();
+  while (auto item = attributes.next()) {
+    if (!item->ok()) continue;
+    const xml::Attribute& attribute = item->value();
+    if (attribute.name == "r" && !r) {
+      r = normalized_value(attribute.raw_value, scratch_[0]);
+    } else if (attribute.name == "s" && !s) {
+      s = normalized_value(attribute.raw_value, scratch_[1]);
+    }
+  }
+  CellTag cell;
+  if (r) cell.position = parse_ref(*r);
+  if (s) cell.style = parse_u32_value(*s).value_or(kUnreadableStyle);
+  return cell;
+}
+
+}  // namespace korvane::sheet

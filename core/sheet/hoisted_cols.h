@@ -1,0 +1,36 @@
+// Column definitions that carry hoisted column styles.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "support/xml/xml_event.h"
+
+namespace korvane::sheet {
+
+// The new cols element for the worksheet's existing one and the styles to
+// hoist (column to cell format).
+//
+// `events`: the existing element from its start tag to its end tag, or its
+// one self-closing tag, or nothing when the worksheet has none. `prefix`:
+// the namespace prefix for a new element (only used without events).
+//
+// Existing col elements are cut where a hoisted style starts or ends;
+// hoisted columns that no col covers get new col elements, one per run of
+// neighbours with the same style. Everything between the col elements
+// (white space, comments) comes first, adjacent texts joined into one as a
+// reader of the written element sees them. A col that covers no column is
+// written back unchanged. With no styles to hoist the events come back as
+// they were.
+//
+// Overlapping col elements can make the new children far larger than the
+// old; absent when they would take more than `max_bytes` of markup.
+std::optional<std::vector<xml::OwnedEvent>> hoisted_cols(
+    std::span<const xml::OwnedEvent> events, const std::map<std::uint32_t, std::uint32_t>& hoisted_styles,
+    std::string_view prefix, std::uint64_t max_bytes);
+
+}  // namespace korvane::sheet

@@ -1,0 +1,192 @@
+#include "sheet/merged_conditional_format.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "support/xml/xml_attribute_values.h"
+#include "sheet/cell_refs.h"
+#include "sheet/tag_edit.h"
+#include "support/text.h"
+#include "support/xml/xml_reader.h"
+
+namespace korvane::sheet {
+namespace {
+
+// Calls visit(token) for every white-space separated token of the text.
+template <class Visit>
+void for_each_token(std::string_view text, Visit&& visit) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    pos = text::skip_white_space(text, pos);
+    if (pos >= text.size()) break;
+    std::size_t end = pos;
+    while (end < text.size() && text::white_space_length(text, end) == 0) ++end;
+    visit(text.substr(pos, end - pos));
+    pos = end;
+  }
+}
+
+std::optional<CellRef> parse_piece(std::string_view piece) {
+  std::string plain;
+  plain.reserve(piece.size());
+  for (const char c : piece) {
+    if (c != '$') plain += c;
+  }
+  return parse_ref(plain);
+}
+
+CellRectangle spanning(CellRef a, CellRef b) {
+  return {std::min(a.col, b.col), std::max(a.col, b.col), std::min(a.row, b.row), std::max(a.row, b.row)};
+}
+
+std::string corner(std::uint32_t column, std::uint32_t row) { return column_name(column) + std::to_string(row); }
+
+}  // namespace
+
+bool sqref_fully_parses(std::string_view sqref) {
+  bool any = false;
+  bool all = true;
+  for_each_token(sqref, [&](std::string_view token) {
+    any = true;
+    const std::size_t colon = token.find(':');
+    if (colon == std::string_view::npos) {
+      all = all && parse_piece(token).has_value();
+      return;
+    }
+    const std::string_view second = token.substr(colon + 1);
+    all = all && second.find(':') == std::string_view::npos && parse_piece(token.substr(0, colon)) &&
+          parse_piece(second);
+  });
+  return any && all;
+}
+
+bool block_may_merge(const CfBlock& block) {
+  if (block.events.empty() || block.events.front().kind() != xml::EventKind::StartTag) return false;
+  auto attributes = block.events.front().attributes();
+  while (auto item = attributes.next()) {
+    if (!item->ok() || item->value().name != "sqref") return false;
+  }
+  return sqref_fully_parses(block.sqref);
+}
+
+std::vector<CellRectangle> sqref_rectangles(std::string_view sqref) {
+  std::vector<CellRectangle> rectangles;
+  for_each_token(sqref, [&](std::string_view token) {
+    std::optional<CellRef> first;
+    std::optional<CellRef> second;
+    std::size_t start = 0;
+    while (!second) {
+      const std::size_t colon = token.find(':', start);
+      const std::string_view piece =
+          token.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+      if (const auto ref = parse_piece(piece)) {
+        if (first) {
+          second = ref;
+        } else {
+          first = ref;
+        }
+      }
+      if (colon == std::string_view::npos) break;
+      start = colon + 1;
+    }
+    if (first) rectangles.push_back(spanning(*first, second.value_or(*first)));
+  });
+  return rectangles;
+}
+
+std::string merged_sqref(std::vector<CellRectangle> rectangles) {
+  std::sort(rectangles.begin(), rectangles.end());
+  std::vector<CellRectangle> merged;
+  for (const CellRectangle& next : rectangles) {
+    if (!merged.empty()) {
+      CellRectangle& last = merged.back();
+      const bool same_columns = last.first_col == next.first_col && last.last_col == next.last_col;
+      if (same_columns && std::uint64_t{next.first_row} <= std::uint64_t{last.last_row} + 1) {
+        last.last_row = std::max(last.last_row, next.last_row);
+        continue;
+      }
+    }
+    merged.push_back(next);
+  }
+  std::string text;
+  for (const CellRectangle& r : merged) {
+    if (!text.empty()) text += ' ';
+    text += corner(r.first_col, r.first_row);
+    if (r.first_col != r.last_col || r.first_row != r.last_row) text += ':' + corner(r.last_col, r.last_row);
+  }
+  return text;
+}
+
+std::vector<xml::OwnedEvent> merged_conditional_format(const std::vector<const CfBlock*>& blocks) {
+  std::optional<std::uint32_t> priority;
+  std::vector<CellRectangle> rectangles;
+  for (const CfBlock* block : blocks) {
+    for (const CfRule& rule : block->rules) priority = std::min(priority.value_or(rule.priority), rule.priority);
+    const auto more = sqref_rectangles(block->sqref);
+    rectangles.insert(rectangles.end(), more.begin(), more.end());
+  }
+  const std::string sqref = merged_sqref(std::move(rectangles));
+  const std::string priority_text = std::to_string(priority.value_or(0));
+
+  std::vector<xml::OwnedEvent> events;
+  events.reserve(blocks.front()->events.size());
+  for (const xml::OwnedEvent& event : blocks.front()->events) {
+    const std::string_view name = local_name(event.name());
+    if (event.kind() == xml::EventKind::StartTag && name == "conditionalFormatting") {
+      events.push_back(set_attribute(event.view(), "sqref", sqref));
+    } else if (event.view().is_start_or_empty_tag() && name == "cfRule") {
+      events.push_back(set_attribute(event.view(), "priority", priority_text));
+    } else {
+      events.push_back(event);
+    }
+  }
+  return events;
+}
+
+void MergedCoverage::add(std::string_view markup) {
+  xml::Reader reader(markup, xml::ReaderOptions::worksheet());
+  std::vector<xml::OwnedEvent> events;
+  for (;;) {
+    auto event = reader.next();
+    if (!event) return;
+    if (event->kind() == xml::EventKind::EndOfInput) break;
+    events.emplace_back(*event);
+  }
+  if (events.empty() || events.front().kind() != xml::EventKind::StartTag ||
+      local_name(events.front().name()) != "conditionalFormatting") {
+    return;
+  }
+  const std::vector<CfRule> rules = cf_rules(events);
+  if (rules.size() != 1) return;
+  auto& by_columns = spans_[rules.front().body];
+  for (const CellRectangle& r : sqref_rectangles(attr(events.front().view(), "sqref").value_or(""))) {
+    by_columns[{r.first_col, r.last_col}].emplace_back(r.first_row, r.last_row);
+  }
+  sorted_ = false;
+}
+
+bool MergedCoverage::covers(std::string_view body, std::string_view sqref) {
+  if (!sorted_) {
+    for (auto& [rule, by_columns] : spans_) {
+      for (auto& [columns, spans] : by_columns) {
+        std::sort(spans.begin(), spans.end());
+        // Each span's end becomes the furthest end of the spans up to it.
+        for (std::size_t i = 1; i < spans.size(); ++i) spans[i].second = std::max(spans[i].second, spans[i - 1].second);
+      }
+    }
+    sorted_ = true;
+  }
+  const auto rule = spans_.find(body);
+  if (rule == spans_.end()) return false;
+  const std::vector<CellRectangle> rectangles = sqref_rectangles(sqref);
+  return !rectangles.empty() && std::all_of(rectangles.begin(), rectangles.end(), [&](const CellRectangle& r) {
+    const auto spans = rule->second.find({r.first_col, r.last_col});
+    if (spans == rule->second.end()) return false;
+    // Some span starting at or above the range must reach its last row.
+    const auto after = std::upper_bound(spans->second.begin(), spans->second.end(),
+                                        std::pair{r.first_row, std::numeric_limits<std::uint32_t>::max()});
+    return after != spans->second.begin() && std::prev(after)->second >= r.last_row;
+  });
+}
+
+}  // namespace korvane::sheet

@@ -1,0 +1,49 @@
+// What the worksheet scan holds for one workbook, counted against caps so
+// that no worksheet, however it is written, makes the scan grow unbounded.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "resource_limits.h"
+#include "result.h"
+
+namespace korvane::sheet {
+
+// Entries of the scan's sets and maps (styles, runs of shared-string
+// indexes, column tallies and their styles, column style ranges) one
+// workbook may hold. About 50 bytes each, so the cap keeps them near 200 MiB.
+inline constexpr std::uint64_t kMaxScanEntries = 4'000'000;
+
+class ScanBudget {
+ public:
+  // Held bytes (conditional formats, their rules, rule priorities) are
+  // capped at limits.total_metadata_bytes for the workbook's worksheets
+  // together, as much as the strict read may hold of metadata; a cap of 0 is
+  // none. A single worksheet may use it all: a worksheet of many thousand
+  // fragmented conditional formats is what the conditional-formats
+  // reduction is for.
+  explicit ScanBudget(const Limits& limits, std::uint64_t max_entries = kMaxScanEntries);
+
+  // Starts the count of a new worksheet's held bytes.
+  void start_worksheet();
+  // Counts `bytes` more held. Past the cap: Error::ResourceLimit
+  // "conditional-format bytes held by the worksheet scan".
+  Status hold_bytes(std::uint64_t bytes);
+  // Counts `count` more entries. Past the cap: Error::ResourceLimit
+  // "worksheet scan entries (styles, shared strings, columns)".
+  Status hold_entries(std::uint64_t count);
+
+  std::uint64_t worksheet_bytes() const { return worksheet_bytes_; }
+  std::uint64_t total_bytes() const { return total_bytes_; }
+  std::uint64_t entries() const { return entries_; }
+
+ private:
+  std::uint64_t max_total_bytes_;
+  std::uint64_t max_entries_;
+  std::uint64_t worksheet_bytes_ = 0;
+  std::uint64_t total_bytes_ = 0;
+  std::uint64_t entries_ = 0;
+};
+
+}  // namespace korvane::sheet

@@ -1,0 +1,385 @@
+// The streamed rewrite of one worksheet under its sheet operation.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/xml/xml_attribute_values.h"
+#include "sheet/cell_decisions.h"
+#include "sheet/cell_refs.h"
+#include "sheet/cell_tag.h"
+#include "sheet/held_bytes.h"
+#include "sheet/hoisted_cols.h"
+#include "sheet/sheet_errors.h"
+#include "sheet/sheet_passes.h"
+#include "support/text.h"
+#include "support/xml/xml_reader.h"
+#include "support/xml/xml_writer.h"
+
+namespace korvane {
+namespace {
+
+using sheet::local_name;
+using xml::EventKind;
+
+// Output goes out in pieces of about this size rather than per event.
+constexpr std::size_t kOutputChunk = 64 * 1024;
+
+class BufferedOutput {
+ public:
+  explicit BufferedOutput(OutputStream& out) : out_(out) { buffer_.reserve(kOutputChunk * 2); }
+
+  Status write(const xml::Event& event) {
+    xml::append_event(buffer_, event);
+    return buffer_.size() >= kOutputChunk ? flush() : Status();
+  }
+  Status write(const xml::OwnedEvent& event) { return write(event.view()); }
+  Status write_bytes(std::string_view bytes) {
+    buffer_ += bytes;
+    return buffer_.size() >= kOutputChunk ? flush() : Status();
+  }
+  Status flush() {
+    if (buffer_.empty()) return {};
+    auto written = out_.write_all(buffer_);
+    buffer_.clear();
+    if (!written) return Error::io(written.take_error());
+    return {};
+  }
+
+ private:
+  OutputStream& out_;
+  std::string buffer_;
+};
+
+// A row start tag held back until its content shows whether it stays, with
+// the white space that followed it, kept as the markup to write.
+struct PendingRow {
+  bool keep = false;  // past the last row but with settings: written in any case
+};
+
+// A cell held back until its end tag decides its fate; its events so far
+// are kept as the markup to write.
+struct PendingCell {
+  std::uint32_t column = 0;
+  std::uint32_t row = 0;
+  std::uint32_t style = 0;
+  CellContent content;
+};
+
+class SheetRewriter {
+ public:
+  SheetRewriter(OutputStream& out, const SheetOp& op, const SheetScan& scan, std::string_view part,
+                const Limits& limits)
+      : output_(out),
+        op_(op),
+        scan_(scan),
+        part_(part),
+        dimension_(sheet::dimension_to_write(op, scan)),
+        cell_bytes_(limits.metadata_part_bytes, "held cell bytes", part),
+        cols_bytes_(limits.metadata_part_bytes, "column definitions bytes", part),
+        white_space_bytes_(limits.metadata_part_bytes, "row white space bytes", part) {}
+
+  // Handles one event; true once the end of input was handled.
+  Result<bool> handle(const xml::Event& event) {
+    if (skipping_) return skip_format(event);
+    if (merged_format_start(event)) return start_merged_format();
+    if (cols_) return collect_cols(event);
+    if (!op_.hoisted_styles.empty() && !columns_done_ && event.is_start_or_empty_tag()) {
+      KORVANE_ASSIGN_OR_RETURN(const bool taken, replace_cols(event));
+      if (taken) return false;
+    }
+    if (cell_) return hold_cell_event(event);
+    if (cell_passing_) return pass_cell_event(event);
+    return handle_other(event);
+  }
+
+ private:
+  Result<bool> skip_format(const xml::Event& event) {
+    if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "a conditional format");
+    if (event.kind() == EventKind::EndTag && local_name(event.name()) == "conditionalFormatting") skipping_ = false;
+    return false;
+  }
+
+  bool merged_format_start(const xml::Event& event) {
+    if (!op_.merged_formats || event.kind() != EventKind::StartTag ||
+        local_name(event.name()) != "conditionalFormatting") {
+      return false;
+    }
+    current_format_ = format_index_++;
+    return op_.merged_formats->dropped.contains(current_format_);
+  }
+
+  Result<bool> start_merged_format() {
+    if (const auto replacement = op_.merged_formats->replacements.find(current_format_);
+        replacement != op_.merged_formats->replacements.end()) {
+      KORVANE_TRY(output_.write_bytes(replacement->second));
+    }
+    skipping_ = true;
+    return false;
+  }
+
+  Result<bool> collect_cols(const xml::Event& event) {
+    if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "the column definitions");
+    KORVANE_TRY(cols_bytes_.add(sheet::held_size(event)));
+    cols_->emplace_back(event);
+    if (event.kind() == EventKind::EndTag && local_name(event.name()) == "cols") {
+      KORVANE_TRY(write_cols(*cols_, ""));
+      cols_.reset();
+    }
+    return false;
+  }
+
+  // The first cols element, or sheetData when there is none: true when the
+  // event was taken.
+  Result<bool> replace_cols(const xml::Event& tag) {
+    const std::string_view name = local_name(tag.name());
+    if (name == "cols" && tag.kind() == EventKind::StartTag) {
+      cols_bytes_.reset();
+      KORVANE_TRY(cols_bytes_.add(sheet::held_size(tag)));
+      cols_.emplace(1, xml::OwnedEvent(tag));
+      return true;
+    }
+    if (name == "cols") {
+      KORVANE_TRY(write_cols({xml::OwnedEvent(tag)}, ""));
+      return true;
+    }
+    if (name == "sheetData") {
+      const std::string_view qualified = tag.name();
+      const std::size_t colon = qualified.rfind(':');
+      KORVANE_TRY(write_cols({}, colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon)));
+    }
+    return false;
+  }
+
+  Status write_cols(const std::vector<xml::OwnedEvent>& source, std::string_view prefix) {
+    columns_done_ = true;
+    const auto cols = sheet::hoisted_cols(source, op_.hoisted_styles, prefix, cols_bytes_.bound());
+    if (!cols) return cols_bytes_.exceeded();
+    for (const xml::OwnedEvent& event : *cols) KORVANE_TRY(output_.write(event));
+    return {};
+  }
+
+  Result<bool> hold_cell_event(const xml::Event& event) {
+    if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "a cell");
+    PendingCell& cell = *cell_;
+    const CellContent before = cell.content;
+    cell.content.note(event);
+    if (event.kind() == EventKind::EndTag && local_name(event.name()) == "c") {
+      if (!cell_may_go(cell)) {
+        KORVANE_TRY(write_held_cell());
+        KORVANE_TRY(output_.write(event));
+      }
+      drop_held_cell();
+      return false;
+    }
+    KORVANE_TRY(hold(event));
+    // Once the cell must stay, whatever follows, it goes out at once.
+    const bool changed = before.has_content != cell.content.has_content ||
+                         before.has_children != cell.content.has_children;
+    if (changed && (cell.content.has_content || (cell.content.has_children && !cell_may_go(cell)))) {
+      KORVANE_TRY(write_held_cell());
+      drop_held_cell();
+      cell_passing_ = true;
+    }
+    return false;
+  }
+
+  Status hold(const xml::Event& event) {
+    const std::size_t before = cell_markup_.size();
+    xml::append_event(cell_markup_, event);
+    return cell_bytes_.add(cell_markup_.size() - before);
+  }
+
+  Status write_held_cell() {
+    KORVANE_TRY(flush_row());
+    return output_.write_bytes(cell_markup_);
+  }
+
+  void drop_held_cell() {
+    cell_.reset();
+    cell_markup_.clear();
+    cell_bytes_.reset();
+  }
+
+  bool cell_may_go(const PendingCell& cell) const {
+    return sheet::cell_may_go(op_, scan_, cell.column, cell.row, cell.style, row_styled_, row_style_, true,
+                              cell.content);
+  }
+
+  Result<bool> pass_cell_event(const xml::Event& event) {
+    if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "a cell");
+    if (event.kind() == EventKind::EndTag && local_name(event.name()) == "c") cell_passing_ = false;
+    KORVANE_TRY(output_.write(event));
+    return false;
+  }
+
+  Result<bool> handle_other(const xml::Event& event) {
+    const std::string_view name = local_name(event.name());
+    switch (event.kind()) {
+      case EventKind::EndOfInput:
+        if (row_ || row_open_) return sheet::truncated(part_, "a row");
+        KORVANE_TRY(output_.flush());
+        return true;
+      case EventKind::EndTag:
+        if (name == "row") return end_row(event);
+        break;
+      case EventKind::Text:
+        if (row_ && is_blank(event.raw())) {
+          KORVANE_TRY(white_space_bytes_.add(event.raw().size()));
+          row_markup_ += event.raw();
+          return false;
+        }
+        break;
+      case EventKind::StartTag:
+      case EventKind::EmptyTag:
+        if (name == "c") return start_cell(event);
+        if (name == "row") return start_row(event);
+        if (name == "dimension" && dimension_) {
+          KORVANE_TRY(output_.write(sheet::planned_dimension(event, dimension_->last_col, dimension_->last_row)));
+          return false;
+        }
+        break;
+      default:
+        break;
+    }
+    KORVANE_TRY(flush_row());
+    KORVANE_TRY(output_.write(event));
+    return false;
+  }
+
+  Result<bool> end_row(const xml::Event& event) {
+    if (row_) {
+      if (row_->keep) {
+        KORVANE_TRY(flush_row());
+        KORVANE_TRY(output_.write(event));
+      }
+      drop_row();
+    } else {
+      KORVANE_TRY(output_.write(event));
+    }
+    row_open_ = false;
+    row_styled_ = false;
+    row_style_ = 0;
+    return false;
+  }
+
+  Result<bool> start_row(const xml::Event& tag) {
+    const bool start = tag.kind() == EventKind::StartTag;
+    const auto style = start ? sheet::row_style(tag) : std::nullopt;
+    row_styled_ = style.has_value();
+    row_style_ = style.value_or(0);
+    if (sheet::row_may_go(op_, scan_, tag)) {
+      if (start) {
+        KORVANE_TRY(flush_row());  // a row left open before this one
+        hold_row(tag, false);
+      }
+      row_open_ = start;
+      return false;
+    }
+    KORVANE_TRY(flush_row());
+    row_open_ = start;
+    if (start && op_.last_row) {
+      const auto number = sheet::attr(tag, "r");
+      const auto parsed = number ? sheet::parse_u32_value(*number) : std::nullopt;
+      if (parsed && *parsed > *op_.last_row) {
+        hold_row(tag, true);
+        return false;
+      }
+    }
+    KORVANE_TRY(output_.write(tag));
+    return false;
+  }
+
+  Result<bool> start_cell(const xml::Event& tag) {
+    const sheet::CellTag cell = cell_tags_.read(tag);
+    const bool start = tag.kind() == EventKind::StartTag;
+    if (!cell.position) return write_kept_cell(tag);
+    const bool may_go = sheet::cell_may_go(op_, scan_, cell.position->col, cell.position->row, cell.style,
+                                           row_styled_, row_style_, start, CellContent{});
+    if (!start) return may_go ? Result<bool>(false) : write_kept_cell(tag);
+    if (!may_go && !op_.drop_empty_strings) return write_kept_cell(tag);
+    drop_held_cell();
+    cell_.emplace(PendingCell{cell.position->col, cell.position->row, cell.style, CellContent{}});
+    KORVANE_TRY(hold(tag));
+    return false;
+  }
+
+  Result<bool> write_kept_cell(const xml::Event& tag) {
+    KORVANE_TRY(flush_row());
+    KORVANE_TRY(output_.write(tag));
+    cell_passing_ = tag.kind() == EventKind::StartTag;
+    return false;
+  }
+
+  void hold_row(const xml::Event& tag, bool keep) {
+    row_.emplace(PendingRow{keep});
+    row_markup_.clear();
+    xml::append_event(row_markup_, tag);
+    white_space_bytes_.reset();
+  }
+
+  void drop_row() {
+    row_.reset();
+    row_markup_.clear();
+    white_space_bytes_.reset();
+  }
+
+  Status flush_row() {
+    if (!row_) return {};
+    KORVANE_TRY(output_.write_bytes(row_markup_));
+    drop_row();
+    return {};
+  }
+
+  static bool is_blank(std::string_view raw) {
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+      const std::size_t length = text::white_space_length(raw, pos);
+      if (length == 0) return false;
+      pos += length;
+    }
+    return true;
+  }
+
+  BufferedOutput output_;
+  const SheetOp& op_;
+  const SheetScan& scan_;
+  std::string_view part_;
+  const std::optional<Dimension> dimension_;
+  sheet::HeldBytes cell_bytes_;
+  sheet::HeldBytes cols_bytes_;
+  sheet::HeldBytes white_space_bytes_;
+
+  std::uint32_t format_index_ = 0;
+  std::uint32_t current_format_ = 0;
+  bool skipping_ = false;
+  std::optional<std::vector<xml::OwnedEvent>> cols_;
+  bool columns_done_ = false;
+  std::optional<PendingRow> row_;
+  std::string row_markup_;  // the held row's start tag and the white space after it
+  bool row_open_ = false;
+  bool row_styled_ = false;
+  std::uint32_t row_style_ = 0;
+  std::optional<PendingCell> cell_;
+  std::string cell_markup_;  // the held cell's events so far
+  sheet::CellTagReader cell_tags_;
+  bool cell_passing_ = false;  // a kept cell, written straight through to its end tag
+};
+
+}  // namespace
+
+Status rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, const SheetScan& scan,
+                     std::string_view part, const Limits& limits, ProgressCallback& progress) {
+  xml::Reader reader(source, sheet::pass_reader_options(limits));
+  SheetRewriter rewriter(out, op, scan, part, limits);
+  for (std::uint64_t count = 1;; ++count) {
+    auto event = reader.next();
+    if (!event) return sheet::xml_error(part, event.error());
+    if (count % sheet::kPassProgressInterval == 0 && !progress(Progress{part, 0, 0, Stage::Writing})) {
+      return Error::cancelled();
+    }
+    KORVANE_ASSIGN_OR_RETURN(const bool finished, rewriter.handle(*event));
+    if (finished) return {};
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,366 @@
+// The verification of a rewritten worksheet against its source.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/xml/xml_attribute_values.h"
+#include "sheet/cell_decisions.h"
+#include "sheet/cell_refs.h"
+#include "sheet/cell_tag.h"
+#include "sheet/cf_rules.h"
+#include "sheet/held_bytes.h"
+#include "sheet/hoisted_cols.h"
+#include "sheet/merged_conditional_format.h"
+#include "sheet/sheet_errors.h"
+#include "sheet/sheet_passes.h"
+#include "sheet/sheet_verification.h"
+#include "support/text.h"
+
+namespace korvane {
+namespace sheet {
+namespace {
+
+bool progress_stops(std::uint64_t count, std::string_view part, ProgressCallback& progress) {
+  return count % kPassProgressInterval == 0 && !progress(Progress{part, 0, 0, Stage::Verifying});
+}
+
+}  // namespace
+
+Result<CellContent> read_cell(xml::Reader& reader, std::string_view part, std::uint64_t& count,
+                              ProgressCallback& progress) {
+  CellContent content;
+  for (;;) {
+    auto event = reader.next();
+    if (!event) return xml_error(part, event.error());
+    if (progress_stops(++count, part, progress)) return Error::cancelled();
+    if (event->kind() == xml::EventKind::EndOfInput) return truncated(part, "a cell");
+    content.note(*event);
+    if (event->kind() == xml::EventKind::EndTag && local_name(event->name()) == "c") return content;
+  }
+}
+
+Error verification_failed(std::string_view part, std::string_view message) {
+  return Error::verification(std::string(part) + ": " + std::string(message));
+}
+
+}  // namespace sheet
+
+namespace {
+
+using sheet::local_name;
+using xml::EventKind;
+
+constexpr std::string_view kBeyondPlan = "the candidate differs from the original beyond the planned edits";
+
+bool is_blank_text(const xml::Event& event) {
+  if (event.kind() != EventKind::Text) return false;
+  const std::string_view raw = event.raw();
+  for (std::size_t pos = 0; pos < raw.size();) {
+    const std::size_t length = text::white_space_length(raw, pos);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+std::string_view prefix_of(std::string_view qualified_name) {
+  const std::size_t colon = qualified_name.rfind(':');
+  return colon == std::string_view::npos ? std::string_view() : qualified_name.substr(0, colon);
+}
+
+std::uint32_t row_number(const xml::Event& row) {
+  const auto number = sheet::attr(row, "r");
+  return number ? sheet::parse_u32_value(*number).value_or(0) : 0;
+}
+
+sheet::MergedCoverage coverage_of(const SheetOp& op) {
+  sheet::MergedCoverage coverage;
+  if (op.merged_formats) {
+    for (const auto& [index, markup] : op.merged_formats->replacements) coverage.add(markup);
+  }
+  return coverage;
+}
+
+class SheetVerifier {
+ public:
+  SheetVerifier(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
+                std::string_view part, const Limits& limits, ProgressCallback& progress)
+      : source_(source, sheet::pass_reader_options(limits)),
+        candidate_(candidate, sheet::pass_reader_options(limits)),
+        op_(op),
+        scan_(scan),
+        part_(part),
+        progress_(progress),
+        dimension_(sheet::dimension_to_write(op, scan)),
+        coverage_(coverage_of(op)),
+        collected_bytes_(limits.metadata_part_bytes, "held element bytes", part),
+        white_space_bytes_(limits.metadata_part_bytes, "white space bytes", part) {}
+
+  Status run() {
+    for (;;) {
+      KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_source());
+      KORVANE_ASSIGN_OR_RETURN(const bool finished, handle(event));
+      if (finished) return {};
+    }
+  }
+
+ private:
+  Result<xml::Event> next_source() {
+    auto event = source_.next();
+    if (!event) return sheet::xml_error(part_, event.error());
+    if (sheet::progress_stops(++count_, part_, progress_)) return Error::cancelled();
+    return *event;
+  }
+
+  // The next source event without counting it (collected elements).
+  Result<xml::Event> next_collected() {
+    auto event = source_.next();
+    if (!event) return sheet::xml_error(part_, event.error());
+    return *event;
+  }
+
+  // Reads the candidate's next event into the look-ahead. It borrows the candidate reader's buffer,
+  // which stays as it is until the look-ahead is consumed: the candidate is
+  // only read on when the look-ahead is empty.
+  Status fill_ahead() {
+    if (ahead_) return {};
+    auto event = candidate_.next();
+    if (!event) return sheet::xml_error(part_, event.error());
+    ahead_ = *event;
+    return {};
+  }
+
+  // Compares the expected event with the candidate's next one.
+  Status match(const xml::Event& expected, std::string_view message) {
+    KORVANE_TRY(fill_ahead());
+    if (!(*ahead_ == expected)) return fail(message);
+    ahead_.reset();
+    return {};
+  }
+
+  Error fail(std::string_view message) const { return sheet::verification_failed(part_, message); }
+
+  Result<bool> handle(const xml::Event& event) {
+    if (op_.merged_formats && event.kind() == EventKind::StartTag &&
+        local_name(event.name()) == "conditionalFormatting") {
+      const std::uint32_t index = format_index_++;
+      if (op_.merged_formats->dropped.contains(index)) {
+        KORVANE_TRY(check_dropped_format(event, index));
+        return false;
+      }
+    }
+    if (!op_.hoisted_styles.empty() && !columns_done_ && event.is_start_or_empty_tag()) {
+      const std::string_view name = local_name(event.name());
+      if (name == "cols") {
+        KORVANE_TRY(check_cols(event));
+        return false;
+      }
+      if (name == "sheetData") KORVANE_TRY(check_cols_before(event, {}));
+    }
+    track(event);
+    if (!in_cell_ && is_blank_text(event)) {
+      KORVANE_TRY(white_space_bytes_.add(event.raw().size()));
+      white_space_ += event.raw();
+      return false;
+    }
+    KORVANE_TRY(settle_white_space());
+    KORVANE_TRY(fill_ahead());
+    if (*ahead_ == event && white_space_.empty()) {
+      ahead_.reset();
+      return event.kind() == EventKind::EndOfInput;
+    }
+    KORVANE_TRY(check_difference(event));
+    return false;
+  }
+
+  void track(const xml::Event& event) {
+    const std::string_view name = local_name(event.name());
+    if (event.kind() == EventKind::StartTag) {
+      if (name == "row") set_row_style(event);
+      if (name == "c") in_cell_ = true;
+    } else if (event.kind() == EventKind::EmptyTag) {
+      if (name == "row") clear_row_style();
+    } else if (event.kind() == EventKind::EndTag) {
+      if (name == "row") clear_row_style();
+      if (name == "c") in_cell_ = false;
+    }
+  }
+
+  void set_row_style(const xml::Event& row) {
+    const auto style = sheet::row_style(row);
+    row_styled_ = style.has_value();
+    row_style_ = style.value_or(0);
+  }
+  void clear_row_style() {
+    row_styled_ = false;
+    row_style_ = 0;
+  }
+
+  // Source white space held since the last matched event stands in the
+  // candidate as one text: the texts on both sides of what was left out
+  // run together.
+  Status settle_white_space() {
+    if (white_space_.empty()) return {};
+    KORVANE_TRY(fill_ahead());
+    if (ahead_->kind() == EventKind::Text && ahead_->raw() == white_space_) {
+      ahead_.reset();
+      white_space_.clear();
+      white_space_bytes_.reset();
+    }
+    return {};
+  }
+
+  Status check_difference(const xml::Event& event) {
+    const std::string_view name = local_name(event.name());
+    if (event.is_start_or_empty_tag()) {
+      if (name == "dimension" && dimension_) {
+        if (!white_space_.empty()) return fail(kBeyondPlan);
+        return match(sheet::planned_dimension(event, dimension_->last_col, dimension_->last_row).view(),
+                     "the dimension differs from the plan");
+      }
+      if (name == "c") return check_missing_cell(event, std::nullopt);
+      if (name == "row") return check_missing_row(event);
+    }
+    return fail(kBeyondPlan);
+  }
+
+  // A source cell that the candidate lacks; `row` names the missing row it
+  // stood in, if any.
+  Status check_missing_cell(const xml::Event& tag, std::optional<std::uint32_t> row) {
+    const sheet::CellTag cell = cell_tags_.read(tag);
+    const auto& position = cell.position;
+    if (!position) {
+      return fail(row ? "row " + std::to_string(*row) + " is missing from the candidate"
+                      : std::string("a cell without a reference is missing"));
+    }
+    const std::uint32_t style = cell.style;
+    const bool start = tag.kind() == EventKind::StartTag;
+    CellContent content;
+    if (start) {
+      KORVANE_ASSIGN_OR_RETURN(content, sheet::read_cell(source_, part_, count_, progress_));
+      in_cell_ = false;
+    }
+    if (sheet::cell_may_go(op_, scan_, position->col, position->row, style, row_styled_, row_style_, start,
+                           content)) {
+      return {};
+    }
+    if (row) return fail("row " + std::to_string(*row) + " is missing from the candidate and held a cell that had to stay");
+    return fail("cell at row " + std::to_string(position->row) + " column " + std::to_string(position->col) +
+                " is missing from the candidate");
+  }
+
+  Status check_missing_row(const xml::Event& tag) {
+    const std::uint32_t number = row_number(tag);
+    if (!sheet::row_may_go(op_, scan_, tag)) {
+      return fail("row " + std::to_string(number) + " is missing from the candidate");
+    }
+    if (tag.kind() == EventKind::EmptyTag) return {};
+    for (;;) {
+      KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_source());
+      if (is_blank_text(event)) continue;
+      const std::string_view name = local_name(event.name());
+      if (event.is_start_or_empty_tag() && name == "c") {
+        const xml::OwnedEvent cell(event);  // read_cell reads on
+        KORVANE_TRY(check_missing_cell(cell.view(), number));
+        continue;
+      }
+      if (event.kind() == EventKind::EndTag && name == "row") {
+        clear_row_style();
+        return {};
+      }
+      if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "a row");
+      return fail("row " + std::to_string(number) + " is missing from the candidate and held something other than cells");
+    }
+  }
+
+  // Reads the source on to the end tag of the element `start` opened.
+  Result<std::vector<xml::OwnedEvent>> collect(const xml::Event& start, std::string_view name,
+                                               std::string_view inside) {
+    std::vector<xml::OwnedEvent> events{xml::OwnedEvent(start)};
+    collected_bytes_.reset();
+    KORVANE_TRY(collected_bytes_.add(sheet::held_size(start)));
+    for (;;) {
+      KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_collected());
+      if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, inside);
+      KORVANE_TRY(collected_bytes_.add(sheet::held_size(event)));
+      events.emplace_back(event);
+      if (event.kind() == EventKind::EndTag && local_name(event.name()) == name) return events;
+    }
+  }
+
+  Status check_dropped_format(const xml::Event& start, std::uint32_t index) {
+    KORVANE_ASSIGN_OR_RETURN(std::vector<xml::OwnedEvent> events,
+                             collect(start, "conditionalFormatting", "a conditional format"));
+    CfBlock block;
+    block.sqref = sheet::attr(events.front().view(), "sqref").value_or("");
+    block.rules = sheet::cf_rules(events);
+    block.events = std::move(events);
+    const CfMergePlan& plan = *op_.merged_formats;
+    const bool planned = block.rules.size() == 1 && plan.pairs.contains({block.rules.front().body, block.sqref});
+    if (!planned || !sheet::block_may_merge(block) || !coverage_.covers(block.rules.front().body, block.sqref)) {
+      return fail("conditional format on " + block.sqref + " is missing from the candidate");
+    }
+    const auto replacement = plan.replacements.find(index);
+    if (replacement == plan.replacements.end()) return {};
+    constexpr std::string_view kDiffers = "the merged conditional format differs from the plan";
+    KORVANE_TRY(settle_white_space());
+    if (!white_space_.empty()) return fail(kDiffers);
+    xml::Reader expected(std::string_view(replacement->second), xml::ReaderOptions::worksheet());
+    for (;;) {
+      auto event = expected.next();
+      if (!event) return fail(kDiffers);
+      if (event->kind() == EventKind::EndOfInput) return {};
+      KORVANE_TRY(match(*event, kDiffers));
+    }
+  }
+
+  Status check_cols(const xml::Event& tag) {
+    if (tag.kind() == EventKind::EmptyTag) return check_cols_before(tag, {xml::OwnedEvent(tag)});
+    KORVANE_ASSIGN_OR_RETURN(std::vector<xml::OwnedEvent> events, collect(tag, "cols", "the column definitions"));
+    return check_cols_before(tag, events);
+  }
+
+  // The planned column definitions, made from the source's (or from none,
+  // before sheetData), must come next in the candidate.
+  Status check_cols_before(const xml::Event& tag, const std::vector<xml::OwnedEvent>& source_cols) {
+    columns_done_ = true;
+    const auto expected =
+        sheet::hoisted_cols(source_cols, op_.hoisted_styles, prefix_of(tag.name()), collected_bytes_.bound());
+    if (!expected) return collected_bytes_.exceeded();
+    constexpr std::string_view kDiffers = "the column definitions differ from the planned hoist";
+    KORVANE_TRY(settle_white_space());
+    if (!white_space_.empty()) return fail(kDiffers);
+    for (const xml::OwnedEvent& event : *expected) KORVANE_TRY(match(event.view(), kDiffers));
+    return {};
+  }
+
+  xml::Reader source_;
+  xml::Reader candidate_;
+  const SheetOp& op_;
+  const SheetScan& scan_;
+  std::string_view part_;
+  ProgressCallback& progress_;
+  const std::optional<Dimension> dimension_;
+  sheet::MergedCoverage coverage_;  // what the planned merged elements cover
+  sheet::HeldBytes collected_bytes_;
+  sheet::HeldBytes white_space_bytes_;
+
+  std::uint64_t count_ = 0;
+  std::optional<xml::Event> ahead_;
+  std::string white_space_;
+  std::uint32_t format_index_ = 0;
+  bool columns_done_ = false;
+  bool in_cell_ = false;
+  bool row_styled_ = false;
+  std::uint32_t row_style_ = 0;
+  sheet::CellTagReader cell_tags_;
+};
+
+}  // namespace
+
+Status verify_sheet(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
+                    std::string_view part, const Limits& limits, ProgressCallback& progress) {
+  return SheetVerifier(source, candidate, op, scan, part, limits, progress).run();
+}
+
+}  // namespace korvane

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sheet/merged_conditional_format.h"
+#include "sheet/sheet_passes.h"
+#include "sheet/sheet_verification.h"
+#include "testing/split_stream.h"
+#include "testing/worksheet_runs.h"
+
+namespace korvane {
+namespace {
+
+using testing::rewrite_text;
+using testing::scan_text;
+using testing::verify_text;
+
+const std::string kSource =
+    "<worksheet xmlns=\"urn:main\">\n"
+    "  <sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>\n"
+    "  <dimension ref=\"A1:C9\"/>\n"
+    "  <cols><col min=\"1\" max=\"2\" width=\"5\"/></cols>\n"
+    "  <sheetData>\n"
+    "    <row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"2\"/></row>\n"
+    "    <row r=\"5\" ht=\"9\"><c r=\"A5\"/></row>\n"
+    "    <row r=\"6\"><c r=\"A6\"><v>3</v></c><c r=\"B6\"/></row>\n"
+    "    <row r=\"7\"><!--x--><c r=\"A7\"/></row>\n"
+    "    <row r=\"8\">\n      <c r=\"A8\" s=\"0\"/>\n    </row>\n"
+    "  </sheetData>\n"
+    "  <conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"2\" operator=\"equal\">"
+    "<formula>1</formula></cfRule></conditionalFormatting>\n"
+    "  <conditionalFormatting sqref=\"$A$1\"><cfRule type=\"cellIs\" priority=\"1\" operator=\"equal\">"
+    "<formula>1</formula></cfRule><cfRule type=\"cellIs\" priority=\"3\" operator=\"equal\"><formula>2</formula>"
+    "</cfRule></conditionalFormatting>\n"
+    "  <conditionalFormatting sqref=\"A2\"><cfRule type=\"cellIs\" priority=\"5\" operator=\"equal\">"
+    "<formula>1</formula></cfRule></conditionalFormatting>\n"
+    "</worksheet>";
+
+class VerifySheetTest : public ::testing::Test {
+ protected:
+  VerifySheetTest() : scan(scan_text(kSource)) {
+    op.last_row = 1;
+    op.last_col = 1;
+    op.empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {}};
+    op.dimension = Dimension{1, 1};
+    op.hoisted_styles = {{3, 4}};
+    CfMergePlan merge;
+    merge.dropped = {0, 2};
+    merge.replacements[0] =
+        testing::markup_of(sheet::merged_conditional_format({&scan.cf_blocks.at(0), &scan.cf_blocks.at(2)}));
+    for (const std::uint32_t index : {0u, 2u}) {
+      merge.pairs.insert({scan.cf_blocks[index].rules.at(0).body, scan.cf_blocks[index].sqref});
+    }
+    op.merged_formats = merge;
+    auto written = rewrite_text(kSource, op, scan);
+    EXPECT_TRUE(written.ok()) << written.error().display();
+    candidate = written.ok() ? *written : std::string();
+  }
+
+  // The verification's message for a candidate changed from the rewrite's.
+  std::string failure(std::string_view from, std::string_view to) const {
+    std::string changed = candidate;
+    const std::size_t at = changed.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) changed.replace(at, from.size(), to);
+    return message(changed, op);
+  }
+  std::string message(std::string_view changed, const SheetOp& with) const {
+    const Status verified = verify_text(kSource, changed, with, scan);
+    return verified.ok() ? "passed" : verified.error().display();
+  }
+
+  SheetScan scan;
+  SheetOp op;
+  std::string candidate;
+};
+
+constexpr std::string_view kFailed = "verification failed: xl/worksheets/sheet1.xml: ";
+
+TEST_F(VerifySheetTest, TheRewriteItselfPasses) {
+  EXPECT_EQ(candidate,
+            "<worksheet xmlns=\"urn:main\">\n"
+            "  <sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>\n"
+            "  <dimension ref=\"A1:A6\"/>\n"
+            "  <cols><col min=\"1\" max=\"2\" width=\"5\"/><col min=\"3\" max=\"3\" style=\"4\"/></cols>\n"
+            "  <sheetData>\n"
+            "    <row r=\"1\"><c r=\"A1\"><v>1</v></c></row>\n"
+            "    <row r=\"5\" ht=\"9\"></row>\n"
+            "    <row r=\"6\"><c r=\"A6\"><v>3</v></c></row>\n"
+            "    <row r=\"7\"><!--x--></row>\n"
+            "    \n  </sheetData>\n"
+            "  <conditionalFormatting sqref=\"A1:A2\"><cfRule type=\"cellIs\" priority=\"2\" operator=\"equal\">"
+            "<formula>1</formula></cfRule></conditionalFormatting>\n"
+            "  <conditionalFormatting sqref=\"$A$1\"><cfRule type=\"cellIs\" priority=\"1\" operator=\"equal\">"
+            "<formula>1</formula></cfRule><cfRule type=\"cellIs\" priority=\"3\" operator=\"equal\"><formula>2</formula>"
+            "</cfRule></conditionalFormatting>\n  \n"
+            "</worksheet>");
+  EXPECT_EQ(message(candidate, op), "passed");
+  // What may go but stayed passes too.
+  EXPECT_EQ(failure("<c r=\"A6\"><v>3</v></c>", "<c r=\"A6\"><v>3</v></c><c r=\"B6\"/>"), "passed");
+}
+
+TEST_F(VerifySheetTest, EveryDifferenceThatNoPlannedEditExplains) {
+  const struct {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"a changed value", "<v>1</v>", "<v>2</v>", "the candidate differs from the original beyond the planned edits"},
+      {"a changed attribute", "workbookViewId=\"0\"", "workbookViewId=\"1\"",
+       "the candidate differs from the original beyond the planned edits"},
+      {"a moved cell", "<c r=\"A6\"><v>3</v>", "<c r=\"B6\"><v>3</v>", "cell at row 6 column 1 is missing from the candidate"},
+      {"a dropped cell with a value", "<c r=\"A6\"><v>3</v></c>", "", "cell at row 6 column 1 is missing from the candidate"},
+      {"a row with settings", "<row r=\"5\" ht=\"9\"></row>\n    ", "", "row 5 is missing from the candidate"},
+      {"a row holding a value", "<row r=\"6\"><c r=\"A6\"><v>3</v></c></row>\n    ", "",
+       "row 6 is missing from the candidate and held a cell that had to stay"},
+      {"a row holding a comment", "<row r=\"7\"><!--x--></row>\n    ", "",
+       "row 7 is missing from the candidate and held something other than cells"},
+      {"a lost range", "sqref=\"A1:A2\"", "sqref=\"A1\"", "the merged conditional format differs from the plan"},
+      {"a lost merged element", "<conditionalFormatting sqref=\"A1:A2\"><cfRule type=\"cellIs\" priority=\"2\" "
+       "operator=\"equal\"><formula>1</formula></cfRule></conditionalFormatting>", "",
+       "the merged conditional format differs from the plan"},
+      {"unplanned column definitions", "<col min=\"3\" max=\"3\" style=\"4\"/>", "",
+       "the column definitions differ from the planned hoist"},
+      {"another dimension", "A1:A6", "A1:B6", "the dimension differs from the plan"},
+      {"more after the end", "</worksheet>", "</worksheet><!--more-->",
+       "the candidate differs from the original beyond the planned edits"},
+      {"white space lost outside sheet data", "</sheetViews>\n  <dimension", "</sheetViews><dimension",
+       "the candidate differs from the original beyond the planned edits"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(c.from, c.to), std::string(kFailed) + c.message) << c.what;
+}
+
+TEST_F(VerifySheetTest, ADroppedConditionalFormatMustBeOneOfThePlannedPairs) {
+  SheetOp unplanned = op;
+  unplanned.merged_formats->pairs.erase({scan.cf_blocks[2].rules[0].body, "A2"});
+  EXPECT_EQ(message(candidate, unplanned),
+            std::string(kFailed) + "conditional format on A2 is missing from the candidate");
+  SheetOp two_rules = op;
+  two_rules.merged_formats->dropped.insert(1);
+  std::string without = candidate;
+  const std::size_t start = without.find("<conditionalFormatting sqref=\"$A$1\"");
+  without.erase(start, without.find("</conditionalFormatting>", start) + 24 - start);
+  EXPECT_EQ(message(without, two_rules),
+            std::string(kFailed) + "conditional format on $A$1 is missing from the candidate");
+}
+
+TEST_F(VerifySheetTest, AMergedElementThatLostARangeOfItsGroupFails) {
+  SheetOp lossy = op;
+  lossy.merged_formats->replacements[0] = testing::markup_of(sheet::merged_conditional_format({&scan.cf_blocks.at(0)}));
+  auto written = rewrite_text(kSource, lossy, scan);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(message(*written, lossy), std::string(kFailed) + "conditional format on A2 is missing from the candidate");
+}
+
+TEST(VerifySheet, CellsWithoutReferencesAndTruncatedSources) {
+  const std::string source = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c s=\"1\"/></row>"
+                             "</sheetData></worksheet>";
+  const SheetScan scan = scan_text(source);
+  const Status missing = verify_text(source, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                             "</sheetData></worksheet>",
+                                     SheetOp{}, scan);
+  EXPECT_EQ(missing.error().display(), std::string(kFailed) + "a cell without a reference is missing");
+
+  SheetOp op;
+  op.last_row = 1;
+  op.empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {}};
+  const struct {
+    const char* source;
+    const char* candidate;
+    const char* inside;
+  } truncated[] = {
+      {"<worksheet><sheetData><row r=\"9\"><c r=\"A9\"/>", "<worksheet><sheetData>", "a row"},
+      {"<worksheet><sheetData><row r=\"1\"><c r=\"A9\"><v>", "<worksheet><sheetData><row r=\"1\">", "a cell"},
+  };
+  for (const auto& c : truncated) {
+    const Status verified = verify_text(c.source, c.candidate, op, SheetScan{});
+    EXPECT_EQ(verified.error().display(),
+              "invalid package: worksheet XML in xl/worksheets/sheet1.xml: the part ends inside " + std::string(c.inside));
+  }
+  const Status broken = verify_text("<worksheet>", "<worksheet><", SheetOp{}, SheetScan{});
+  EXPECT_EQ(broken.error().kind(), Error::Kind::InvalidPackage);
+}
+
+TEST(VerifySheet, ReadCellAndTheVerificationError) {
+  xml::Reader reader(std::string_view("<c><v></v><is><t>x</t></is></c><c>"), xml::ReaderOptions::worksheet());
+  ASSERT_TRUE(reader.next().ok());  // the start tag
+  std::uint64_t count = 0;
+  FunctionProgress progress;
+  auto content = sheet::read_cell(reader, "p", count, progress);
+  ASSERT_TRUE(content.ok());
+  EXPECT_EQ(*content, (CellContent{true, true, false}));
+  EXPECT_EQ(count, 8u);
+  EXPECT_EQ(sheet::verification_failed("p", "m").display(), "verification failed: p: m");
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,37 @@
+// The conditional-formats reduction: folds conditionalFormatting elements
+// that each hold one identical rule (copy and paste leaves one per pasted
+// range) into one element over all their ranges.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sheet/sheet_scan.h"
+#include "transforms/plan_types.h"
+
+namespace korvane::transforms::conditional_formats {
+
+// Whether a block may join a merge: one rule that may share an element, a
+// sqref of plain cells and ranges that all parse (whole rows or columns
+// such as A:A do not, and merging must never lose a range), and no
+// attribute besides sqref on its element (a pivot flag, for one).
+bool may_merge(const CfBlock& block);
+
+// Block indexes that fold into one element each: blocks that may merge,
+// grouped by their rule's body (in body order, indexes ascending), groups
+// of two or more whose priorities no other rule of the worksheet comes
+// between.
+std::vector<std::vector<std::uint32_t>> merge_groups(const SheetScan& scan);
+
+// The worksheet's merge: every block of every group dropped, the group's
+// merged element in place of its first block, and the (rule body, sqref)
+// pairs the verification checks the dropped blocks against. Nothing when
+// no group merges. Never fails.
+std::optional<CfMergePlan> merge_sheet(const SheetScan& scan);
+
+// One Sheet edit carrying the merge of each worksheet that has one, in
+// part-name order.
+std::vector<Edit> sheet_edits(const SheetScans& sheets);
+
+}  // namespace korvane::transforms::conditional_formats

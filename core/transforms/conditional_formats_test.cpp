@@ -1,0 +1,143 @@
+#include "transforms/conditional_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/xml/xml_reader.h"
+#include "testing/workbook_fixtures.h"
+#include "transforms/reductions.h"
+
+namespace korvane::transforms {
+namespace {
+
+using conditional_formats::may_merge;
+using conditional_formats::merge_sheet;
+using conditional_formats::merge_groups;
+using Groups = std::vector<std::vector<std::uint32_t>>;
+
+CfBlock block_of(const std::string& xml_text) {
+  xml::Reader reader(xml_text, xml::ReaderOptions::worksheet());
+  CfBlock block;
+  for (;;) {
+    auto event = reader.next();
+    EXPECT_TRUE(event.ok()) << xml_text;
+    if (!event || event->kind() == xml::EventKind::EndOfInput) break;
+    block.events.emplace_back(*event);
+  }
+  if (auto sqref = block.events.front().attribute("sqref")) block.sqref = std::string(sqref->raw_value);
+  block.rules = sheet::cf_rules(block.events);
+  return block;
+}
+
+// A block holding one "greater than 5" rule over `sqref`; `dxf` tells the
+// format apart.
+CfBlock block(const std::string& sqref, std::uint32_t priority, int dxf = 0) {
+  return block_of("<conditionalFormatting sqref=\"" + sqref + "\"><cfRule type=\"cellIs\" dxfId=\"" +
+                  std::to_string(dxf) + "\" priority=\"" + std::to_string(priority) +
+                  "\" operator=\"greaterThan\"><formula>5</formula></cfRule></conditionalFormatting>");
+}
+
+SheetScan sheet_with(std::vector<CfBlock> blocks, std::vector<std::uint32_t> other_priorities = {}) {
+  SheetScan scan;
+  for (const CfBlock& b : blocks) {
+    for (const CfRule& rule : b.rules) scan.cf_priorities.push_back(rule.priority);
+  }
+  scan.cf_priorities.insert(scan.cf_priorities.end(), other_priorities.begin(), other_priorities.end());
+  scan.cf_blocks = std::move(blocks);
+  return scan;
+}
+
+TEST(ConditionalFormatGroupsTest, PrioritiesOfOtherRulesBetweenTheGroupsStopAMerge) {
+  EXPECT_EQ(merge_groups(sheet_with({block("A1", 3), block("A2", 4)})), (Groups{{0, 1}}));
+  EXPECT_EQ(merge_groups(sheet_with({block("A1", 3), block("A2", 5)}, {4})), Groups{});
+  EXPECT_EQ(merge_groups(sheet_with({block("A1", 3), block("A2", 4)}, {1, 9})), (Groups{{0, 1}}));
+  // A priority the group itself holds twice is no obstacle.
+  EXPECT_EQ(merge_groups(sheet_with({block("A1", 3), block("A2", 5), block("A3", 3)})), (Groups{{0, 1, 2}}));
+}
+
+TEST(ConditionalFormatGroupsTest, GroupsByRuleBodyInBodyOrder) {
+  const auto groups = merge_groups(sheet_with({block("A1", 1, 2), block("B1", 2, 1), block("A2", 1, 2),
+                                               block("B2", 2, 1), block("C1", 3, 3), block("B3", 2, 1)}));
+  // dxfId 1 sorts before dxfId 2; dxfId 3 stands alone.
+  EXPECT_EQ(groups, (Groups{{1, 3, 5}, {0, 2}}));
+  // Rules that differ only in their format are two groups of one.
+  EXPECT_EQ(merge_groups(sheet_with({block("A1", 1, 1), block("A2", 2, 2)})), Groups{});
+}
+
+TEST(ConditionalFormatGroupsTest, OnlyPlainBlocksOfOneConstantRuleOverCellRangesMerge) {
+  struct Case {
+    std::string xml;
+    bool merges;
+  };
+  const std::string rule = "<cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"equal\">"
+                           "<formula>1</formula></cfRule>";
+  const Case cases[] = {
+      {"<conditionalFormatting sqref=\"A1:B3 $C$4 D5:$E$9\">" + rule + "</conditionalFormatting>", true},
+      {"<conditionalFormatting sqref=\" A1\tB2 \">" + rule + "</conditionalFormatting>", true},
+      {"<conditionalFormatting sqref=\"A1\">" + rule + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"\">" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting>" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A:A\">" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"1:1\">" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A1 B:B\">" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A1:B2:C3\">" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"a1\">" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"XFE1\">" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"Sheet1!A1\">" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting pivot=\"1\" sqref=\"A1\">" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\">"
+       "<formula>A1&gt;2</formula></cfRule></conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A1\"><cfRule type=\"duplicateValues\" dxfId=\"0\" priority=\"1\"/>"
+       "</conditionalFormatting>", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(may_merge(block_of(c.xml)), c.merges) << c.xml;
+    EXPECT_EQ(merge_groups(sheet_with({block_of(c.xml), block_of(c.xml)})).size(), c.merges ? 1u : 0u) << c.xml;
+  }
+}
+
+TEST(ConditionalFormatMergeTest, DropsTheGroupAndPutsTheMergedElementInItsFirstPlace) {
+  const SheetScan scan = sheet_with({block("A1:B3", 4), block("C1", 9, 1), block("A4:B6", 3), block("A4:B6", 5)});
+  const auto merge = merge_sheet(scan);
+  ASSERT_TRUE(merge);
+  EXPECT_EQ(merge->dropped, (std::set<std::uint32_t>{0, 2, 3}));
+  ASSERT_EQ(merge->replacements.size(), 1u);
+  EXPECT_EQ(merge->replacements.at(0),
+            "<conditionalFormatting sqref=\"A1:B6\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"3\" "
+            "operator=\"greaterThan\"><formula>5</formula></cfRule></conditionalFormatting>");
+  // Equal pairs are held once.
+  const std::string& body = scan.cf_blocks[0].rules.front().body;
+  EXPECT_EQ(merge->pairs, (std::set<std::pair<std::string, std::string>>{{body, "A1:B3"}, {body, "A4:B6"}}));
+
+  EXPECT_FALSE(merge_sheet(sheet_with({block("A1", 1), block("A2", 2, 1)})));
+}
+
+TEST(ConditionalFormatMergeTest, OneEditPerWorksheetWithAMergeAndTheEstimate) {
+  // Groups of two, two and three blocks: 7 blocks dropped, 7 x 150 / 20.
+  SheetScans sheets;
+  sheets["xl/worksheets/sheet2.xml"] =
+      sheet_with({block("A1", 1, 1), block("A2", 2, 1), block("B1", 3, 2), block("B2", 4, 2)});
+  sheets["xl/worksheets/sheet1.xml"] = sheet_with({block("C1", 1), block("C2", 2), block("C3", 3)});
+  sheets["xl/worksheets/sheet3.xml"] = sheet_with({block("C1", 1), block("C2", 3)}, {2});
+
+  const auto workbook = korvane::testing::workbook_with({});
+  const PartMap parts;
+  const Limits limits;
+  const std::set<std::uint32_t> invisible;
+  const PlanContext context{workbook, parts, limits, sheets, invisible};
+  const ConditionalFormats reduction;
+  const auto edits = reduction.plan(context);
+  ASSERT_TRUE(edits.ok());
+  ASSERT_EQ(edits->size(), 2u);
+  EXPECT_EQ((*edits)[0].part, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ((*edits)[1].part, "xl/worksheets/sheet2.xml");
+  SheetOp expected;
+  expected.merged_formats = merge_sheet(sheets["xl/worksheets/sheet1.xml"]);
+  EXPECT_EQ(std::get<Edit::Sheet>((*edits)[0].action).op, expected);
+  EXPECT_EQ(reduction.estimated_rewrite_savings(context, *edits), 52u);
+  EXPECT_EQ(reduction.estimated_rewrite_savings(context, {}), 0u);
+}
+
+}  // namespace
+}  // namespace korvane::transforms

@@ -1,0 +1,100 @@
+#!/usr/bin/python3
+"""Writes small workbooks whose one worksheet is crafted to make the
+worksheet scan hold or work much: many conditional formats, wide or
+far-apart column definitions, millions of cells without a reference, one
+huge text or attribute value. Each must end within seconds and modest
+memory as shrunk, unchanged or a clean failure, e.g.
+
+  /usr/bin/time -v korvane-devtool shrink --dest D --reductions all FILE
+
+Members are deflated at level 9, so the files stay small; nothing is held
+whole in memory.
+
+Usage: make_crafted_workbooks.py OUT_DIR [CASE...]   (all cases by default)
+"""
+import os
+import sys
+import zipfile
+
+from make_big_workbook import MAIN, PARTS
+
+MIB = 1024 * 1024
+
+
+def repeat(piece, count):
+    """Yields `piece` `count` times, in batches."""
+    batch = 10_000
+    while count > 0:
+        n = min(batch, count)
+        yield piece * n
+        count -= n
+
+
+def filled(byte, count):
+    chunk = byte * MIB
+    while count > 0:
+        n = min(MIB, count)
+        yield chunk[:n]
+        count -= n
+
+
+def sheet(cols=(), data=(), after=()):
+    yield f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet xmlns="{MAIN}">'
+    if cols:
+        yield "<cols>"
+        yield from cols
+        yield "</cols>"
+    yield "<sheetData>"
+    yield from data
+    yield "</sheetData>"
+    yield from after
+    yield "</worksheet>"
+
+
+CASES = {
+    # 1,000,000 whole conditional formats with one rule each.
+    "cf-blocks": lambda: sheet(after=repeat(
+        '<conditionalFormatting sqref="A1"><cfRule type="cellIs" dxfId="0" priority="1" operator="equal">'
+        "<formula>1</formula></cfRule></conditionalFormatting>", 1_000_000)),
+    # 5,000,000 minimal conditional formats.
+    "cf-minimal": lambda: sheet(after=repeat(
+        "<conditionalFormatting><cfRule/></conditionalFormatting>", 5_000_000)),
+    # 1,000 column definitions whose ranges start far apart and run to the end.
+    "cols-far-apart": lambda: sheet(cols=(
+        f'<col min="{1 + i * 16}" max="4294967295" style="1"/>' for i in range(1_000))),
+    # 100,000 identical full-width column definitions.
+    "cols-full-width": lambda: sheet(cols=repeat('<col min="1" max="16384" style="1"/>', 100_000)),
+    # 60,000,000 cells without a reference in one row.
+    "cells-without-r": lambda: sheet(data=(
+        s for part in (['<row r="1">'], repeat("<c/>", 60_000_000), ["</row>"]) for s in part)),
+    # One inline-string text of 900 MiB.
+    "long-text": lambda: sheet(data=(
+        s for part in (['<row r="1"><c r="A1" t="inlineStr"><is><t>'], filled("x", 900 * MIB),
+                       ["</t></is></c></row>"]) for s in part)),
+    # One attribute value of 900 MiB.
+    "long-attribute": lambda: sheet(data=(
+        s for part in (['<row r="1"><c r="A1" x="'], filled("x", 900 * MIB), ['"/></row>']) for s in part)),
+}
+
+
+def write(path, pieces):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as zf:
+        for name, text in PARTS.items():
+            zf.writestr(name, text)
+        with zf.open("xl/worksheets/sheet1.xml", "w", force_zip64=False) as member:
+            for piece in pieces:
+                member.write(piece.encode())
+
+
+def main():
+    out = sys.argv[1]
+    names = sys.argv[2:] or list(CASES)
+    os.makedirs(out, exist_ok=True)
+    for name in names:
+        path = os.path.join(out, name + ".xlsx")
+        write(path, CASES[name]())
+        print(f"{path}: {os.path.getsize(path)} bytes")
+
+
+if __name__ == "__main__":
+    main()
