@@ -2,6 +2,8 @@
 // exception crosses a module boundary.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -9,7 +11,37 @@
 
 #include "error.h"
 
+// Debug, sanitizer and fuzz builds stop at once, with a message, when a
+// Result is read the wrong way (the value of a failure, the error of a
+// success); optimised builds leave the check out.
+#if !defined(NDEBUG) || defined(KORVANE_CHECK_RESULTS)
+#define KORVANE_RESULT_CHECKS 1
+#else
+#define KORVANE_RESULT_CHECKS 0
+#endif
+
 namespace korvane {
+
+namespace result_detail {
+
+template <class E>
+[[noreturn]] void misuse(const char* what, const E* error) {
+  if constexpr (requires { error->display(); }) {
+    if (error) {
+      std::fprintf(stderr, "Result misuse: %s (the error: %s)\n", what, error->display().c_str());
+      std::abort();
+    }
+  } else if constexpr (requires { error->text; }) {
+    if (error) {
+      std::fprintf(stderr, "Result misuse: %s (the error: %s)\n", what, error->text.c_str());
+      std::abort();
+    }
+  }
+  std::fprintf(stderr, "Result misuse: %s\n", what);
+  std::abort();
+}
+
+}  // namespace result_detail
 
 // E is the error type: Error across modules, IoError inside the I/O layers.
 template <class T, class E = Error>
@@ -21,18 +53,40 @@ class [[nodiscard]] Result {
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  T& value() & {
+    check_value();
+    return std::get<0>(state_);
+  }
+  const T& value() const& {
+    check_value();
+    return std::get<0>(state_);
+  }
+  T&& value() && {
+    check_value();
+    return std::get<0>(std::move(state_));
+  }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const E& error() const { return std::get<1>(state_); }
-  E take_error() { return std::get<1>(std::move(state_)); }
+  const E& error() const {
+    check_error();
+    return std::get<1>(state_);
+  }
+  E take_error() {
+    check_error();
+    return std::get<1>(std::move(state_));
+  }
 
  private:
+  void check_value() const {
+    if (KORVANE_RESULT_CHECKS && !ok()) result_detail::misuse("the value of a failed Result was read", std::get_if<1>(&state_));
+  }
+  void check_error() const {
+    if (KORVANE_RESULT_CHECKS && ok()) result_detail::misuse<E>("the error of a successful Result was read", nullptr);
+  }
+
   std::variant<T, E> state_;
 };
 
@@ -44,10 +98,20 @@ class [[nodiscard]] Result<void, E> {
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const E& error() const { return *error_; }
-  E take_error() { return std::move(*error_); }
+  const E& error() const {
+    check_error();
+    return *error_;
+  }
+  E take_error() {
+    check_error();
+    return std::move(*error_);
+  }
 
  private:
+  void check_error() const {
+    if (KORVANE_RESULT_CHECKS && ok()) result_detail::misuse<E>("the error of a successful Status was read", nullptr);
+  }
+
   std::optional<E> error_;
 };
 

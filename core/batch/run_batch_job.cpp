@@ -37,8 +37,13 @@ bool metadata_readable(const std::filesystem::path& path) {
 FileReport shrink_started_file(const QueueContext& context, const std::filesystem::path& path) {
   if (context.sink) context.sink(StartEvent{path});
   const std::uint64_t size = current_size(path);
-  auto file = File::open_read(path);
-  if (!file) return FileReport::failed(path, file.error().text, StepReason::Other, size);
+  // A FIFO, folder or device is refused without blocking in the open.
+  auto file = open_source_file(path);
+  if (!file) {
+    const Error& error = file.error();
+    const std::string text = error.kind() == Error::Kind::Io ? error.detail() : error.display();
+    return FileReport::failed(path, text, StepReason::Other, size);
+  }
   const auto name = last_name(path.native());
   if (!name) {
     return FileReport::failed(path, Error::invalid_package(display_path(path) + " has no file name to write").display(),

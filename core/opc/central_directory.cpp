@@ -3,7 +3,6 @@
 #include <set>
 #include <string_view>
 
-#include "opc/record_reads.h"
 #include "support/file_cursor.h"
 #include "support/text.h"
 #include "support/zip/zip_format.h"
@@ -144,6 +143,17 @@ Result<std::vector<CentralEntry>> read_central_directory(const File& file,
     return zip_guard::invalid("central count/length mismatch");
   }
   return entries;
+}
+
+Status read_record(FileCursor& cursor, std::span<char> record) {
+  if (auto read = cursor.read_exact(record); !read) return Error::io(read.take_error());
+  return {};
+}
+
+Result<std::string> read_field(FileCursor& cursor, std::size_t length) {
+  std::string bytes(length, '\0');
+  KORVANE_TRY(read_record(cursor, bytes));
+  return bytes;
 }
 
 }  // namespace korvane::opc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "resource_limits.h"
 #include "result.h"
 #include "support/file.h"
+#include "support/file_cursor.h"
 
 namespace korvane::opc {
 
@@ -33,5 +35,12 @@ Result<std::vector<CentralEntry>> read_central_directory(const File& file,
                                                          const CentralDirectoryBounds& bounds,
                                                          const Limits& limits,
                                                          ProgressCallback& progress);
+
+// Record reads through a cursor, shared with the walk of the local entries:
+// a failed read becomes Error::Io.
+// Fills `record` from the cursor.
+Status read_record(FileCursor& cursor, std::span<char> record);
+// The next `length` bytes: a name, an extra field.
+Result<std::string> read_field(FileCursor& cursor, std::size_t length);
 
 }  // namespace korvane::opc

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/zip/zip_end_record.h"
 #include "support/zip/zip_format.h"
 #include "zip_guard.h"
 
@@ -11,7 +12,6 @@ namespace format = zip::format;
 
 namespace {
 
-constexpr std::size_t kCommentLengthOffset = 20;
 // The end record and the longest comment it can announce.
 constexpr std::uint64_t kLongestTail = format::kEndRecordSize + format::kMaxCommentLength;
 
@@ -33,17 +33,6 @@ Status check_end_record(const format::EndRecord& end, const Limits& limits) {
 
 }  // namespace
 
-std::optional<std::size_t> find_end_record(std::string_view tail) {
-  if (tail.size() < format::kEndRecordSize) return std::nullopt;
-  for (std::size_t start = tail.size() - format::kEndRecordSize + 1; start-- > 0;) {
-    const char* record = tail.data() + start;
-    if (format::load_le<std::uint32_t>(record) != format::kEndRecordSignature) continue;
-    const std::size_t comment_length = format::load_le<std::uint16_t>(record + kCommentLengthOffset);
-    if (start + format::kEndRecordSize + comment_length == tail.size()) return start;
-  }
-  return std::nullopt;
-}
-
 Result<CentralDirectoryBounds> read_end_record(const File& file, std::uint64_t length,
                                                const Limits& limits) {
   const std::uint64_t tail_length = std::min(length, kLongestTail);
@@ -51,7 +40,7 @@ Result<CentralDirectoryBounds> read_end_record(const File& file, std::uint64_t l
   std::string tail(static_cast<std::size_t>(tail_length), '\0');
   if (auto read = file.read_exact_at(tail_offset, tail); !read) return Error::io(read.take_error());
 
-  const auto start = find_end_record(tail);
+  const auto start = zip::find_end_record(tail);
   if (!start) return zip_guard::invalid("missing ZIP end record or unsupported trailing data");
   const auto end = format::decode<format::EndRecord>(tail.data() + *start);
   KORVANE_TRY(check_end_record(end, limits));

@@ -20,13 +20,8 @@ struct CentralDirectoryBounds {
   std::uint64_t end_record_offset = 0;  // the directory must end exactly here
 };
 
-// The start of the end record in `tail` (the last bytes of the file): the
-// highest start holding the signature whose comment reaches exactly to the
-// end of the tail. None when there is no such start.
-std::optional<std::size_t> find_end_record(std::string_view tail);
-
 // Reads the tail of a file of `length` bytes (at least 22), finds the end
-// record and checks it: one disk, no ZIP64, at least one entry, within
+// record (by zip::find_end_record, as the archive reader does) and checks it: one disk, no ZIP64, at least one entry, within
 // `limits`, and the central directory right in front of it.
 Result<CentralDirectoryBounds> read_end_record(const File& file, std::uint64_t length,
                                                const Limits& limits);

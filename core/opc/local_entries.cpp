@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "opc/record_reads.h"
 #include "support/file_cursor.h"
 #include "support/zip/zip_format.h"
 #include "zip_guard.h"

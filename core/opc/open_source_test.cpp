@@ -372,39 +372,35 @@ TEST(OpenSourceTest, RefusesEachBrokenArchiveWithTheFirstRuleItBreaks) {
   }
 }
 
-// Archives that a reader allowing bytes behind the comment sees differently:
-// the archive reader's view must match the strict one.
-TEST(OpenSourceTest, RefusesArchivesThatTwoReadersSeeDifferently) {
+// Comments that hold a second end record, each stopping short of the end of
+// the file: the archive reader and the strict read both pass over it and
+// read the one real archive, whatever the hidden record points at.
+TEST(OpenSourceTest, ReadsTheRealArchiveWhenTheCommentHoldsAnotherEndRecord) {
   const std::string fewer = with_decoy_end_record([](const std::string& sound, std::size_t) {
     const auto directory = directory_of(sound);
     return end_record(1, 1, directory.size, directory.offset);
   });
-  EXPECT_EQ(outcome(read_bytes(fewer)), "invalid package: ZIP index count mismatch");
-
   const std::string other_crc = with_decoy_end_record([](const std::string& sound, std::size_t at) {
     const auto directory = directory_of(sound);
     std::string copy = sound.substr(directory.offset, directory.size);
     copy[16] ^= 1;  // the first member's CRC-32
     return copy + end_record(6, 6, copy.size(), at);
   });
-  EXPECT_EQ(outcome(read_bytes(other_crc)),
-            "invalid package: ZIP readers disagree about member metadata");
-
   const std::string other_offset = with_decoy_end_record([](const std::string& sound, std::size_t at) {
     const auto directory = directory_of(sound);
     std::string copy = sound.substr(directory.offset, directory.size);
     copy[42] = 1;  // the first member's local header offset
     return copy + end_record(6, 6, copy.size(), at);
   });
-  EXPECT_EQ(outcome(read_bytes(other_offset)),
-            "invalid ZIP: invalid Zip archive: bad local file header signature");
-
   const std::string multi_disk = with_decoy_end_record([](const std::string& sound, std::size_t) {
     const auto directory = directory_of(sound);
     return end_record(1, 6, directory.size, directory.offset);
   });
-  EXPECT_EQ(outcome(read_bytes(multi_disk)),
-            "invalid ZIP: unsupported Zip archive: multi-disk archives are not supported");
+  for (const std::string& bytes : {fewer, other_crc, other_offset, multi_disk}) {
+    const auto read = read_bytes(bytes);
+    ASSERT_EQ(outcome(read), "ok");
+    EXPECT_EQ(read->members.size(), 6u);
+  }
 }
 
 TEST(OpenSourceTest, JudgesLengthAndHeadBeforeReadingTheFileAsZip) {

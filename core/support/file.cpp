@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvane {
@@ -31,14 +32,46 @@ IoStatus check_path(const std::filesystem::path& path) {
   return {};
 }
 
-IoResult<File> File::open_read(const std::filesystem::path& path) {
+namespace {
+
+constexpr std::string_view kNotRegular = "not a regular file";
+
+struct OpenedFile {
+  File file;
+  bool regular = false;
+};
+
+// Opens without blocking, then looks at what was opened before reading a
+// byte; only a regular file goes back to blocking reads.
+IoResult<OpenedFile> open_without_blocking(const std::filesystem::path& path) {
   if (auto checked = check_path(path); !checked) return checked.take_error();
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return IoError::from_errno(errno);
-  return File(fd);
+  File file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return IoError::from_errno(errno);
+  if (!S_ISREG(info.st_mode)) return OpenedFile{std::move(file), false};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return IoError::from_errno(errno);
+  return OpenedFile{std::move(file), true};
+}
+
+}  // namespace
+
+IoResult<File> File::open_read(const std::filesystem::path& path) {
+  KORVANE_ASSIGN_OR_RETURN(OpenedFile opened, open_without_blocking(path));
+  if (!opened.regular) return IoError::other(std::string(kNotRegular));
+  return std::move(opened.file);
+}
+
+Result<File> open_source_file(const std::filesystem::path& path) {
+  auto opened = open_without_blocking(path);
+  if (!opened) return Error::io(opened.take_error());
+  if (!opened->regular) return Error::unsupported(std::string(kNotRegular));
+  return std::move(opened->file);
 }
 
 IoResult<std::size_t> File::read_at(std::uint64_t offset, std::span<char> buffer) const {

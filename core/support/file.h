@@ -20,6 +20,9 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
+  // Opens read-only without ever blocking in the open itself (a FIFO with
+  // no writer would block for ever) and refuses anything but a regular
+  // file with the text "not a regular file" (os code 0).
   static IoResult<File> open_read(const std::filesystem::path& path);
 
   bool is_open() const { return fd_ >= 0; }
@@ -39,5 +42,10 @@ class File {
 
 // Refuses a path that the system would cut short at a NUL byte.
 IoStatus check_path(const std::filesystem::path& path);
+
+// Opens a workbook source as File::open_read does; a FIFO, a folder, a
+// device or a socket fails with Error::Unsupported "not a regular file",
+// anything else that fails with Error::Io.
+Result<File> open_source_file(const std::filesystem::path& path);
 
 }  // namespace korvane

@@ -37,17 +37,29 @@ IoStatus sync(int fd) {
   return {};
 }
 
-// Names `from` as `to` too, failing with EEXIST when `to` exists.
-IoStatus link_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+// Gives `name` in `folder` the name `to`, failing with EEXIST when `to`
+// exists.
+IoStatus link_without_replacing(int folder, const std::string& name, const std::filesystem::path& to) {
+  if (::renameat2(folder, name.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   // Filesystems and kernels without the no-replace rename still refuse to
   // let a hard link replace anything.
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
     return IoError::from_errno(errno);
   }
-  if (::link(from.c_str(), to.c_str()) != 0) return IoError::from_errno(errno);
-  ::unlink(from.c_str());
+  if (::linkat(folder, name.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return IoError::from_errno(errno);
+  ::unlinkat(folder, name.c_str(), 0);
   return {};
+}
+
+// The folder held open without reading it, so that the temporary file can
+// be reached through it whatever the folder is called later.
+IoResult<File> open_folder(const std::filesystem::path& folder) {
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return IoError::from_errno(errno);
+  return File(fd);
 }
 
 // Best effort: the new name is already in place, so a folder that cannot be
@@ -79,20 +91,29 @@ IoResult<TempFile> TempFile::create_in(const std::filesystem::path& folder,
                                        const std::function<std::string()>& next_name) {
   if (auto checked = check_path(folder); !checked) return checked.take_error();
   KORVANE_ASSIGN_OR_RETURN(const std::filesystem::path directory, absolute_folder(folder));
+  auto folder_file = open_folder(directory);
+  // Reported, as every refusal is, with the name of the file it would have
+  // created.
+  if (!folder_file) return with_path(folder_file.error(), directory / next_name());
   for (int attempt = 0; attempt < kMaxNames; ++attempt) {
-    std::filesystem::path candidate = directory / next_name();
+    std::string name = next_name();
+    std::filesystem::path candidate = directory / name;
     int fd;
     do {
-      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      fd = ::openat(folder_file->fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return TempFile(File(fd), std::move(candidate));
+    if (fd >= 0) return TempFile(File(fd), std::move(*folder_file), std::move(name), std::move(candidate));
     if (errno != EEXIST) return with_path(IoError::from_errno(errno), candidate);
   }
   return with_path(IoError{"too many temporary files exist", EEXIST}, directory);
 }
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : file_(std::move(other.file_)), path_(std::move(other.path_)), owns_name_(other.owns_name_) {
+    : file_(std::move(other.file_)),
+      folder_(std::move(other.folder_)),
+      name_(std::move(other.name_)),
+      path_(std::move(other.path_)),
+      owns_name_(other.owns_name_) {
   other.owns_name_ = false;
 }
 
@@ -100,6 +121,8 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
   if (this != &other) {
     remove_if_owned();
     file_ = std::move(other.file_);
+    folder_ = std::move(other.folder_);
+    name_ = std::move(other.name_);
     path_ = std::move(other.path_);
     owns_name_ = other.owns_name_;
     other.owns_name_ = false;
@@ -110,7 +133,7 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 TempFile::~TempFile() { remove_if_owned(); }
 
 void TempFile::remove_if_owned() {
-  if (owns_name_) ::unlink(path_.c_str());
+  if (owns_name_) ::unlinkat(folder_.fd(), name_.c_str(), 0);
   owns_name_ = false;
 }
 
@@ -119,9 +142,10 @@ IoStatus TempFile::persist(const std::filesystem::path& destination) {
   // The bytes reach the disk before the name does, so a crash never leaves
   // a partial file under the published name.
   if (auto synced = sync(file_.fd()); !synced) return persist_error(synced.error());
-  if (auto linked = link_without_replacing(path_, destination); !linked) return persist_error(linked.error());
+  if (auto linked = link_without_replacing(folder_.fd(), name_, destination); !linked) return persist_error(linked.error());
   owns_name_ = false;
   path_ = destination;
+  folder_ = File();
   sync_folder_of(destination);
   return {};
 }

@@ -38,7 +38,9 @@ class TempFile {
   ~TempFile();
 
   // The file's path: the absolute temporary one, or after persist() the
-  // destination as given.
+  // destination as given. Removal and persisting do not go by this path but
+  // by the folder the file was created in, held open, so that a folder
+  // renamed meanwhile still loses its temporary file.
   const std::filesystem::path& path() const { return path_; }
   // The open read-write handle, for writing, positioned reads and seeks.
   File& file() { return file_; }
@@ -53,10 +55,13 @@ class TempFile {
   IoStatus persist(const std::filesystem::path& destination);
 
  private:
-  TempFile(File file, std::filesystem::path path) : file_(std::move(file)), path_(std::move(path)) {}
+  TempFile(File file, File folder, std::string name, std::filesystem::path path)
+      : file_(std::move(file)), folder_(std::move(folder)), name_(std::move(name)), path_(std::move(path)) {}
   void remove_if_owned();
 
   File file_;
+  File folder_;       // the folder the file was created in, open as a path
+  std::string name_;  // the temporary name inside folder_
   std::filesystem::path path_;
   bool owns_name_ = true;
 };

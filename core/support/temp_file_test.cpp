@@ -41,6 +41,34 @@ TEST(TempFileTest, CreatesAnEmptyOwnerOnlyFileThatCanBeWrittenAndReadBack) {
   EXPECT_EQ(std::string_view(back, 5), "hello");
 }
 
+// The folder is renamed while the candidate is written: the file must not
+// be left behind under the folder's new name, and publishing into the old
+// name must not find a way around it.
+TEST(TempFileTest, IsRemovedFromItsFolderEvenAfterTheFolderWasRenamed) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "out");
+  {
+    auto temp = TempFile::create_in(dir / "out");
+    ASSERT_TRUE(temp) << temp.error().text;
+    std::filesystem::rename(dir / "out", dir / "renamed");
+    std::filesystem::create_directory(dir / "out");  // a new folder under the old name
+    const IoStatus persisted = temp->persist(dir / "elsewhere" / "book.xlsx");
+    ASSERT_FALSE(persisted);
+    EXPECT_EQ(persisted.error().os_code, ENOENT);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "renamed"), {}), 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "renamed"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+
+  // Persisting after the rename takes the file from where it now is.
+  auto temp = TempFile::create_in(dir / "renamed");
+  ASSERT_TRUE(temp);
+  std::filesystem::rename(dir / "renamed", dir / "moved");
+  ASSERT_TRUE(temp->persist(dir / "out" / "book.xlsx"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "book.xlsx"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "moved"));
+}
+
 TEST(TempFileTest, IsRemovedWhenLetGoAndMovingKeepsOneOwner) {
   ScratchDir dir;
   std::filesystem::path path;

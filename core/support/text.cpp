@@ -1,5 +1,7 @@
 #include "support/text.h"
 
+#include <unicode/uchar.h>
+
 namespace korvane::text {
 
 std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos) {
@@ -102,6 +104,8 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
 }
+
+bool is_letter_or_digit(char32_t code_point) { return u_isalnum(static_cast<UChar32>(code_point)) != 0; }
 
 std::size_t white_space_length(std::string_view bytes, std::size_t pos) {
   std::size_t next = pos;

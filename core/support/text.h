@@ -1,5 +1,6 @@
 // Small text rules used throughout the engine: strict UTF-8, the Unicode
-// White_Space set, ASCII-only case folding and unsigned decimals.
+// White_Space set and letters or digits, ASCII-only case folding and unsigned
+// decimals.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ std::string to_valid_utf8(std::string_view bytes);
 
 // The Unicode White_Space property (25 code points).
 bool is_white_space(char32_t code_point);
+// A letter (general category L*) or a decimal digit (Nd).
+bool is_letter_or_digit(char32_t code_point);
 
 // Byte length of the White_Space character that starts at bytes[pos], or of
 // the one that ends just before pos; 0 when no such character stands there.

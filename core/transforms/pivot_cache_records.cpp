@@ -3,10 +3,9 @@
 #include "opc/category.h"
 #include "opc/part_names.h"
 #include "support/text.h"
-#include "support/unicode_class.h"
-#include "xml_edit/xml_tags.h"
 #include "transforms/reductions.h"
 #include "xml_edit/xml_edit.h"
+#include "xml_edit/xml_tags.h"
 
 namespace korvane::transforms {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/zip/zip_end_record.h"
 #include "support/zip/zip_format.h"
 
 namespace korvane::zip {
@@ -13,18 +14,6 @@ struct EndRecord {
   format::EndRecord fields;
   std::uint64_t offset = 0;
 };
-
-// The end record nearest to the end of the file whose comment fits in it.
-std::optional<std::size_t> find_end_record(std::string_view tail) {
-  if (tail.size() < format::kEndRecordSize) return std::nullopt;
-  for (std::size_t start = tail.size() - format::kEndRecordSize + 1; start-- > 0;) {
-    const char* record = tail.data() + start;
-    if (format::load_le<std::uint32_t>(record) != format::kEndRecordSignature) continue;
-    const std::size_t comment_length = format::load_le<std::uint16_t>(record + 20);
-    if (start + format::kEndRecordSize + comment_length <= tail.size()) return start;
-  }
-  return std::nullopt;
-}
 
 ZipResult<EndRecord> read_end_record(const File& file, std::uint64_t file_length) {
   const std::uint64_t tail_length = std::min<std::uint64_t>(
