@@ -2,21 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/memory_stream.h"
 #include "testing/split_stream.h"
 
 namespace korvane::engine {
 namespace {
 
 using korvane::testing::SplitStream;
-
-class StringOutput final : public OutputStream {
- public:
-  IoStatus write_all(std::string_view bytes) override {
-    text.append(bytes);
-    return {};
-  }
-  std::string text;
-};
+using korvane::testing::StringOutput;
 
 struct Stripped {
   Result<std::uint64_t> removed;

@@ -17,14 +17,7 @@ using namespace korvane;
 
 namespace {
 
-class StringOutput final : public OutputStream {
- public:
-  IoStatus write_all(std::string_view bytes) override {
-    text += bytes;
-    return {};
-  }
-  std::string text;
-};
+using korvane::testing::StringOutput;
 
 // The operation that the control byte asks for, with the limits and
 // styles of the next two bytes.

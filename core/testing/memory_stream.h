@@ -1,9 +1,10 @@
-// Bytes in memory read as a stream, for fuzz targets and benchmarks.
+// Streams over memory, for tests, fuzz targets and benchmarks.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "support/streams.h"
@@ -24,6 +25,16 @@ class MemoryInputStream final : public InputStream {
  private:
   std::string_view bytes_;
   std::size_t offset_ = 0;
+};
+
+// An output that collects everything written into a string.
+class StringOutput final : public OutputStream {
+ public:
+  IoStatus write_all(std::string_view bytes) override {
+    text.append(bytes);
+    return {};
+  }
+  std::string text;
 };
 
 }  // namespace korvane::testing

@@ -13,20 +13,11 @@
 #include "support/streams.h"
 #include "support/xml/xml_event.h"
 #include "sheet/sheet_op.h"
+#include "testing/memory_stream.h"
 
 namespace korvane::testing {
 
 inline constexpr std::string_view kSheetPart = "xl/worksheets/sheet1.xml";
-
-// An output that collects everything written into a string.
-class StringOutput final : public OutputStream {
- public:
-  IoStatus write_all(std::string_view bytes) override {
-    text += bytes;
-    return {};
-  }
-  std::string text;
-};
 
 // The bytes of one member of a workbook under core/testing/fixtures.
 std::string fixture_member(std::string_view workbook, std::string_view member);
