@@ -107,7 +107,10 @@ xml::OwnedEvent planned_dimension(const xml::Event& dimension, std::uint32_t las
   std::string raw(dimension.name());
   auto attributes = dimension.attributes();
   while (auto item = attributes.next()) {
-    if (!item->ok() || item->value().name == "ref") continue;
+    // A tag whose attributes do not all read cannot be rebuilt faithfully:
+    // it stays as it is.
+    if (!item->ok()) return xml::OwnedEvent(dimension);
+    if (item->value().name == "ref") continue;
     append_raw_attribute(raw, item->value());
   }
   const std::string ref = "A1:" + column_name(std::max(last_col, 1u)) + std::to_string(std::max(last_row, 1u));

@@ -133,6 +133,9 @@ TEST(PlannedDimension, KeepsOtherAttributesAndPutsRefLast) {
       {xml::EventKind::EmptyTag, "dimension ref=\"A1:Q4000\" x=\"1\"", 3, 120, "dimension x=\"1\" ref=\"A1:C120\""},
       {xml::EventKind::EmptyTag, "dimension ref=\"A1:Q4000\"", 0, 0, "dimension ref=\"A1:A1\""},
       {xml::EventKind::StartTag, "x:dimension y='a\"b' ref='B2'", 28, 7, "x:dimension y=\"a&quot;b\" ref=\"A1:AB7\""},
+      // Attributes that do not read leave the tag as it is.
+      {xml::EventKind::EmptyTag, "dimension ref=\"A1:Q4000\" x", 3, 120, "dimension ref=\"A1:Q4000\" x"},
+      {xml::EventKind::EmptyTag, "dimension ref=\"A1:q=\"A4 C1\"y=\"1\"", 3, 120, "dimension ref=\"A1:q=\"A4 C1\"y=\"1\""},
   };
   for (const auto& c : cases) {
     const xml::OwnedEvent planned = planned_dimension(xml::OwnedEvent(c.kind, c.tag).view(), c.column, c.row);

@@ -2,6 +2,7 @@
 // first bytes, then verifies the copy against them: the rewrite may refuse
 // the bytes, but whatever it writes its verification must accept.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -74,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!rewrite_sheet(source, out, op, *scan, kPart, limits, progress)) return 0;
   testing::MemoryInputStream again(bytes);
   testing::MemoryInputStream candidate(out.text);
-  if (!verify_sheet(again, candidate, op, *scan, kPart, limits, progress)) std::abort();
+  const Status verified = verify_sheet(again, candidate, op, *scan, kPart, limits, progress);
+  if (!verified) {
+    std::fprintf(stderr, "verification refused the rewrite: %s\n", verified.error().display().c_str());
+    std::abort();
+  }
   return 0;
 }
