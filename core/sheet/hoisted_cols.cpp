@@ -210,4 +210,20 @@ Error unpaired_column_definitions(std::string_view part) {
                                 ": the column definitions do not pair their tags");
 }
 
+bool attributes_all_read(std::span<const xml::OwnedEvent> events) {
+  for (const xml::OwnedEvent& event : events) {
+    if (event.kind() != xml::EventKind::StartTag && event.kind() != xml::EventKind::EmptyTag) continue;
+    auto attributes = event.view().attributes();
+    while (auto item = attributes.next()) {
+      if (!item->ok()) return false;
+    }
+  }
+  return true;
+}
+
+Error unreadable_column_definitions(std::string_view part) {
+  return Error::invalid_package("worksheet XML in " + std::string(part) +
+                                ": the column definitions hold attributes that do not read");
+}
+
 }  // namespace korvane::sheet

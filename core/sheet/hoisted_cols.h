@@ -43,4 +43,12 @@ bool tags_pair_up(std::span<const xml::OwnedEvent> events);
 // not pair their tags".
 Error unpaired_column_definitions(std::string_view part);
 
+// Whether the attributes of every tag among the events read, so that a col
+// can be rebuilt from them without losing or changing any.
+bool attributes_all_read(std::span<const xml::OwnedEvent> events);
+
+// Error::InvalidPackage "worksheet XML in {part}: the column definitions
+// hold attributes that do not read".
+Error unreadable_column_definitions(std::string_view part);
+
 }  // namespace korvane::sheet

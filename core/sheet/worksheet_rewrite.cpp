@@ -155,6 +155,7 @@ class SheetRewriter {
   Status write_cols(const std::vector<xml::OwnedEvent>& source, std::string_view prefix) {
     columns_done_ = true;
     if (!sheet::tags_pair_up(source)) return sheet::unpaired_column_definitions(part_);
+    if (!sheet::attributes_all_read(source)) return sheet::unreadable_column_definitions(part_);
     KORVANE_TRY(write_held());
     const auto cols = sheet::hoisted_cols(source, op_.hoisted_styles, prefix, cols_bytes_.bound());
     if (!cols) return cols_bytes_.exceeded();

@@ -175,6 +175,14 @@ TEST(WorksheetRewrite, NothingLeftOutUnpairsTheWorksheetsTags) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().display(),
             "invalid package: worksheet XML in xl/worksheets/sheet1.xml: the column definitions do not pair their tags");
+  // Nor can column definitions whose attributes do not read: a rebuilt col
+  // would lose or change them.
+  refused = rewrite_text(sheet("<cols><col min=\"1\" max=\"3\" width=s\"t4 \"yle=\"2\"/></cols><sheetData/>"), op,
+                         SheetScan{});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().display(),
+            "invalid package: worksheet XML in xl/worksheets/sheet1.xml: the column definitions hold attributes that "
+            "do not read");
 }
 
 TEST(WorksheetRewrite, TruncatedWorksheets) {

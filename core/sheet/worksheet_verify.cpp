@@ -326,6 +326,7 @@ class SheetVerifier {
   Status check_cols_before(const xml::Event& tag, const std::vector<xml::OwnedEvent>& source_cols) {
     columns_done_ = true;
     if (!sheet::tags_pair_up(source_cols)) return sheet::unpaired_column_definitions(part_);
+    if (!sheet::attributes_all_read(source_cols)) return sheet::unreadable_column_definitions(part_);
     const auto expected =
         sheet::hoisted_cols(source_cols, op_.hoisted_styles, prefix_of(tag.name()), collected_bytes_.bound());
     if (!expected) return collected_bytes_.exceeded();
