@@ -1,7 +1,6 @@
 #include "assets/asset_lookup.h"
 
 #include <brotli/encode.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,9 +8,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/compiled_config.h"
+#include "assets/script_hash.h"
 
 namespace korvane::desktop {
 namespace {
@@ -25,19 +26,6 @@ std::string read(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-std::string sha256_expression(const std::string& bytes) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  gchar* encoded = g_base64_encode(digest, length);
-  std::string expression = "'sha256-" + std::string(encoded) + "'";
-  g_free(encoded);
-  return expression;
 }
 
 std::vector<std::uint8_t> brotli(const std::string& text) {
@@ -81,6 +69,17 @@ TEST(AssetLookup, ADamagedOrMismeasuredStreamIsRefused) {
   EXPECT_FALSE(unpack_asset({"/a.html", cut, 10}).ok);
 }
 
+// Known SHA-256 digests, so that the policy's hashes are checked against
+// the digest itself and not against a second copy of how it is computed.
+TEST(ScriptHash, IsTheBase64OfTheSha256OfTheScript) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='"},
+      {"abc", "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='"},
+      {"alert(1);", "'sha256-5jFwrAK0UV47oFbVg/iCCBbxD8X1w+QvoOUepu4C2YA='"},
+  };
+  for (const auto& [script, expression] : cases) EXPECT_EQ(script_hash_expression(script), expression) << script;
+}
+
 // The build compiles in every file of the page folder, and the policy
 // carries the hash of every script as it is served.
 TEST(EmbeddedAssets, HoldEveryPageFileAndTheHashOfEveryScript) {
@@ -96,7 +95,7 @@ TEST(EmbeddedAssets, HoldEveryPageFileAndTheHashOfEveryScript) {
     UnpackedAsset unpacked = unpack_asset(*asset);
     ASSERT_TRUE(unpacked.ok) << key;
     EXPECT_EQ(unpacked.bytes, read(entry.path())) << key;
-    if (key.ends_with(".js")) expected_hashes.push_back(sha256_expression(unpacked.bytes));
+    if (key.ends_with(".js")) expected_hashes.push_back(script_hash_expression(unpacked.bytes));
   }
   EXPECT_EQ(assets.files.size(), expected_keys.size());
   std::set<std::string> hashes(assets.script_hashes.begin(), assets.script_hashes.end());

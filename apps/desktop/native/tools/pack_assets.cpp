@@ -5,8 +5,6 @@
 //   pack_assets OUTPUT.cpp PAGE_FOLDER FILE...   (FILE relative to the folder)
 
 #include <brotli/encode.h>
-#include <glib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "assets/script_hash.h"
 
 namespace {
 
@@ -43,20 +43,6 @@ bool compress(const std::string& bytes, std::string& out) {
   }
   out.resize(size);
   return true;
-}
-
-// 'sha256-<base64 digest>', the form a policy source expression takes.
-std::string script_hash(const std::string& bytes) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  gchar* encoded = g_base64_encode(digest, length);
-  std::string expression = "'sha256-" + std::string(encoded) + "'";
-  g_free(encoded);
-  return expression;
 }
 
 bool is_script(const std::string& key) { return key.ends_with(".js") || key.ends_with(".mjs"); }
@@ -118,7 +104,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     // The hash is of the file as served, before compression.
-    PackedFile file{"/" + relative, {}, bytes.size(), is_script(relative) ? script_hash(bytes) : ""};
+    PackedFile file{"/" + relative, {}, bytes.size(), is_script(relative) ? korvane::desktop::script_hash_expression(bytes) : ""};
     if (!compress(bytes, file.compressed)) {
       std::cerr << "pack_assets: cannot compress " << relative << '\n';
       return 1;
