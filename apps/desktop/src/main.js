@@ -487,7 +487,9 @@ function makeRowView(file) {
     from: null,
     size: make('div', 'c-size'),
     save: make('div', 'c-save'),
-    sizeText: null,
+    drawnFile: null, // the file, check and result the row shows
+    checked: false,
+    result: undefined,
     look: '', // what the result cell holds, as a key
     fill: null, // the progress fill while the cell holds a bar
     fillWidth: 0, // the width last written to the fill
@@ -563,64 +565,70 @@ function growBar(view) {
   view.fillWidth = view.fillTarget;
 }
 
-function drawResult(view) {
+function drawResult(view, result) {
   const file = view.file;
-  const result = state.results.get(file.path);
   if (result && 'fraction' in result) {
     drawBar(view, result.fraction);
     return;
   }
   let look = '';
-  let parts = [];
-  let tone = '';
+  let shrunk = null;
+  let said = null;
   let title = '';
   if (result && result.outcome === 'shrunk' && typeof result.after_bytes === 'number') {
-    const size = human(result.after_bytes);
     // The base is the size the run read, from its reply; until the reply
     // comes the file's size at the run is not known.
     let share = '';
     if (typeof result.before_bytes === 'number') share = percent(result.before_bytes - result.after_bytes, result.before_bytes);
-    look = `shrunk\n${size}\n${share}`;
-    parts = [make('b', 'num', size)];
-    if (share) parts.push(make('span', 'pct', `${share} smaller`));
+    shrunk = { size: human(result.after_bytes), share };
+    look = `shrunk\n${shrunk.size}\n${share}`;
   } else {
-    const said = saidOf(file, result);
+    said = saidOf(file, result);
     if (said) {
-      tone = said.tone;
       title = result && typeof result.detail === 'string' ? result.detail : '';
-      look = `said\n${said.text}\n${tone}\n${title}`;
-      parts = [document.createTextNode(said.text)];
+      look = `said\n${said.text}\n${said.tone}\n${title}`;
     }
   }
   if (look === view.look) return;
   view.look = look;
   view.fill = null;
   view.growing = false;
-  setClass(view.save, tone ? `c-save ${tone}` : 'c-save');
+  setClass(view.save, said ? `c-save ${said.tone}` : 'c-save');
   if (title) view.save.title = title;
   else view.save.removeAttribute('title');
-  view.save.replaceChildren(...parts);
+  if (shrunk) {
+    view.save.replaceChildren(make('b', 'num', shrunk.size));
+    if (shrunk.share) view.save.append(make('span', 'pct', `${shrunk.share} smaller`));
+  } else {
+    view.save.textContent = said ? said.text : '';
+  }
 }
 
+// A row is drawn again only when its file, its check or its result changed
+// since it was last drawn; a result is replaced, never changed in place.
 function drawRow(view) {
   const path = view.file.path;
   const checked = state.checked.has(path);
+  const result = state.results.get(path);
+  if (view.drawnFile === view.file && view.checked === checked && view.result === result) return;
+  view.checked = checked;
+  view.result = result;
   setClass(view.row, checked ? 'tr' : 'tr out');
   setClass(view.cb, checked ? 'cb on' : 'cb');
-  const size = human(view.file.bytes ?? 0);
-  if (view.sizeText !== size) {
-    view.size.textContent = size;
-    view.sizeText = size;
+  if (view.drawnFile !== view.file) {
+    view.drawnFile = view.file;
+    setText(view.size, human(view.file.bytes ?? 0));
   }
-  drawResult(view);
+  drawResult(view, result);
 }
 
 function renderRows() {
-  const sources = new Set(state.files.map((file) => file.source));
-  const showFrom = sources.size > 1;
-  setHidden(el.fromHead, !showFrom);
-
-  if (state.files !== drawnFiles || showFrom !== drawnShowFrom) layOutRows(showFrom);
+  if (state.files !== drawnFiles) {
+    // The From column shows only when the files come from more than one folder.
+    const sources = new Set(state.files.map((file) => file.source));
+    layOutRows(sources.size > 1);
+  }
+  setHidden(el.fromHead, !drawnShowFrom);
   for (const view of rowViews.values()) drawRow(view);
 
   setHidden(el.thead, state.files.length === 0);

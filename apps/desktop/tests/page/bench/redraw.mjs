@@ -114,6 +114,7 @@ async function measure(browser, rows) {
   const frame = samples.map((s) => s.frame);
   const total = samples.map((s) => s.task + s.frame);
   const f = (value) => value.toFixed(1).padStart(7);
+  if (process.env.BENCH_VERBOSE) console.log(samples.map((s) => `${s.task.toFixed(1)}+${s.frame.toFixed(1)}`).join(' '));
   console.log(
     `${String(rows).padStart(6)} rows  redraw median ${f(median(total))} ms  p90 ${f(percentile(total, 90))} ms` +
       `  (timer task median ${f(median(task))} ms, next frame median ${f(median(frame))} ms, ${samples.length} redraws)`,
