@@ -259,6 +259,9 @@ describe('stopping', () => {
     });
     await page.click('#run');
     await page.waitForFunction(() => document.querySelector('#rows .rowbar i')?.style.width === '25%');
+    await settle(page, 200); // the bar's growth ends
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.screenshot({ path: join(ARTIFACTS, 'page-running.png') });
     await page.click('#stop');
     // Three ends with the stop; the run waits before Two so its event is drawn first.
     await page.evaluate(() => {
@@ -283,6 +286,7 @@ describe('stopping', () => {
       ['Two.xlsx', 'stopped', 'c-save said', 'not started: the run was stopped'],
     ]);
     assert.match(await text(page, '#kpi'), /· 0 written, 0 unchanged, 3 not written$/);
+    await page.screenshot({ path: join(ARTIFACTS, 'page-stopped.png') });
     await page.close();
   });
 });
@@ -374,6 +378,9 @@ describe('redraws during a run', () => {
     });
     assert.equal(kept, true, 'the rows are the ones built when the files were queued');
     assert.ok((await rowsOf(page)).every((row) => row.result.endsWith('smaller')));
+    await settle(page, 700); // the rail's rows end their moves
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.screenshot({ path: join(ARTIFACTS, 'page-done.png') });
     await page.close();
   });
 });
