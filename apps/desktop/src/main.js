@@ -765,7 +765,6 @@ function planReductions() {
     const listTop = el.reductions.getBoundingClientRect().top;
     const listOffset = el.reductions.offsetTop;
     places = {
-      rank: new Map(shown.map((row, index) => [row.dataset.slug, index])),
       seen: new Map(shown.map((row) => [row.dataset.slug, row.getBoundingClientRect().top - listTop])),
       slots: shown.map((row) => row.offsetTop - listOffset),
     };
@@ -798,11 +797,12 @@ function renderReductions(plan) {
   if (plan.places) moveFromOldPlaces(plan);
 }
 
-// A row that changed rank is drawn first where it was seen, then travels to
-// its new place; rows that kept their rank go on as they were.
+// Every row that is not where it was seen (it changed rank, or it was still
+// on its way) is drawn first where it was seen, then travels to its new
+// place. Reordering the list ends the moves under way, so a row that kept
+// its rank but was still moving is placed the same way.
 function moveFromOldPlaces({ ranked, places }) {
   ranked.forEach(({ entry }, index) => {
-    if (places.rank.get(entry.slug) === index) return;
     const seen = places.seen.get(entry.slug);
     const slot = places.slots[index];
     if (seen === undefined || slot === undefined) return;
