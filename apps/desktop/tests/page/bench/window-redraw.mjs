@@ -6,8 +6,9 @@
 //
 // The test build of the application runs under Xvfb and runs a script in its
 // page (KORVANE_TEST_SCRIPT) that queues copies of one small fixture, runs them
-// into a scratch folder and times each redraw (the page's 160 ms timer) as
-// bench/redraw.mjs does: the timer's task plus the rendering of the next frame.
+// into a scratch folder and times each redraw: the task of the page's 160 ms
+// timer, the script with any layout it forces. (The frame after it cannot be
+// timed apart here: the run's events queue up in the same thread.)
 import { spawn } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -45,14 +46,7 @@ async function until(condition, ms) {
       return plainSetTimeout(() => {
         const start = performance.now();
         callback(...rest);
-        const sample = { task: performance.now() - start, frame: null };
-        samples.push(sample);
-        requestAnimationFrame(() => {
-          const frameStart = performance.now();
-          const channel = new MessageChannel();
-          channel.port1.onmessage = () => (sample.frame = performance.now() - frameStart);
-          channel.port2.postMessage(null);
-        });
+        samples.push(performance.now() - start);
       }, delay);
     };
     document.querySelector('#add').click();
@@ -62,7 +56,7 @@ async function until(condition, ms) {
     samples.length = 0;
     document.querySelector('#run').click();
     await until(() => document.querySelector('#kpi').textContent.startsWith('saved '), 1800000);
-    outcome = { ok: true, samples: samples.filter((s) => s.frame !== null), kpi: document.querySelector('#kpi').textContent };
+    outcome = { ok: true, samples, kpi: document.querySelector('#kpi').textContent };
   } catch (error) {
     outcome = { ok: false, error: String(error && error.stack || error) };
   }
@@ -119,11 +113,10 @@ try {
   await new Promise((resolve) => child.on('exit', resolve));
   const outcome = JSON.parse(readFileSync(resultPath, 'utf8'));
   if (!outcome.ok) throw new Error(outcome.error);
-  const total = outcome.samples.map((s) => s.task + s.frame);
+  const tasks = outcome.samples;
   console.log(
-    `${count} workbooks in the window: redraw median ${median(total).toFixed(1)} ms` +
-      ` (timer task median ${median(outcome.samples.map((s) => s.task)).toFixed(1)} ms,` +
-      ` next frame median ${median(outcome.samples.map((s) => s.frame)).toFixed(1)} ms, ${total.length} redraws)`,
+    `${count} workbooks in the window: redraw task median ${median(tasks).toFixed(1)} ms,` +
+      ` max ${Math.max(...tasks).toFixed(1)} ms (${tasks.length} redraws)`,
   );
   console.log(outcome.kpi);
 } finally {
