@@ -54,13 +54,14 @@ const state = {
   report: null, // the last successful run's reply
   reportOutput: null, // the folder that run wrote into
   notRead: 0, // checked files the last run could not read (no entry in its reply)
+  stopping: false, // Stop was pressed during the current run
+  finishedAtStop: new Set(), // files whose final result had come in when Stop was pressed
 };
 
 let runCount = 0; // raised when a run starts; a queue reply from before it is stale
 let queueTail = Promise.resolve(); // each batch of added paths waits for the previous reply
 let redrawPending = null;
 let railSignature = '';
-const lastFill = new Map(); // path -> percent drawn, so a rebuilt bar grows from there
 
 let el = null;
 
@@ -92,7 +93,9 @@ function human(bytes) {
   const units = ['KB', 'MB', 'GB', 'TB'];
   let value = bytes / 1000;
   let unit = 0;
-  while (value >= 1000 && unit < units.length - 1) {
+  // The unit follows the value as written: 999,950 bytes round to 1000.0 KB,
+  // which reads as 1.0 MB.
+  while (Number(value.toFixed(1)) >= 1000 && unit < units.length - 1) {
     value /= 1000;
     unit += 1;
   }
@@ -210,6 +213,13 @@ function unreadableLine(report, path) {
   return lines.find((line) => typeof line === 'string' && line.startsWith(`${path}: `)) ?? '';
 }
 
+// A workbook that Stop caught halfway ends as a failure of the engine ("other"),
+// not as one that never started; the page tells the two apart by when its
+// end came: it had not ended when Stop was pressed.
+function cutByStop(path, outcome, why) {
+  return state.stopping && outcome === 'failed' && why === 'other' && !state.finishedAtStop.has(path);
+}
+
 function takeReport(report, sentPaths) {
   state.report = report;
   const answered = new Set();
@@ -224,6 +234,7 @@ function takeReport(report, sentPaths) {
       after_bytes: entry.after_bytes,
       before_bytes: entry.before_bytes,
       detail,
+      stopped: cutByStop(entry.path, entry.outcome, entry.why),
     });
   }
   const missing = sentPaths.filter((path) => !answered.has(path));
@@ -242,9 +253,8 @@ async function run() {
   state.runError = null;
   state.results.clear();
   state.savings.clear();
-  lastFill.clear();
-  el.stop.disabled = false;
-  el.stop.textContent = 'Stop';
+  state.stopping = false;
+  state.finishedAtStop.clear();
   render();
   try {
     const report = await shell.call('run_batch', {
@@ -264,9 +274,12 @@ async function run() {
 }
 
 function stop() {
-  if (!isRunning()) return;
-  el.stop.disabled = true;
-  el.stop.textContent = 'Stopping…';
+  if (!isRunning() || state.stopping) return;
+  state.stopping = true;
+  for (const [path, result] of state.results) {
+    if (result.outcome) state.finishedAtStop.add(path);
+  }
+  drawStop();
   shell.call('stop').catch(() => {});
 }
 
@@ -303,7 +316,14 @@ function onFileStep(payload) {
     } else if (payload.outcome === 'shrunk') {
       state.savings.set(path, new Map());
     }
-    if (!late) state.results.set(path, { outcome: payload.outcome, after_bytes: payload.after_bytes, why: payload.why });
+    if (!late) {
+      state.results.set(path, {
+        outcome: payload.outcome,
+        after_bytes: payload.after_bytes,
+        why: payload.why,
+        stopped: cutByStop(path, payload.outcome, payload.why),
+      });
+    }
   } else {
     state.results.set(path, { fraction: payload.fraction ?? null });
   }
@@ -324,59 +344,112 @@ function dropPaths(payload) {
 }
 
 // ---- Rendering ----
+//
+// A redraw changes only what differs from what is on screen: the rows, the
+// rail's rows and the summary stay in the document and are updated in place.
+// It reads no layout after it has written: the rail's one look at positions
+// comes first, and a bar or a rail row that has to start a transition gets its
+// end value two frames later instead of by forcing a layout.
+
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+function setClass(element, className) {
+  if (element.className !== className) element.className = className;
+}
+
+function setHidden(element, hidden) {
+  if (element.hidden !== hidden) element.hidden = hidden;
+}
+
+function setDisabled(element, disabled) {
+  if (element.disabled !== disabled) element.disabled = disabled;
+}
+
+// Runs `step` at the second frame from now: the first frame draws the start
+// of a transition, so a value set in the second one moves from there.
+const nextFrameSteps = [];
+let framesPending = false;
+
+function afterNextFrame(step) {
+  nextFrameSteps.push(step);
+  if (framesPending) return;
+  framesPending = true;
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      framesPending = false;
+      for (const pending of nextFrameSteps.splice(0)) pending();
+    }),
+  );
+}
 
 function render() {
+  // Reads first: the rail notes where its rows are before anything changes.
+  const railPlan = planReductions();
+
   const running = isRunning();
   const queued = state.files.length;
 
-  el.clear.disabled = queued === 0 || running;
-  el.stop.hidden = !running;
-  el.openOut.hidden = !(state.phase === 'done' && state.reportOutput && state.report && state.report.shrunk > 0);
+  setDisabled(el.clear, queued === 0 || running);
+  setHidden(el.stop, !running);
+  drawStop();
+  setHidden(el.openOut, !(state.phase === 'done' && state.reportOutput && state.report && state.report.shrunk > 0));
 
   renderSummary();
-  renderReductions();
+  renderReductions(railPlan);
   renderRows();
 
   el.dest.classList.toggle('wants', !state.output);
-  el.destPath.textContent = state.output ?? 'no folder chosen';
+  setText(el.destPath, state.output ?? 'no folder chosen');
 
   const writing = state.checked.size;
-  el.run.disabled = runDisabled();
-  if (running) el.run.textContent = 'Writing…';
-  else if (writing === 0) el.run.textContent = 'Shrink';
-  else el.run.textContent = `Shrink ${writing} ${writing === 1 ? 'workbook' : 'workbooks'}`;
+  setDisabled(el.run, runDisabled());
+  if (running) setText(el.run, 'Writing…');
+  else if (writing === 0) setText(el.run, 'Shrink');
+  else setText(el.run, `Shrink ${writing} ${writing === 1 ? 'workbook' : 'workbooks'}`);
 
-  el.checkAll.className = state.checked.size === checkable().length ? 'cb on' : 'cb';
+  setClass(el.checkAll, state.checked.size === checkable().length ? 'cb on' : 'cb');
 
   renderSkipped();
 }
 
+function drawStop() {
+  setDisabled(el.stop, state.stopping);
+  setText(el.stop, state.stopping ? 'Stopping…' : 'Stop');
+}
+
+let summaryKey = null;
+
 function renderSummary() {
-  const parts = [];
-  const bold = (text, className) => parts.push(make('b', className, text));
-  const plain = (text) => parts.push(document.createTextNode(text));
+  const parts = []; // [text, bold, class]
   const report = state.report;
   const queued = state.files.length;
   const writing = state.checked.size;
 
   if (isRunning()) {
-    bold(`${state.savings.size} of ${writing} written`);
+    parts.push([`${state.savings.size} of ${writing} written`, true]);
   } else if (state.phase === 'done' && report) {
     const before = report.total_before_bytes;
     const after = report.total_after_bytes;
     const failed = (report.failed ?? 0) + state.notRead;
     const counts = [`${report.shrunk} written`, `${report.unchanged} unchanged`];
     if (failed > 0) counts.push(`${failed} not written`);
-    plain('saved ');
-    bold(human(Math.max(0, before - after)), 'good');
-    plain(` · ${human(before)} → ${human(after)} · ${Number(report.elapsed_seconds).toFixed(1)}s · ${counts.join(', ')}`);
+    parts.push(['saved ', false]);
+    parts.push([human(Math.max(0, before - after)), true, 'good']);
+    parts.push([` · ${human(before)} → ${human(after)} · ${Number(report.elapsed_seconds).toFixed(1)}s · ${counts.join(', ')}`, false]);
   } else if (queued > 0) {
-    if (writing === queued) bold(queued === 1 ? '1 workbook' : `${queued} workbooks`);
-    else bold(`${writing} of ${queued} queued`);
+    if (writing === queued) parts.push([queued === 1 ? '1 workbook' : `${queued} workbooks`, true]);
+    else parts.push([`${writing} of ${queued} queued`, true]);
     const totalBytes = state.files.reduce((sum, file) => sum + (file.bytes ?? 0), 0);
-    plain(` · ${human(totalBytes)}`);
+    parts.push([` · ${human(totalBytes)}`, false]);
   }
-  el.kpi.replaceChildren(...parts);
+  const key = JSON.stringify(parts);
+  if (key === summaryKey) return;
+  summaryKey = key;
+  el.kpi.replaceChildren(
+    ...parts.map(([text, bold, className]) => (bold ? make('b', className, text) : document.createTextNode(text))),
+  );
 }
 
 function saidOf(file, result) {
@@ -384,6 +457,7 @@ function saidOf(file, result) {
   if (!result) return state.checked.has(file.path) ? null : { text: 'left out', tone: 'said' };
   if (result.outcome === 'unchanged') return { text: 'already smallest', tone: 'said' };
   if (result.outcome !== 'failed') return null;
+  if (result.stopped) return { text: 'stopped', tone: 'said' };
   switch (result.why) {
     case 'destination_taken':
       return { text: 'already in that folder', tone: 'said' };
@@ -396,75 +470,183 @@ function saidOf(file, result) {
   }
 }
 
-function fillResult(cell, file, grow) {
-  const result = state.results.get(file.path);
-  if (result && 'fraction' in result) {
+// One queued file's row as it stands in the document, and what it shows now,
+// so that a redraw writes only what changed.
+let rowViews = new Map(); // path -> view
+const viewOfRow = new WeakMap(); // row element -> view
+let drawnFiles = null; // the `files` list the rows were laid out for
+let drawnShowFrom = false;
+
+function makeRowView(file) {
+  const row = make('div', 'tr');
+  const view = {
+    file,
+    row,
+    cb: make('i', 'cb'),
+    name: make('div', 'c-name', file.name),
+    from: null,
+    size: make('div', 'c-size'),
+    save: make('div', 'c-save'),
+    drawnFile: null, // the file, check and result the row shows
+    checked: false,
+    result: undefined,
+    look: '', // what the result cell holds, as a key
+    fill: null, // the progress fill while the cell holds a bar
+    fillWidth: 0, // the width last written to the fill
+    fillTarget: 0,
+    growing: false, // a new bar waits for its first frame before it grows
+  };
+  row.append(view.cb, view.name, view.size, view.save);
+  viewOfRow.set(row, view);
+  return view;
+}
+
+function placeFromCell(view, showFrom) {
+  if (showFrom && !view.from) {
+    view.from = make('div', 'c-from', view.file.source);
+    view.name.after(view.from);
+  } else if (!showFrom && view.from) {
+    view.from.remove();
+    view.from = null;
+  }
+}
+
+// Rows are kept by path: a new queue reply reuses the rows of paths it still
+// lists and puts them in its order.
+function layOutRows(showFrom) {
+  const views = new Map();
+  const fragment = document.createDocumentFragment();
+  for (const file of state.files) {
+    let view = rowViews.get(file.path);
+    if (!view) view = makeRowView(file);
+    if (view.file !== file) {
+      view.file = file;
+      setText(view.name, file.name);
+      if (view.from) setText(view.from, file.source);
+    }
+    placeFromCell(view, showFrom);
+    views.set(file.path, view);
+    fragment.append(view.row);
+  }
+  rowViews = views;
+  el.rows.replaceChildren(fragment);
+  drawnFiles = state.files;
+  drawnShowFrom = showFrom;
+}
+
+function drawBar(view, fraction) {
+  const target = Math.round((fraction ?? 0) * 100);
+  if (!view.fill) {
     const bar = make('span', 'rowbar');
-    const fill = make('i');
-    const target = Math.round((result.fraction ?? 0) * 100);
-    const from = lastFill.get(file.path) ?? 0;
-    fill.style.width = `${from}%`;
-    if (from !== target) grow.push(() => (fill.style.width = `${target}%`));
-    lastFill.set(file.path, target);
-    bar.append(fill);
-    cell.append(bar);
+    view.fill = make('i');
+    view.fill.style.width = '0%';
+    view.fillWidth = 0;
+    bar.append(view.fill);
+    setClass(view.save, 'c-save');
+    view.save.removeAttribute('title');
+    view.save.replaceChildren(bar);
+    view.look = 'bar';
+    if (target !== 0) {
+      view.growing = true;
+      afterNextFrame(() => growBar(view));
+    }
+  }
+  view.fillTarget = target;
+  if (!view.growing && view.fillWidth !== target) {
+    view.fill.style.width = `${target}%`;
+    view.fillWidth = target;
+  }
+}
+
+function growBar(view) {
+  view.growing = false;
+  if (!view.fill || view.fillWidth === view.fillTarget) return;
+  view.fill.style.width = `${view.fillTarget}%`;
+  view.fillWidth = view.fillTarget;
+}
+
+function drawResult(view, result) {
+  const file = view.file;
+  if (result && 'fraction' in result) {
+    drawBar(view, result.fraction);
     return;
   }
+  let look = '';
+  let shrunk = null;
+  let said = null;
+  let title = '';
   if (result && result.outcome === 'shrunk' && typeof result.after_bytes === 'number') {
-    cell.append(make('b', 'num', human(result.after_bytes)));
     // The base is the size the run read, from its reply; until the reply
     // comes the file's size at the run is not known.
-    if (typeof result.before_bytes === 'number') {
-      const share = percent(result.before_bytes - result.after_bytes, result.before_bytes);
-      if (share) cell.append(make('span', 'pct', `${share} smaller`));
+    let share = '';
+    if (typeof result.before_bytes === 'number') share = percent(result.before_bytes - result.after_bytes, result.before_bytes);
+    shrunk = { size: human(result.after_bytes), share };
+    look = `shrunk\n${shrunk.size}\n${share}`;
+  } else {
+    said = saidOf(file, result);
+    if (said) {
+      title = result && typeof result.detail === 'string' ? result.detail : '';
+      look = `said\n${said.text}\n${said.tone}\n${title}`;
     }
-    return;
   }
-  const said = saidOf(file, result);
-  if (!said) return;
-  cell.classList.add(said.tone);
-  cell.textContent = said.text;
-  const detail = result && typeof result.detail === 'string' ? result.detail : '';
-  if (detail) cell.title = detail;
+  if (look === view.look) return;
+  view.look = look;
+  view.fill = null;
+  view.growing = false;
+  setClass(view.save, said ? `c-save ${said.tone}` : 'c-save');
+  if (title) view.save.title = title;
+  else view.save.removeAttribute('title');
+  if (shrunk) {
+    view.save.replaceChildren(make('b', 'num', shrunk.size));
+    if (shrunk.share) view.save.append(make('span', 'pct', `${shrunk.share} smaller`));
+  } else {
+    view.save.textContent = said ? said.text : '';
+  }
+}
+
+// A row is drawn again only when its file, its check or its result changed
+// since it was last drawn; a result is replaced, never changed in place.
+function drawRow(view) {
+  const path = view.file.path;
+  const checked = state.checked.has(path);
+  const result = state.results.get(path);
+  if (view.drawnFile === view.file && view.checked === checked && view.result === result) return;
+  view.checked = checked;
+  view.result = result;
+  setClass(view.row, checked ? 'tr' : 'tr out');
+  setClass(view.cb, checked ? 'cb on' : 'cb');
+  if (view.drawnFile !== view.file) {
+    view.drawnFile = view.file;
+    setText(view.size, human(view.file.bytes ?? 0));
+  }
+  drawResult(view, result);
 }
 
 function renderRows() {
-  const sources = new Set(state.files.map((file) => file.source));
-  const showFrom = sources.size > 1;
-  el.fromHead.hidden = !showFrom;
-
-  const grow = [];
-  const rows = state.files.map((file) => {
-    const checked = state.checked.has(file.path);
-    const row = make('div', checked ? 'tr' : 'tr out');
-    row.append(make('i', checked ? 'cb on' : 'cb'));
-    row.append(make('div', 'c-name', file.name));
-    if (showFrom) row.append(make('div', 'c-from', file.source));
-    row.append(make('div', 'c-size', human(file.bytes ?? 0)));
-    const cell = make('div', 'c-save');
-    fillResult(cell, file, grow);
-    row.append(cell);
-    row.addEventListener('click', () => toggleRow(file));
-    return row;
-  });
-  el.rows.replaceChildren(...rows);
-  if (grow.length > 0) {
-    // One layout pass fixes the bars' starting widths, so each fill's
-    // transition runs from where the previous render left it.
-    void el.rows.offsetHeight;
-    for (const step of grow) step();
+  if (state.files !== drawnFiles) {
+    // The From column shows only when the files come from more than one folder.
+    const sources = new Set(state.files.map((file) => file.source));
+    layOutRows(sources.size > 1);
   }
+  setHidden(el.fromHead, !drawnShowFrom);
+  for (const view of rowViews.values()) drawRow(view);
 
-  el.thead.hidden = state.files.length === 0;
-  el.empty.hidden = state.files.length > 0;
+  setHidden(el.thead, state.files.length === 0);
+  setHidden(el.empty, state.files.length > 0);
+}
+
+function onRowClick(event) {
+  const row = event.target instanceof Element ? event.target.closest('.tr') : null;
+  const view = row ? viewOfRow.get(row) : undefined;
+  if (view) toggleRow(view.file);
 }
 
 function renderSkipped() {
   const lines = state.runError !== null ? [state.runError] : state.skipped;
-  el.skipped.hidden = lines.length === 0;
-  if (lines.length === 1) el.skipped.textContent = lines[0];
-  else if (lines.length > 1) el.skipped.textContent = `${lines.length} paths were skipped: ${lines.slice(0, 2).join('; ')}…`;
-  else el.skipped.textContent = '';
+  setHidden(el.skipped, lines.length === 0);
+  if (lines.length === 1) setText(el.skipped, lines[0]);
+  else if (lines.length > 1) setText(el.skipped, `${lines.length} paths were skipped: ${lines.slice(0, 2).join('; ')}…`);
+  else setText(el.skipped, '');
 }
 
 // ---- Reductions rail and tip ----
@@ -497,15 +679,17 @@ function risk(safety) {
   return safety === 'lossless' || safety === 'visibly_lossless' ? 'green' : 'yellow';
 }
 
-function reductionTotal(slug) {
-  let bytes = 0;
-  let files = 0;
+function reductionTotals() {
+  const totals = new Map();
   for (const perFile of state.savings.values()) {
-    const amount = perFile.get(slug) ?? 0;
-    bytes += amount;
-    if (amount > 0) files += 1;
+    for (const [slug, amount] of perFile) {
+      const total = totals.get(slug) ?? { bytes: 0, files: 0 };
+      total.bytes += amount ?? 0;
+      if (amount > 0) total.files += 1;
+      totals.set(slug, total);
+    }
   }
-  return { bytes, files };
+  return totals;
 }
 
 function reductionFacts(slug, total, measured) {
@@ -521,25 +705,26 @@ function reductionFacts(slug, total, measured) {
   return facts.join(' ');
 }
 
-function buildReductionRow({ entry, total }, measured) {
-  const slug = entry.slug;
-  const on = state.on.has(slug);
-  const colour = risk(entry.safety);
-  const title = SHORT[slug] ?? slug;
-  const facts = reductionFacts(slug, total, measured);
+// The rail's rows by slug, built once from the catalogue and updated in place.
+const railViews = new Map();
 
-  const row = make('div', `red ${colour}${on ? '' : ' dim'}`);
+function makeReductionView(entry) {
+  const slug = entry.slug;
+  const title = SHORT[slug] ?? slug;
+  const row = make('div', 'red');
   row.dataset.slug = slug;
   const top = make('div', 'top');
-  top.append(make('i', `dotc ${colour}`));
-  top.append(make('i', on ? 'sw on' : 'sw'));
-  top.append(make('div', 't', title));
-  let amount = '';
-  if (measured) amount = total.bytes > 0 ? human(total.bytes) : '—';
-  top.append(make('div', on && total.bytes > 0 ? 'amt' : 'amt off', amount));
+  const view = {
+    row,
+    dot: make('i'),
+    sw: make('i'),
+    amt: make('div'),
+    facts: '',
+    moves: 0, // counts the moves begun, so a superseded one does not finish
+  };
+  top.append(view.dot, view.sw, make('div', 't', title), view.amt);
   row.append(top);
-
-  row.addEventListener('pointerenter', () => showTip(row, title, entry.describe ?? '', facts));
+  row.addEventListener('pointerenter', () => showTip(row, title, entry.describe ?? '', view.facts));
   row.addEventListener('pointerleave', hideTip);
   row.addEventListener('click', () => {
     if (isRunning()) return;
@@ -548,12 +733,17 @@ function buildReductionRow({ entry, total }, measured) {
     hideTip();
     render();
   });
-  return row;
+  railViews.set(slug, view);
+  return view;
 }
 
-function renderReductions() {
+// What the rail should show, and, when its order changes, where its rows are
+// on screen now (taken before the redraw writes anything).
+function planReductions() {
   const measured = state.savings.size > 0;
-  const ranked = state.catalog.map((entry, index) => ({ entry, index, total: reductionTotal(entry.slug) }));
+  const totals = reductionTotals();
+  const none = { bytes: 0, files: 0 };
+  const ranked = state.catalog.map((entry, index) => ({ entry, index, total: totals.get(entry.slug) ?? none }));
   ranked.sort((a, b) => {
     if (measured) return b.total.bytes - a.total.bytes || b.total.files - a.total.files || a.index - b.index;
     const byRisk = (risk(a.entry.safety) === 'green' ? 0 : 1) - (risk(b.entry.safety) === 'green' ? 0 : 1);
@@ -563,29 +753,71 @@ function renderReductions() {
   const signature = ranked
     .map(({ entry, total }) => `${entry.slug}:${total.bytes}:${state.on.has(entry.slug) ? 1 : 0}`)
     .join('|');
-  // Rebuilding on every redraw would restart a row's move halfway.
-  if (signature === railSignature && el.reductions.children.length > 0) return;
-  railSignature = signature;
+  // Redrawing the rows on every redraw would restart a row's move halfway.
+  if (signature === railSignature && el.reductions.children.length > 0) return null;
 
-  const before = new Map();
-  for (const row of el.reductions.children) before.set(row.dataset.slug, row.getBoundingClientRect().top);
-
-  const rows = ranked.map((item) => buildReductionRow(item, measured));
-  el.reductions.replaceChildren(...rows);
-
-  for (const row of rows) {
-    const was = before.get(row.dataset.slug);
-    if (was === undefined) continue;
-    const shift = was - row.getBoundingClientRect().top;
-    if (Math.abs(shift) < 1) continue;
-    row.style.transition = 'none';
-    row.style.transform = `translateY(${shift}px)`;
-    requestAnimationFrame(() => {
-      void row.offsetHeight; // the shifted place is where the move starts
-      row.style.transition = MOVE_TRANSITION;
-      row.style.transform = '';
-    });
+  const shown = [...el.reductions.children];
+  let places = null;
+  const reordered = shown.length > 0 && ranked.some(({ entry }, index) => shown[index]?.dataset.slug !== entry.slug);
+  if (reordered) {
+    // Where each row is seen (its move so far included) and where each
+    // place in the list is, both from the top of the list.
+    const listTop = el.reductions.getBoundingClientRect().top;
+    const listOffset = el.reductions.offsetTop;
+    places = {
+      seen: new Map(shown.map((row) => [row.dataset.slug, row.getBoundingClientRect().top - listTop])),
+      slots: shown.map((row) => row.offsetTop - listOffset),
+    };
   }
+  return { ranked, measured, signature, places };
+}
+
+function renderReductions(plan) {
+  if (!plan) return;
+  railSignature = plan.signature;
+
+  const rows = [];
+  for (const { entry, total } of plan.ranked) {
+    const view = railViews.get(entry.slug) ?? makeReductionView(entry);
+    const on = state.on.has(entry.slug);
+    const colour = risk(entry.safety);
+    setClass(view.row, `red ${colour}${on ? '' : ' dim'}`);
+    setClass(view.dot, `dotc ${colour}`);
+    setClass(view.sw, on ? 'sw on' : 'sw');
+    let amount = '';
+    if (plan.measured) amount = total.bytes > 0 ? human(total.bytes) : '—';
+    setClass(view.amt, on && total.bytes > 0 ? 'amt' : 'amt off');
+    setText(view.amt, amount);
+    view.facts = reductionFacts(entry.slug, total, plan.measured);
+    rows.push(view.row);
+  }
+  const shown = el.reductions.children;
+  if (rows.length !== shown.length || rows.some((row, index) => shown[index] !== row)) el.reductions.append(...rows);
+
+  if (plan.places) moveFromOldPlaces(plan);
+}
+
+// Every row that is not where it was seen (it changed rank, or it was still
+// on its way) is drawn first where it was seen, then travels to its new
+// place. Reordering the list ends the moves under way, so a row that kept
+// its rank but was still moving is placed the same way.
+function moveFromOldPlaces({ ranked, places }) {
+  ranked.forEach(({ entry }, index) => {
+    const seen = places.seen.get(entry.slug);
+    const slot = places.slots[index];
+    if (seen === undefined || slot === undefined) return;
+    const shift = seen - slot;
+    if (Math.abs(shift) < 1) return;
+    const view = railViews.get(entry.slug);
+    const move = ++view.moves;
+    view.row.style.transition = 'none';
+    view.row.style.transform = `translateY(${shift}px)`;
+    afterNextFrame(() => {
+      if (view.moves !== move) return;
+      view.row.style.transition = MOVE_TRANSITION;
+      view.row.style.transform = '';
+    });
+  });
 }
 
 function showTip(row, title, describe, facts) {
@@ -651,6 +883,7 @@ async function main() {
   el.openOut.addEventListener('click', showCopies);
   el.run.addEventListener('click', run);
   el.checkAll.addEventListener('click', toggleAll);
+  el.rows.addEventListener('click', onRowClick);
 
   await shell.listen('file-step', onFileStep);
   await shell.listen(shell.events.dragEnter, () => document.body.classList.add('dragging'));

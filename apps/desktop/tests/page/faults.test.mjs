@@ -1,9 +1,16 @@
 // The page's behaviour where the straightforward reading goes wrong: runs
 // that overlap additions, files the run could not read, a destination changed
-// after a run, old error lines and sizes that changed since queueing.
+// after a run, old error lines, sizes that changed since queueing, sizes at a
+// unit's edge, a Stop that cuts a workbook off, the narrowest window, and
+// redraws that must neither rebuild the rows nor force a layout.
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { calls, isHidden, rowsOf, settle, startBrowser, text, waitForRunEnd } from './harness.mjs';
+
+const ARTIFACTS = process.env.KORVANE_ARTIFACTS ?? join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', '..', 'build', 'artifacts');
 
 const FILES = {
   '/in/One.xlsx': 100_000,
@@ -21,13 +28,13 @@ after(async () => {
   await browser?.close();
 });
 
-async function openReady(paths = ['/in']) {
+async function openReady(paths = ['/in'], files = FILES) {
   const page = await browser.open({
-    setup: (bridge, files) => {
-      bridge.files = files;
+    setup: (bridge, given) => {
+      bridge.files = given;
       bridge.nextFolder = '/out';
     },
-    setupArg: FILES,
+    setupArg: files,
   });
   await page.waitForSelector('#reductions .red');
   await page.click('#choose-out');
@@ -217,6 +224,163 @@ describe('after a run', () => {
       ],
     );
     assert.equal(await text(page, '#kpi'), '0 of 3 written');
+    await page.close();
+  });
+});
+
+describe('sizes', () => {
+  it('picks the unit after rounding to one decimal, and a size stays on one line', async () => {
+    const sizes = [
+      ['a', 999_949, '999.9 KB'],
+      ['b', 999_950, '1.0 MB'],
+      ['c', 999_999, '1.0 MB'],
+      ['d', 999_950_000, '1.0 GB'],
+      ['e', 999_999_999_999, '1.0 TB'],
+      ['f', 999_950_000_000_000, '1000.0 TB'],
+      ['g', 12_345_678_900_000_000, '12345.7 TB'],
+    ];
+    const page = await openReady(['/sizes'], Object.fromEntries(sizes.map(([name, bytes]) => [`/sizes/${name}.xlsx`, bytes])));
+    const cells = await page.$$eval('#rows .c-size', (found) =>
+      found.map((cell) => ({ text: cell.textContent, height: cell.getBoundingClientRect().height })),
+    );
+    assert.deepEqual(cells.map((cell) => cell.text), sizes.map(([, , shown]) => shown));
+    const line = await page.$eval('#rows .tr', (row) => parseFloat(getComputedStyle(row).fontSize) * 1.5);
+    for (const cell of cells) assert.ok(cell.height <= line + 0.5, `${cell.text} takes ${cell.height} px`);
+    await page.close();
+  });
+});
+
+describe('stopping', () => {
+  it('shows a workbook that Stop cut off halfway as stopped, and one that failed before the Stop as not written', async () => {
+    const page = await openReady();
+    await page.evaluate(() => {
+      window.__bridge.fileOutcome['One.xlsx'] = { outcome: 'failed', why: 'other', error: 'the archive is damaged' };
+      window.__bridge.pauseInFile = '/in/Three.xlsx';
+    });
+    await page.click('#run');
+    await page.waitForFunction(() => document.querySelector('#rows .rowbar i')?.style.width === '25%');
+    await settle(page, 200); // the bar's growth ends
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.screenshot({ path: join(ARTIFACTS, 'page-running.png') });
+    await page.click('#stop');
+    // Three ends with the stop; the run waits before Two so its event is drawn first.
+    await page.evaluate(() => {
+      window.__bridge.pauseAfterFiles = 2;
+      window.__bridge.paused = false;
+    });
+    await page.waitForFunction(() => window.__bridge.paused);
+    await settle(page, 250);
+    let rows = await rowsOf(page);
+    assert.deepEqual(rows.map((r) => [r.name, r.result, r.resultClass]), [
+      ['One.xlsx', 'not written', 'c-save bad'],
+      ['Three.xlsx', 'stopped', 'c-save said'],
+      ['Two.xlsx', '', 'c-save'],
+    ]);
+
+    await page.evaluate(() => (window.__bridge.paused = false));
+    await waitForRunEnd(page);
+    rows = await rowsOf(page);
+    assert.deepEqual(rows.map((r) => [r.name, r.result, r.resultClass, r.title]), [
+      ['One.xlsx', 'not written', 'c-save bad', 'the archive is damaged'],
+      ['Three.xlsx', 'stopped', 'c-save said', 'operation cancelled'],
+      ['Two.xlsx', 'stopped', 'c-save said', 'not started: the run was stopped'],
+    ]);
+    assert.match(await text(page, '#kpi'), /· 0 written, 0 unchanged, 3 not written$/);
+    await page.screenshot({ path: join(ARTIFACTS, 'page-stopped.png') });
+    await page.close();
+  });
+});
+
+describe('the narrowest window', () => {
+  it('cuts the summary after a run with an ellipsis on its one line; the strip keeps its height', async () => {
+    const page = await openReady();
+    await page.setViewportSize({ width: 860, height: 560 });
+    // The reply of a long run over ten thousand workbooks, for the three queued here.
+    await page.evaluate(() => {
+      const plain = window.korvane.invoke;
+      const files = ['/in/One.xlsx', '/in/Three.xlsx', '/in/Two.xlsx'].map((path) => ({
+        path, outcome: 'shrunk', why: null, before_bytes: 100_000, after_bytes: 60_000,
+      }));
+      const reply = {
+        files, total_before_bytes: 45_612_345_678, total_after_bytes: 33_312_345_678,
+        shrunk: 9876, unchanged: 100, failed: 24, elapsed_seconds: 1234.5,
+      };
+      window.korvane.invoke = (name, args) => (name === 'run_batch' ? Promise.resolve(reply) : plain.call(window.korvane, name, args));
+    });
+    await page.click('#run');
+    await page.waitForFunction(() => document.querySelector('#kpi').textContent.startsWith('saved'));
+    await settle(page, 250);
+    assert.equal(await text(page, '#kpi'), 'saved 12.3 GB · 45.6 GB → 33.3 GB · 1234.5s · 9876 written, 100 unchanged, 24 not written');
+    const look = await page.evaluate(() => {
+      const kpi = document.querySelector('#kpi');
+      const style = getComputedStyle(kpi);
+      return {
+        strip: document.querySelector('.strip').getBoundingClientRect().height,
+        tableTop: document.querySelector('.table').getBoundingClientRect().top,
+        height: kpi.getBoundingClientRect().height,
+        line: parseFloat(style.fontSize) * 1.5,
+        cut: kpi.scrollWidth > kpi.clientWidth,
+        overflow: [style.whiteSpace, style.overflow, style.textOverflow],
+      };
+    });
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.screenshot({ path: join(ARTIFACTS, 'page-narrow-done.png') });
+    assert.equal(look.strip, 47);
+    assert.equal(look.tableTop, 47);
+    assert.ok(look.height <= look.line + 0.5, `the summary takes ${look.height} px`);
+    assert.equal(look.cut, true, 'the summary is longer than the room it has');
+    assert.deepEqual(look.overflow, ['nowrap', 'hidden', 'ellipsis']);
+    await page.close();
+  });
+});
+
+// What the renderer did inside each redraw of the page (its 160 ms timer).
+async function redrawsTraced(page, action) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+  await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['devtools.timeline'] }, transferMode: 'ReportEvents' });
+  await action();
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  await complete;
+  await cdp.detach();
+  const redrawTimers = new Set(
+    events.filter((e) => e.name === 'TimerInstall' && e.args?.data?.timeout === 160).map((e) => e.args.data.timerId),
+  );
+  const fires = events.filter((e) => e.name === 'TimerFire' && e.ph === 'X' && redrawTimers.has(e.args?.data?.timerId));
+  return fires.map((fire) => ({
+    layouts: events.filter(
+      (e) => (e.name === 'Layout' || e.name === 'UpdateLayoutTree') && e.pid === fire.pid && e.tid === fire.tid &&
+        e.ts >= fire.ts && e.ts <= fire.ts + fire.dur,
+    ).length,
+  }));
+}
+
+describe('redraws during a run', () => {
+  it('keep every row element and force no layout, while the rail reorders', async () => {
+    const files = {};
+    for (let i = 0; i < 30; i += 1) files[`/many/Book${String(i).padStart(2, '0')}.xlsx`] = 10_000 + i;
+    const page = await openReady(['/many'], files);
+    await page.evaluate(() => {
+      window.firstRows = [...document.querySelectorAll('#rows .tr')];
+      window.__bridge.stepDelay = 20;
+    });
+    const redraws = await redrawsTraced(page, async () => {
+      await page.click('#run');
+      await waitForRunEnd(page);
+    });
+    assert.ok(redraws.length >= 5, `${redraws.length} redraws traced`);
+    assert.deepEqual(redraws.filter((redraw) => redraw.layouts > 0), [], 'no redraw forces a layout or a style pass');
+    const kept = await page.evaluate(() => {
+      const now = [...document.querySelectorAll('#rows .tr')];
+      return now.length === window.firstRows.length && now.every((row, index) => row === window.firstRows[index]);
+    });
+    assert.equal(kept, true, 'the rows are the ones built when the files were queued');
+    assert.ok((await rowsOf(page)).every((row) => row.result.endsWith('smaller')));
+    await settle(page, 700); // the rail's rows end their moves
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.screenshot({ path: join(ARTIFACTS, 'page-done.png') });
     await page.close();
   });
 });

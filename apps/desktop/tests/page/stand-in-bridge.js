@@ -38,6 +38,7 @@
     // reply; `pauseAfterFiles` sets it once that many files are done.
     paused: false,
     pauseAfterFiles: null,
+    pauseInFile: null, // a path: the run pauses after that file's first step
 
     emit(event, payload) {
       for (const handler of this.listeners[event] ?? []) handler(payload);
@@ -144,11 +145,16 @@
           bridge.emit('file-step', { path, fraction: 0, outcome: null, why: null, after_bytes: null, savings: [] });
           for (const fraction of [0.25, 0.5, 0.75]) {
             await sleep(bridge.stepDelay);
+            if (bridge.cancelled) break;
             bridge.emit('file-step', { path, fraction, outcome: null, why: null, after_bytes: null, savings: [] });
+            if (path === bridge.pauseInFile) bridge.paused = true;
             await checkpoint();
           }
           await sleep(bridge.stepDelay);
-          const result = outcomeFor(path, output, before);
+          // A stop halfway through a file ends it in the engine, as a failure.
+          const result = bridge.cancelled
+            ? { outcome: 'failed', why: 'other', after: before, error: 'operation cancelled' }
+            : outcomeFor(path, output, before);
           report = { path, before_bytes: before, after_bytes: result.after, savings: (result.savings ?? []).map((s) => ({ id: s.slug, bytes: s.bytes })), outcome: result.outcome };
           if (result.outcome === 'unchanged') report.reason = result.reason ?? 'already as small as this engine can make it';
           if (result.outcome === 'failed') Object.assign(report, { error: result.error ?? 'failed', why: result.why ?? 'other' });
