@@ -67,8 +67,11 @@ Result<engine::ProvenCandidate> Shrinker::run() {
       styles == workbook.metadata.end() ? std::set<std::uint32_t>() : styles::invisible_cell_formats(styles->second);
   SheetScans sheets;
   if (transforms::needs_sheet_scan(options_.selected)) {
+    const auto formats = options_.selected.contains(TransformId::ConditionalFormats)
+                             ? sheet::ConditionalFormatBlocks::Held
+                             : sheet::ConditionalFormatBlocks::Ignored;
     KORVANE_ASSIGN_OR_RETURN(sheets, scan_sheets(source_, workbook.members, workbook.metadata, invisible,
-                                                 options_.limits, progress_));
+                                                 options_.limits, progress_, formats));
   }
   const PlanContext context{workbook, workbook.metadata, options_.limits, sheets, invisible};
   KORVANE_ASSIGN_OR_RETURN(const Plan plan, transforms::plan(context, options_.selected));

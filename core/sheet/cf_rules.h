@@ -33,6 +33,23 @@ struct CfBlock {
   friend bool operator==(const CfBlock&, const CfBlock&) = default;
 };
 
+// A conditionalFormatting element that may join a merge, as the worksheet
+// scan holds it: what a merge takes from it besides its rule.
+struct CfCandidate {
+  std::uint32_t index = 0;     // its number among the worksheet element's conditionalFormatting children
+  std::uint32_t priority = 0;  // of its one rule
+  std::string sqref;
+  friend bool operator==(const CfCandidate&, const CfCandidate&) = default;
+};
+
+// The candidates whose one rule has the same body, in document order, and
+// the first one's element whole: a merge of them writes that element.
+struct CfRuleGroup {
+  CfBlock first;
+  std::vector<CfCandidate> candidates;  // the first one's included
+  friend bool operator==(const CfRuleGroup&, const CfRuleGroup&) = default;
+};
+
 namespace sheet {
 
 // The rules of one conditionalFormatting element's events, in the order in

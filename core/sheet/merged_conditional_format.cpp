@@ -41,6 +41,14 @@ CellRectangle spanning(CellRef a, CellRef b) {
 
 std::string corner(std::uint32_t column, std::uint32_t row) { return column_name(column) + std::to_string(row); }
 
+// A cell of the worksheet's grid: readers drop a range that names row 0 or
+// a row past the last, and a merge must not fold good ranges into it.
+std::optional<CellRef> parse_grid_cell(std::string_view piece) {
+  const auto ref = parse_piece(piece);
+  if (!ref || ref->row == 0 || ref->row > kMaxRow || ref->col == 0 || ref->col > kMaxColumn) return std::nullopt;
+  return ref;
+}
+
 }  // namespace
 
 bool sqref_fully_parses(std::string_view sqref) {
@@ -50,12 +58,12 @@ bool sqref_fully_parses(std::string_view sqref) {
     any = true;
     const std::size_t colon = token.find(':');
     if (colon == std::string_view::npos) {
-      all = all && parse_piece(token).has_value();
+      all = all && parse_grid_cell(token).has_value();
       return;
     }
     const std::string_view second = token.substr(colon + 1);
-    all = all && second.find(':') == std::string_view::npos && parse_piece(token.substr(0, colon)) &&
-          parse_piece(second);
+    all = all && second.find(':') == std::string_view::npos && parse_grid_cell(token.substr(0, colon)) &&
+          parse_grid_cell(second);
   });
   return any && all;
 }
@@ -68,12 +76,19 @@ bool block_may_merge(const CfBlock& block) {
     if (event.kind() == xml::EventKind::StartTag) ++open;
     if (event.kind() == xml::EventKind::EndTag && --open < 0) return false;
   }
-  if (open != 0) return false;
+  if (open != 0 || block.events.back().kind() != xml::EventKind::EndTag ||
+      block.events.back().name() != block.events.front().name()) {
+    return false;
+  }
   auto attributes = block.events.front().attributes();
   while (auto item = attributes.next()) {
     if (!item->ok() || item->value().name != "sqref") return false;
   }
   return sqref_fully_parses(block.sqref);
+}
+
+bool may_join_merge(const CfBlock& block) {
+  return block.rules.size() == 1 && block.rules.front().mergeable() && block_may_merge(block);
 }
 
 std::vector<CellRectangle> sqref_rectangles(std::string_view sqref) {
@@ -124,22 +139,18 @@ std::string merged_sqref(std::vector<CellRectangle> rectangles) {
   return text;
 }
 
-std::vector<xml::OwnedEvent> merged_conditional_format(const std::vector<const CfBlock*>& blocks) {
-  std::optional<std::uint32_t> priority;
-  std::vector<CellRectangle> rectangles;
-  for (const CfBlock* block : blocks) {
-    for (const CfRule& rule : block->rules) priority = std::min(priority.value_or(rule.priority), rule.priority);
-    const auto more = sqref_rectangles(block->sqref);
-    rectangles.insert(rectangles.end(), more.begin(), more.end());
-  }
-  const std::string sqref = merged_sqref(std::move(rectangles));
-  const std::string priority_text = std::to_string(priority.value_or(0));
+namespace {
 
+// `element`'s events with its sqref and every rule's priority set.
+std::vector<xml::OwnedEvent> rewritten_element(const CfBlock& element, const std::string& sqref,
+                                               std::uint32_t priority) {
+  const std::string priority_text = std::to_string(priority);
   std::vector<xml::OwnedEvent> events;
-  events.reserve(blocks.front()->events.size());
-  for (const xml::OwnedEvent& event : blocks.front()->events) {
+  events.reserve(element.events.size());
+  for (const xml::OwnedEvent& event : element.events) {
     const std::string_view name = local_name(event.name());
-    if (event.kind() == xml::EventKind::StartTag && name == "conditionalFormatting") {
+    // Only the element's own tag: one inside an extension is content.
+    if (events.empty() && event.kind() == xml::EventKind::StartTag && name == "conditionalFormatting") {
       events.push_back(set_attribute(event.view(), "sqref", sqref));
     } else if (event.view().is_start_or_empty_tag() && name == "cfRule") {
       events.push_back(set_attribute(event.view(), "priority", priority_text));
@@ -148,6 +159,31 @@ std::vector<xml::OwnedEvent> merged_conditional_format(const std::vector<const C
     }
   }
   return events;
+}
+
+}  // namespace
+
+std::vector<xml::OwnedEvent> merged_conditional_format(const std::vector<const CfBlock*>& blocks) {
+  std::optional<std::uint32_t> priority;
+  std::vector<CellRectangle> rectangles;
+  for (const CfBlock* block : blocks) {
+    for (const CfRule& rule : block->rules) priority = std::min(priority.value_or(rule.priority), rule.priority);
+    const auto more = sqref_rectangles(block->sqref);
+    rectangles.insert(rectangles.end(), more.begin(), more.end());
+  }
+  return rewritten_element(*blocks.front(), merged_sqref(std::move(rectangles)), priority.value_or(0));
+}
+
+std::vector<xml::OwnedEvent> merged_conditional_format(const CfBlock& element,
+                                                       const std::vector<const CfCandidate*>& candidates) {
+  std::uint32_t priority = std::numeric_limits<std::uint32_t>::max();
+  std::vector<CellRectangle> rectangles;
+  for (const CfCandidate* candidate : candidates) {
+    priority = std::min(priority, candidate->priority);
+    const auto more = sqref_rectangles(candidate->sqref);
+    rectangles.insert(rectangles.end(), more.begin(), more.end());
+  }
+  return rewritten_element(element, merged_sqref(std::move(rectangles)), priority);
 }
 
 void MergedCoverage::add(std::string_view markup) {

@@ -24,14 +24,19 @@ struct CellRectangle {
 
 // Whether every white-space separated reference of the sqref is one cell or
 // one range of two cells (dollar signs allowed), so that merging it cannot
-// lose a range. "A:A", "1:1", "A1:B2:C3" or an empty sqref do not qualify.
+// lose a range. "A:A", "1:1", "A1:B2:C3" or an empty sqref do not qualify,
+// nor a cell off the grid (row 0, a row past 1,048,576, a column past XFD).
 bool sqref_fully_parses(std::string_view sqref);
 
 // Whether the block may join a merge group at all: its start tag carries no
 // attribute but sqref (a pivot or other flag would be lost on the others),
-// its sqref fully parses, and its tags pair up (leaving it out must not
-// unpair the worksheet's).
+// its sqref fully parses, and its tags pair up, its end tag closing what its
+// start tag opened (leaving it out must not unpair the worksheet's).
 bool block_may_merge(const CfBlock& block);
+
+// Whether the block may join a merge group: one rule that may share an
+// element (CfRule::mergeable), and block_may_merge.
+bool may_join_merge(const CfBlock& block);
 
 // The rectangles of a sqref: each reference's first two pieces that parse
 // are its corners; references where nothing parses are left out.
@@ -46,6 +51,11 @@ std::string merged_sqref(std::vector<CellRectangle> rectangles);
 // priority set to the smallest priority of the group (0 when no block has a
 // rule). `blocks` must not be empty.
 std::vector<xml::OwnedEvent> merged_conditional_format(const std::vector<const CfBlock*>& blocks);
+// The same for candidates of one group: `element`'s events with the merged
+// ranges of the candidates and their smallest priority. `candidates` must
+// not be empty.
+std::vector<xml::OwnedEvent> merged_conditional_format(const CfBlock& element,
+                                                       const std::vector<const CfCandidate*>& candidates);
 
 // What merged elements cover, rule by rule, so that the verification can
 // prove that every block a merge left out still has its rule on each of its

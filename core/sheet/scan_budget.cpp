@@ -1,5 +1,7 @@
 #include "sheet/scan_budget.h"
 
+#include <algorithm>
+
 namespace korvane::sheet {
 namespace {
 
@@ -23,6 +25,11 @@ Status ScanBudget::hold_bytes(std::uint64_t bytes) {
     return Error::resource_limit("conditional-format bytes held by the worksheet scan");
   }
   return {};
+}
+
+void ScanBudget::release_bytes(std::uint64_t bytes) {
+  worksheet_bytes_ -= std::min(worksheet_bytes_, bytes);
+  total_bytes_ -= std::min(total_bytes_, bytes);
 }
 
 Status ScanBudget::hold_entries(std::uint64_t count) {

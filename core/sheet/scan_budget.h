@@ -30,6 +30,8 @@ class ScanBudget {
   // Counts `bytes` more held. Past the cap: Error::ResourceLimit
   // "conditional-format bytes held by the worksheet scan".
   Status hold_bytes(std::uint64_t bytes);
+  // Takes back `bytes` counted earlier and no longer held.
+  void release_bytes(std::uint64_t bytes);
   // Counts `count` more entries. Past the cap: Error::ResourceLimit
   // "worksheet scan entries (styles, shared strings, columns)".
   Status hold_entries(std::uint64_t count);

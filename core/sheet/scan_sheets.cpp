@@ -11,7 +11,7 @@ namespace korvane {
 
 Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& members, const PartMap& parts,
                                const std::set<std::uint32_t>& invisible, const Limits& limits,
-                               ProgressCallback& progress) {
+                               ProgressCallback& progress, sheet::ConditionalFormatBlocks formats) {
   std::vector<const Member*> worksheets;
   for (const Member& member : members) {
     if (member.category == opc::labels::worksheet) worksheets.push_back(&member);
@@ -30,7 +30,7 @@ Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& me
     auto stream = archive->member_by_name(worksheet->name);
     if (!stream) return Error::zip(stream.take_error());
     KORVANE_ASSIGN_OR_RETURN(SheetScan scan,
-                             sheet::scan_worksheet(*stream, worksheet->name, invisible, limits, budget, progress));
+                             sheet::scan_worksheet(*stream, worksheet->name, invisible, limits, budget, progress, formats));
     if (scan.tables_unresolved) {
       KORVANE_TRY(engine::anchor_tables(worksheet->name, scan, parts, member_names, limits, progress));
     }

@@ -65,12 +65,14 @@ TEST_F(ScanSheetsTest, FixtureWorkbooks) {
     EXPECT_EQ(data.cell_count, c.cells);
     EXPECT_EQ(data.blank_cells, 0u);
     EXPECT_EQ(data.shared_strings_used.size(), c.shared_strings);
-    ASSERT_EQ(data.cf_blocks.size(), c.cf_blocks);
+    ASSERT_EQ(data.cf_groups.size(), c.cf_blocks);
     EXPECT_EQ(data.cf_priorities.size(), c.cf_blocks);
     if (c.cf_blocks == 1) {
-      EXPECT_EQ(data.cf_blocks[0].sqref, "C2:C61");
-      ASSERT_EQ(data.cf_blocks[0].rules.size(), 1u);
-      EXPECT_TRUE(data.cf_blocks[0].rules[0].mergeable());
+      const CfRuleGroup& group = data.cf_groups.begin()->second;
+      EXPECT_EQ(group.first.sqref, "C2:C61");
+      EXPECT_EQ(group.candidates.size(), 1u);
+      ASSERT_EQ(group.first.rules.size(), 1u);
+      EXPECT_TRUE(group.first.rules[0].mergeable());
     }
     EXPECT_FALSE(data.tables_unresolved);
   }

@@ -13,16 +13,19 @@
 #include "result.h"
 #include "sheet/sheet_op.h"
 #include "sheet/sheet_scan.h"
+#include "sheet/worksheet_scan.h"
 #include "support/file.h"
 #include "support/streams.h"
 
 namespace korvane {
 
 // Streams every worksheet of the source and gathers its facts, keyed by the
-// worksheet's stored name.
+// worksheet's stored name; the conditional formats only when `formats` says
+// they are held.
 Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& members, const PartMap& parts,
                                const std::set<std::uint32_t>& invisible, const Limits& limits,
-                               ProgressCallback& progress);
+                               ProgressCallback& progress,
+                               sheet::ConditionalFormatBlocks formats = sheet::ConditionalFormatBlocks::Held);
 
 // Writes the worksheet read from `source` into `out` (an entry already
 // started) as the operation asks: merged conditional formats replaced,

@@ -67,7 +67,10 @@ struct ScannedCell {
 };
 
 struct SheetScan {
-  std::vector<CfBlock> cf_blocks;  // conditionalFormatting elements with an end tag
+  // The conditionalFormatting children of the worksheet element (with an
+  // end tag) that may join a merge (sheet::may_join_merge), by their rule's
+  // body. Only those are held: a worksheet may have very many.
+  std::map<std::string, CfRuleGroup, std::less<>> cf_groups;
   std::vector<std::uint32_t> cf_priorities;  // of every cfRule, any prefix, in document order
   std::set<std::uint32_t> styles_used;  // from c, row and col elements
   IndexSet shared_strings_used;  // runs of consecutive indexes: a worksheet's are mostly dense

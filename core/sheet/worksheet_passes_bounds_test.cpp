@@ -99,7 +99,9 @@ TEST(WorksheetPassBounds, ManyConditionalFormatsMergedInPairs) {
   };
   const std::string source = generated("<worksheet><sheetData/>", block, 5'000, "</worksheet>");
   const SheetScan scan = testing::scan_text(source);
-  ASSERT_EQ(scan.cf_blocks.size(), 5'000u);
+  ASSERT_EQ(scan.cf_groups.size(), 1u);
+  const auto& [body, group] = *scan.cf_groups.begin();
+  ASSERT_EQ(group.candidates.size(), 5'000u);
   SheetOp op;
   CfMergePlan plan;
   for (std::uint32_t index = 0; index < 5'000; index += 2) {
@@ -108,7 +110,7 @@ TEST(WorksheetPassBounds, ManyConditionalFormatsMergedInPairs) {
                                std::to_string(index + 2) + "\"><cfRule type=\"cellIs\" priority=\"1\" "
                                "operator=\"equal\"><formula>1</formula></cfRule></conditionalFormatting>";
   }
-  for (const CfBlock& block : scan.cf_blocks) plan.pairs.insert({block.rules.at(0).body, block.sqref});
+  for (const CfCandidate& candidate : group.candidates) plan.pairs.insert({body, candidate.sqref});
   op.merged_formats = plan;
   auto written = testing::rewrite_text(source, op, scan, small_limits());
   ASSERT_TRUE(written.ok()) << written.error().display();

@@ -36,23 +36,21 @@ SheetOp operation(std::uint8_t control, std::uint8_t limit, std::uint8_t style, 
   if (control & 16) op.drop_empty_strings = true;
   if (control & 32) op.hoisted_styles = {{style % 5u + 1, style / 64u}, {style % 5u + 2, style / 64u}};
   if (control & 64) op.dimension = Dimension{limit / 16u, limit % 16u};
-  if ((control & 128) && scan.cf_blocks.size() >= 2) {
-    // Merge the first two blocks, as the conditional-formats reduction
-    // would when their rules match.
+  if ((control & 128) && !scan.cf_groups.empty() && scan.cf_groups.begin()->second.candidates.size() >= 2) {
+    // Merge the first two blocks of a rule, as the conditional-formats
+    // reduction would.
     CfMergePlan plan;
-    const CfBlock& first = scan.cf_blocks[0];
-    const CfBlock& second = scan.cf_blocks[1];
-    if (first.rules.size() == 1 && second.rules.size() == 1 && first.rules[0].body == second.rules[0].body &&
-        sheet::block_may_merge(first) && sheet::block_may_merge(second)) {
-      plan.dropped = {0, 1};
-      plan.pairs = {{first.rules[0].body, first.sqref}, {second.rules[0].body, second.sqref}};
-      std::string merged;
-      for (const xml::OwnedEvent& event : sheet::merged_conditional_format({&first, &second})) {
-        xml::append_event(merged, event.view());
-      }
-      plan.replacements[0] = merged;
-      op.merged_formats = plan;
+    const auto& [body, group] = *scan.cf_groups.begin();
+    const CfCandidate& first = group.candidates[0];
+    const CfCandidate& second = group.candidates[1];
+    plan.dropped = {first.index, second.index};
+    plan.pairs = {{body, first.sqref}, {body, second.sqref}};
+    std::string merged;
+    for (const xml::OwnedEvent& event : sheet::merged_conditional_format(group.first, {&first, &second})) {
+      xml::append_event(merged, event.view());
     }
+    plan.replacements[first.index] = merged;
+    op.merged_formats = plan;
   }
   return op;
 }

@@ -79,10 +79,11 @@ class SheetRewriter {
         cols_bytes_(limits.metadata_part_bytes, "column definitions bytes", part),
         white_space_bytes_(limits.metadata_part_bytes, "row white space bytes", part) {}
 
-  // Handles one event; true once the end of input was handled.
-  Result<bool> handle(const xml::Event& event) {
-    if (skipping_) return skip_format(event);
-    if (merged_format_start(event)) return start_merged_format();
+  // Handles one event; true once the end of input was handled. `depth`:
+  // the elements open after it.
+  Result<bool> handle(const xml::Event& event, std::size_t depth) {
+    if (skipping_) return skip_format(event, depth);
+    if (merged_format_start(event, depth)) return start_merged_format();
     if (cols_) return collect_cols(event);
     if (!op_.hoisted_styles.empty() && !columns_done_ && event.is_start_or_empty_tag()) {
       KORVANE_ASSIGN_OR_RETURN(const bool taken, replace_cols(event));
@@ -94,14 +95,17 @@ class SheetRewriter {
   }
 
  private:
-  Result<bool> skip_format(const xml::Event& event) {
+  // Up to the end tag that closes the format, whatever it holds.
+  Result<bool> skip_format(const xml::Event& event, std::size_t depth) {
     if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "a conditional format");
-    if (event.kind() == EventKind::EndTag && local_name(event.name()) == "conditionalFormatting") skipping_ = false;
+    if (event.kind() == EventKind::EndTag && depth == 1) skipping_ = false;
     return false;
   }
 
-  bool merged_format_start(const xml::Event& event) {
-    if (!op_.merged_formats || event.kind() != EventKind::StartTag ||
+  // The worksheet element's own conditionalFormatting children are counted,
+  // as the scan numbers them; one inside an extension is its content.
+  bool merged_format_start(const xml::Event& event, std::size_t depth) {
+    if (!op_.merged_formats || event.kind() != EventKind::StartTag || depth != 2 ||
         local_name(event.name()) != "conditionalFormatting") {
       return false;
     }
@@ -399,7 +403,7 @@ Status rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, 
     if (count % sheet::kPassProgressInterval == 0 && !progress(Progress{part, 0, 0, Stage::Writing})) {
       return Error::cancelled();
     }
-    KORVANE_ASSIGN_OR_RETURN(const bool finished, rewriter.handle(*event));
+    KORVANE_ASSIGN_OR_RETURN(const bool finished, rewriter.handle(*event, reader.depth()));
     if (finished) return {};
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,18 +62,30 @@ SheetOp past(std::uint32_t last_row, std::uint32_t last_col, EmptyCellRule rule)
 }
 
 // A plan that merges the given blocks of the worksheet into one, as the
-// conditional-formats reduction makes it.
-CfMergePlan merge_plan(const SheetScan& scan, const std::vector<std::uint32_t>& group) {
+// conditional-formats reduction makes it; they share a rule body.
+CfMergePlan merge_plan(const SheetScan& scan, const std::set<std::uint32_t>& indexes) {
   CfMergePlan plan;
-  std::vector<const CfBlock*> blocks;
-  for (const std::uint32_t index : group) {
-    const CfBlock& block = scan.cf_blocks.at(index);
-    blocks.push_back(&block);
-    plan.dropped.insert(index);
-    plan.pairs.insert({block.rules.at(0).body, block.sqref});
+  for (const auto& [body, group] : scan.cf_groups) {
+    std::vector<const CfCandidate*> chosen;
+    for (const CfCandidate& candidate : group.candidates) {
+      if (!indexes.contains(candidate.index)) continue;
+      chosen.push_back(&candidate);
+      plan.dropped.insert(candidate.index);
+      plan.pairs.insert({body, candidate.sqref});
+    }
+    if (!chosen.empty()) {
+      plan.replacements[chosen.front()->index] =
+          testing::markup_of(sheet::merged_conditional_format(group.first, chosen));
+    }
   }
-  plan.replacements[group.front()] = testing::markup_of(sheet::merged_conditional_format(blocks));
+  EXPECT_EQ(plan.dropped, indexes);
   return plan;
+}
+
+std::size_t held_formats(const SheetScan& scan) {
+  std::size_t count = 0;
+  for (const auto& [body, group] : scan.cf_groups) count += group.candidates.size();
+  return count;
 }
 
 // Rewrites the worksheet, checks the result and verifies it.
@@ -110,7 +123,7 @@ TEST(WorksheetRewrite, MergedConditionalFormats) {
   const std::string source = sheet("<sheetData/>\n  " + block("A1:A3", 4) + "\n  <conditionalFormatting sqref=\"Q1\"/>\n  " +
                                    block("B1", 2) + "\n  " + block("A4:A6", 3) + "\n  " + block("C1", 1) + "\n");
   const SheetScan scan = scan_text(source);
-  ASSERT_EQ(scan.cf_blocks.size(), 4u);
+  ASSERT_EQ(held_formats(scan), 4u);
   SheetOp op;
   op.merged_formats = merge_plan(scan, {0, 2});
   expect_rewrite(source, op,
@@ -119,7 +132,7 @@ TEST(WorksheetRewrite, MergedConditionalFormats) {
   // A dropped block without a merged element leaves nothing in its place,
   // which the verification refuses: its range would be lost.
   op.merged_formats->dropped.insert(3);
-  op.merged_formats->pairs.insert({scan.cf_blocks[3].rules[0].body, "C1"});
+  op.merged_formats->pairs.insert({scan.cf_groups.begin()->first, "C1"});
   auto written = rewrite_text(source, op, scan);
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(*written, sheet("<sheetData/>\n  " + block("A1:A6", 3) + "\n  <conditionalFormatting sqref=\"Q1\"/>\n  " +
@@ -248,17 +261,13 @@ std::vector<std::pair<const char*, SheetOp>> operations(const SheetScan& scan) {
   hoist.hoisted_styles = {{2, 1}, {3, 1}, {9, 4}};
   ops.emplace_back("hoisted styles", hoist);
   SheetOp merge;
-  CfMergePlan plan;
-  for (std::uint32_t index = 0; index < scan.cf_blocks.size(); ++index) {
-    const CfBlock& block = scan.cf_blocks[index];
-    if (block.sqref != "H1:H3" && block.sqref != "H4:H9 J2") continue;
-    plan.dropped.insert(index);
-    plan.pairs.insert({block.rules.at(0).body, block.sqref});
+  std::set<std::uint32_t> leftovers;
+  for (const auto& [body, group] : scan.cf_groups) {
+    for (const CfCandidate& candidate : group.candidates) {
+      if (candidate.sqref == "H1:H3" || candidate.sqref == "H4:H9 J2") leftovers.insert(candidate.index);
+    }
   }
-  const std::uint32_t first = *plan.dropped.begin();
-  plan.replacements[first] = testing::markup_of(
-      sheet::merged_conditional_format({&scan.cf_blocks[first], &scan.cf_blocks[*plan.dropped.rbegin()]}));
-  merge.merged_formats = plan;
+  merge.merged_formats = merge_plan(scan, leftovers);
   ops.emplace_back("merged conditional formats", merge);
   SheetOp everything = aggressive;
   everything.merge(strings);
@@ -288,7 +297,7 @@ TEST(WorksheetRewrite, RoundTripsOverWorksheetsOfEveryWriter) {
           EXPECT_LT(copy.cell_count, scan.cell_count);
         }
         if (op.merged_formats) {
-          EXPECT_EQ(copy.cf_blocks.size() + 1, scan.cf_blocks.size());
+          EXPECT_EQ(held_formats(copy) + 1, held_formats(scan));
         }
       }
     }

@@ -8,6 +8,7 @@
 
 #include "sheet/cell_refs.h"
 #include "sheet/inherited_style.h"
+#include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_errors.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
@@ -37,22 +38,26 @@ void widen(Extent& extent, CellRef reach) { extent.widen(reach.row, reach.col); 
 
 class WorksheetScanner {
  public:
-  WorksheetScanner(std::string_view part, const std::set<std::uint32_t>& invisible, ScanBudget& budget)
-      : part_(part), invisible_(invisible), budget_(budget) {}
+  WorksheetScanner(std::string_view part, const std::set<std::uint32_t>& invisible, ScanBudget& budget,
+                   ConditionalFormatBlocks formats)
+      : part_(part), invisible_(invisible), budget_(budget), hold_formats_(formats == ConditionalFormatBlocks::Held) {}
 
   // Steps 3 and 4 of the reading loop: cfRule priorities, and the events of
-  // an open conditional format. True when the event was taken by the
-  // conditional format.
-  Result<bool> take_conditional_format_event(const xml::Event& event) {
+  // an open conditional format. `depth`: the elements open after the event.
+  // True when the event was taken by the conditional format.
+  Result<bool> take_conditional_format_event(const xml::Event& event, std::size_t depth) {
+    depth_ = depth;
+    if (!hold_formats_) return false;
     const bool tag = event.is_start_or_empty_tag();
     if (tag && local_name(event.name()) == "cfRule") KORVANE_TRY(note_priority(event));
+    if (depth == 1 && event.kind() == xml::EventKind::StartTag) root_prefix_ = name_prefix(event.name());
     if (!open_format_) return false;
     if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
     KORVANE_TRY(budget_.hold_bytes(held_bytes(event.raw())));
+    open_bytes_ += held_bytes(event.raw());
     open_format_->emplace_back(event);
-    if (event.kind() == xml::EventKind::EndTag && local_name(event.name()) == "conditionalFormatting") {
-      KORVANE_TRY(close_conditional_format());
-    }
+    // The end tag that closes the block's start tag, whatever it names.
+    if (event.kind() == xml::EventKind::EndTag && depth == 1) KORVANE_TRY(close_conditional_format());
     return true;
   }
 
@@ -110,21 +115,49 @@ class WorksheetScanner {
     return {};
   }
 
+  static std::string_view name_prefix(std::string_view qualified) {
+    const std::size_t colon = qualified.find(':');
+    return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
+  }
+
+  // Only a block that may join a merge is held: the first of each rule
+  // body whole, any later one as a candidate of that body's group.
   Status close_conditional_format() {
     std::vector<xml::OwnedEvent> events = std::move(*open_format_);
     open_format_.reset();
+    budget_.release_bytes(open_bytes_);
+    open_bytes_ = 0;
     CfBlock block;
-    if (events.front().kind() == xml::EventKind::StartTag) {
-      block.sqref = attr(events.front().view(), "sqref").value_or("");
-    }
+    block.sqref = attr(events.front().view(), "sqref").value_or("");
     block.rules = cf_rules(events);
-    std::uint64_t held = 2 * sizeof(CfBlock) + block.sqref.size();
-    for (const CfRule& rule : block.rules) held += sizeof(CfRule) + rule.type.size() + rule.body.size();
-    KORVANE_TRY(budget_.hold_bytes(held));
     block.events = std::move(events);
-    scan_.cf_blocks.push_back(std::move(block));
+    // An element in another namespace than the worksheet's is one that
+    // readers skip: it must not lend its ranges to one they read.
+    if (name_prefix(block.events.front().name()) != root_prefix_ || !may_join_merge(block)) return {};
+    CfCandidate candidate{format_index_, block.rules.front().priority, block.sqref};
+    std::uint64_t held = 2 * sizeof(CfCandidate) + heap_bytes(candidate.sqref);
+    const auto group = scan_.cf_groups.find(block.rules.front().body);
+    if (group != scan_.cf_groups.end()) {
+      KORVANE_TRY(budget_.hold_bytes(held));
+      group->second.candidates.push_back(std::move(candidate));
+      return {};
+    }
+    const std::string& body = block.rules.front().body;
+    held += kGroupBytes + heap_bytes(body) + heap_bytes(block.sqref) + heap_bytes(block.rules.front().type) +
+            heap_bytes(body);
+    for (const xml::OwnedEvent& event : block.events) held += held_bytes(event.raw());
+    KORVANE_TRY(budget_.hold_bytes(held));
+    std::string key = body;
+    CfRuleGroup& added = scan_.cf_groups[std::move(key)];
+    added.first = std::move(block);
+    added.candidates.push_back(std::move(candidate));
     return {};
   }
+
+  // What a group and its map entry take besides their texts and events.
+  static constexpr std::uint64_t kGroupBytes = sizeof(CfRuleGroup) + sizeof(CfRule) + 64;
+  // Bytes a text takes beyond its own object.
+  static std::uint64_t heap_bytes(const std::string& text) { return text.size() < 16 ? 0 : text.capacity() + 1; }
 
   void handle_tag(const xml::Event& tag) {
     const std::string_view name = local_name(tag.name());
@@ -148,7 +181,12 @@ class WorksheetScanner {
       widen_anchored(tag, "sqref");
     } else if (name == "conditionalFormatting") {
       widen_anchored(tag, "sqref");
-      if (tag.kind() == xml::EventKind::StartTag) open_format_.emplace(1, xml::OwnedEvent(tag));
+      // Only the worksheet's own children are its conditional formats; one
+      // inside an extension is that extension's content.
+      if (hold_formats_ && tag.kind() == xml::EventKind::StartTag && depth_ == 2) {
+        format_index_ = formats_opened_++;
+        open_format_.emplace(1, xml::OwnedEvent(tag));
+      }
     } else if (name == "tablePart") {
       scan_.tables_unresolved = true;
     }
@@ -284,7 +322,13 @@ class WorksheetScanner {
   std::uint32_t row_style_ = 0;
   bool in_row_ = false;
   std::optional<ScannedCell> cell_;
+  const bool hold_formats_;  // a chosen reduction reads the conditional formats
+  std::size_t depth_ = 0;     // elements open after the current event
+  std::string root_prefix_;   // of the worksheet element's name
   std::optional<std::vector<xml::OwnedEvent>> open_format_;
+  std::uint64_t open_bytes_ = 0;  // counted for the open format's events
+  std::uint32_t formats_opened_ = 0;
+  std::uint32_t format_index_ = 0;  // the open one's number among them
   std::string scratch_;  // attribute values that needed normalizing
   std::string cell_scratch_[3];  // the same for a cell's r, s and t
 };
@@ -293,19 +337,19 @@ class WorksheetScanner {
 
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
                                  const std::set<std::uint32_t>& invisible, const Limits& limits,
-                                 ProgressCallback& progress) {
+                                 ProgressCallback& progress, ConditionalFormatBlocks formats) {
   ScanBudget budget(limits);
-  return scan_worksheet(stream, part, invisible, limits, budget, progress);
+  return scan_worksheet(stream, part, invisible, limits, budget, progress, formats);
 }
 
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
                                  const std::set<std::uint32_t>& invisible, const Limits& limits,
-                                 ScanBudget& budget, ProgressCallback& progress) {
+                                 ScanBudget& budget, ProgressCallback& progress, ConditionalFormatBlocks formats) {
   xml::ReaderOptions options = xml::ReaderOptions::worksheet();
   options.max_event_bytes = limits.metadata_part_bytes;
   xml::Reader reader(stream, options);
   budget.start_worksheet();
-  WorksheetScanner scanner(part, invisible, budget);
+  WorksheetScanner scanner(part, invisible, budget, formats);
   const std::optional<std::uint64_t> event_limit = event_budget(limits);
   std::uint64_t count = 0;
   while (true) {
@@ -316,7 +360,7 @@ Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
       if (!progress(Progress{part, 0, 0, Stage::Reading})) return Error::cancelled();
       KORVANE_TRY(scanner.count_entries());
     }
-    KORVANE_ASSIGN_OR_RETURN(const bool in_format, scanner.take_conditional_format_event(*event));
+    KORVANE_ASSIGN_OR_RETURN(const bool in_format, scanner.take_conditional_format_event(*event, reader.depth()));
     if (in_format) continue;
     if (event->kind() == xml::EventKind::EndOfInput) return scanner.finish();
     scanner.handle(*event);

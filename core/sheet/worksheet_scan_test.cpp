@@ -226,7 +226,7 @@ TEST(WorksheetScan, AnchoredAndDimensionExtents) {
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(sheet(c.body));
     EXPECT_EQ(scan.anchored_extent, c.anchored) << c.body;
-    EXPECT_TRUE(scan.cf_blocks.empty()) << c.body;
+    EXPECT_TRUE(scan.cf_groups.empty()) << c.body;
   }
   const SheetScan dimension = scan_ok(sheet("<dimension ref=\"A1:XFD1048576\"/>"));
   EXPECT_EQ(dimension.dimension_extent, (Extent{1048576, 16384}));
@@ -242,17 +242,110 @@ TEST(WorksheetScan, ConditionalFormatBlocksAndPriorities) {
               "<x14:cfRule type=\"dataBar\" priority=\"9\"/><x14:cfRule priority=\"x\"/>"
               "<xm:sqref>C1:C9</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst>"
               "<cfRule priority=\"+11\"/>"));
-  ASSERT_EQ(scan.cf_blocks.size(), 2u);
-  EXPECT_EQ(scan.cf_blocks[0].sqref, "A1:B4");
-  EXPECT_EQ(scan.cf_blocks[0].events.size(), 10u);  // white space and the comment included
-  EXPECT_EQ(scan.cf_blocks[0].events.front().raw(), "conditionalFormatting sqref=\"A1:B4\"");
-  ASSERT_EQ(scan.cf_blocks[0].rules.size(), 1u);
-  EXPECT_EQ(scan.cf_blocks[0].rules[0].priority, 3u);
-  EXPECT_EQ(scan.cf_blocks[1].sqref, "");
-  ASSERT_EQ(scan.cf_blocks[1].rules.size(), 2u);
+  ASSERT_EQ(scan.cf_groups.size(), 1u);
+  const CfRuleGroup& group = scan.cf_groups.begin()->second;
+  EXPECT_EQ(scan.cf_groups.begin()->first, group.first.rules.at(0).body);
+  EXPECT_EQ(group.first.sqref, "A1:B4");
+  EXPECT_EQ(group.first.events.size(), 10u);  // white space and the comment included
+  EXPECT_EQ(group.first.events.front().raw(), "conditionalFormatting sqref=\"A1:B4\"");
+  EXPECT_EQ(group.candidates, (std::vector<CfCandidate>{{0, 3, "A1:B4"}}));
   EXPECT_EQ(scan.cf_priorities, (std::vector<std::uint32_t>{3, 9, 11}));
   // The blocks' own ranges still anchor; events inside a block are not dispatched.
   EXPECT_EQ(scan.anchored_extent, (Extent{4, 2}));
+}
+
+// Which conditional formats the scan holds, and their numbers: those of the
+// worksheet element's own children that may join a merge.
+TEST(WorksheetScan, HeldConditionalFormatsAndTheirNumbers) {
+  const auto rule = [](int priority) {
+    return "<cfRule type=\"cellIs\" dxfId=\"0\" priority=\"" + std::to_string(priority) +
+           "\" operator=\"equal\"><formula>1</formula></cfRule>";
+  };
+  const auto format = [](std::string_view sqref, const std::string& content, std::string_view end = "") {
+    return "<conditionalFormatting sqref=\"" + std::string(sqref) + "\">" + content + "</" +
+           std::string(end.empty() ? "conditionalFormatting" : end) + ">";
+  };
+  const std::string extension = "<extLst><ext><x14:conditionalFormatting><x14:cfRule priority=\"8\"/>"
+                                "</x14:conditionalFormatting></ext></extLst>";
+  const struct {
+    const char* what;
+    std::string body;
+    std::vector<CfCandidate> held;
+  } cases[] = {
+      {"plain blocks", format("A1", rule(1)) + format("A2", rule(2)), {{0, 1, "A1"}, {1, 2, "A2"}}},
+      {"a block's extension is its content, nested formats and all",
+       format("B1", rule(1) + extension) + format("A1", rule(2)) + format("A2", rule(3)),
+       {{1, 2, "A1"}, {2, 3, "A2"}}},
+      {"formats below the worksheet's children are neither held nor numbered",
+       "<mc:AlternateContent><mc:Choice>" + format("B1", rule(1)) + "</mc:Choice></mc:AlternateContent>" +
+           format("A1", rule(2)) + "<extLst><ext>" + format("B2", rule(3)) + "</ext></extLst>",
+       {{0, 2, "A1"}}},
+      {"a block of another namespace is numbered but not held",
+       "<x14:conditionalFormatting sqref=\"A1\">" + rule(1) + "</x14:conditionalFormatting>" + format("A2", rule(2)),
+       {{1, 2, "A2"}}},
+      {"blocks that cannot merge are numbered but not held",
+       format("A1", rule(1) + rule(2)) + format("A0", rule(3)) + format("A2", rule(4)) + format("", rule(5)) +
+           "<conditionalFormatting sqref=\"A3\"/>" + format("A4", rule(6)),
+       {{2, 4, "A2"}, {4, 6, "A4"}}},
+      {"a misnamed end tag closes its block, which cannot merge",
+       format("A1", rule(1), "x") + format("A2", rule(2)), {{1, 2, "A2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SheetScan scan = scan_ok(sheet(c.body));
+    std::vector<CfCandidate> held;
+    for (const auto& [body, group] : scan.cf_groups) {
+      EXPECT_EQ(group.first.sqref, group.candidates.front().sqref);
+      held.insert(held.end(), group.candidates.begin(), group.candidates.end());
+    }
+    EXPECT_EQ(held, c.held);
+  }
+}
+
+TEST(WorksheetScan, ConditionalFormatsAreHeldOnlyWhenAsked) {
+  std::string blocks;
+  for (int i = 1; i <= 200; ++i) {
+    blocks += "<conditionalFormatting sqref=\"A" + std::to_string(i) + "\"><cfRule type=\"cellIs\" priority=\"" +
+              std::to_string(i) + "\" dxfId=\"" + std::to_string(i) + "\"><formula>1</formula></cfRule>"
+              "</conditionalFormatting>";
+  }
+  const std::string text = sheet(blocks);
+  Limits limits;
+  limits.total_metadata_bytes = 20'000;
+  const auto scan = [&](ConditionalFormatBlocks formats) {
+    testing::SplitStream stream(text, 4096);
+    FunctionProgress progress;
+    return scan_worksheet(stream, kPart, {}, limits, progress, formats);
+  };
+  const auto ignored = scan(ConditionalFormatBlocks::Ignored);
+  ASSERT_TRUE(ignored.ok()) << ignored.error().display();
+  EXPECT_TRUE(ignored->cf_groups.empty());
+  EXPECT_TRUE(ignored->cf_priorities.empty());
+  EXPECT_EQ(ignored->anchored_extent, (Extent{200, 1}));
+  const auto held = scan(ConditionalFormatBlocks::Held);
+  ASSERT_FALSE(held.ok());
+  EXPECT_EQ(held.error(), Error::resource_limit("conditional-format bytes held by the worksheet scan"));
+}
+
+// Blocks of one rule body past the first are held as their number, priority
+// and ranges alone.
+TEST(WorksheetScan, BlocksOfOneRuleTakeLittleEach) {
+  std::string blocks;
+  for (int i = 1; i <= 1'000; ++i) {
+    blocks += "<conditionalFormatting sqref=\"A" + std::to_string(i) + "\"><cfRule type=\"cellIs\" priority=\"" +
+              std::to_string(i) + "\" dxfId=\"0\" operator=\"equal\"><formula>1</formula></cfRule>"
+              "</conditionalFormatting>";
+  }
+  Limits limits;
+  ScanBudget budget(limits);
+  const std::string text = sheet(blocks);
+  testing::SplitStream stream(text, 4096);
+  FunctionProgress progress;
+  const auto scan = scan_worksheet(stream, kPart, {}, limits, budget, progress);
+  ASSERT_TRUE(scan.ok()) << scan.error().display();
+  ASSERT_EQ(scan->cf_groups.size(), 1u);
+  EXPECT_EQ(scan->cf_groups.begin()->second.candidates.size(), 1'000u);
+  EXPECT_LT(budget.worksheet_bytes(), 1'000u * 100);
 }
 
 TEST(WorksheetScan, EventsInsideABlockAreNotDispatched) {
@@ -260,7 +353,7 @@ TEST(WorksheetScan, EventsInsideABlockAreNotDispatched) {
                                        "</conditionalFormatting>"));
   EXPECT_EQ(scan.anchored_extent, (Extent{0, 0}));
   EXPECT_FALSE(scan.tables_unresolved);
-  EXPECT_EQ(scan.cf_blocks.size(), 1u);
+  EXPECT_TRUE(scan.cf_groups.empty());
 }
 
 TEST(WorksheetScan, TablePartFlagsTables) {
@@ -277,7 +370,8 @@ TEST(WorksheetScan, UnfinishedElements) {
       {"<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>", "a cell"},
       {"<worksheet><sheetData><c r=\"A1\">", "a cell"},
       {"<worksheet><conditionalFormatting sqref=\"A1\"><cfRule/>", "a conditional format"},
-      {"<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><conditionalFormatting>", "a conditional format"},
+      // Only the worksheet element's own children are conditional formats.
+      {"<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><conditionalFormatting>", "a cell"},
   };
   for (const auto& c : cases) {
     const auto scan = ScanRun{}(c.xml_text);
@@ -352,7 +446,7 @@ TEST(WorksheetScan, WhatItHoldsIsCapped) {
     std::optional<std::string> error;  // what the resource limit names
   } cases[] = {
       {"blocks under the cap", sheet(repeated(kBlock, 10)), 20'000, 100, std::nullopt},
-      {"blocks over the cap", sheet(repeated(kBlock, 100)), 20'000, 100, held},
+      {"blocks over the cap", sheet(repeated(kBlock, 300)), 20'000, 100, held},
       {"one block that never ends", sheet("<conditionalFormatting>" + repeated("<x/>", 2'000)), 20'000, 100, held},
       {"priorities outside blocks", sheet(repeated("<cfRule priority=\"1\"/>", 5'000)), 20'000, 100, held},
       {"styles over the entry cap", rows("<row r=\"1\">" + repeated("<c s=\"1\"/><c s=\"2\"/>", 60) + "</row>"), 0,
@@ -407,7 +501,8 @@ TEST(WorksheetScan, TheBudgetSpansTheWorkbook) {
   const std::uint64_t one_sheet = alone.worksheet_bytes();
   EXPECT_GT(one_sheet, 12 * kBlock.size());  // the copies' own size counts too
 
-  limits.total_metadata_bytes = 2 * one_sheet;
+  // Room for two worksheets and the one block being read.
+  limits.total_metadata_bytes = 2 * one_sheet + 1'000;
   ScanBudget budget(limits, 20);
   ASSERT_TRUE(scan(budget, blocks).ok());
   ASSERT_TRUE(scan(budget, blocks).ok());

@@ -1,4 +1,7 @@
 // The verification of a rewritten worksheet against its source.
+#include <algorithm>
+#include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +68,12 @@ bool is_blank_text(const xml::Event& event) {
 
 std::string_view prefix_of(std::string_view qualified_name) {
   const std::size_t colon = qualified_name.rfind(':');
+  return colon == std::string_view::npos ? std::string_view() : qualified_name.substr(0, colon);
+}
+
+// The prefix of a qualified name, up to its first ':'.
+std::string_view name_prefix(std::string_view qualified_name) {
+  const std::size_t colon = qualified_name.find(':');
   return colon == std::string_view::npos ? std::string_view() : qualified_name.substr(0, colon);
 }
 
@@ -141,7 +150,10 @@ class SheetVerifier {
   Error fail(std::string_view message) const { return sheet::verification_failed(part_, message); }
 
   Result<bool> handle(const xml::Event& event) {
-    if (op_.merged_formats && event.kind() == EventKind::StartTag &&
+    if (event.kind() == EventKind::StartTag && source_.depth() == 1) root_prefix_ = name_prefix(event.name());
+    // Only the worksheet element's own children are numbered, as the scan
+    // and the rewrite number them.
+    if (op_.merged_formats && event.kind() == EventKind::StartTag && source_.depth() == 2 &&
         local_name(event.name()) == "conditionalFormatting") {
       const std::uint32_t index = format_index_++;
       if (op_.merged_formats->dropped.contains(index)) {
@@ -167,7 +179,9 @@ class SheetVerifier {
     KORVANE_TRY(fill_ahead());
     if (*ahead_ == event && text_.empty()) {
       ahead_.reset();
-      return event.kind() == EventKind::EndOfInput;
+      if (event.kind() != EventKind::EndOfInput) return false;
+      KORVANE_TRY(check_merged_priorities());
+      return true;
     }
     KORVANE_TRY(check_difference(event));
     return false;
@@ -289,18 +303,39 @@ class SheetVerifier {
     }
   }
 
+  // Reads the source on to the end tag that closes the element `start`
+  // opened, whatever it names, as the rewrite skips it.
+  Result<std::vector<xml::OwnedEvent>> collect_element(const xml::Event& start, std::string_view inside) {
+    const std::size_t outer = source_.depth() - 1;
+    std::vector<xml::OwnedEvent> events{xml::OwnedEvent(start)};
+    collected_bytes_.reset();
+    KORVANE_TRY(collected_bytes_.add(sheet::held_size(start)));
+    for (;;) {
+      KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_collected());
+      if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, inside);
+      KORVANE_TRY(collected_bytes_.add(sheet::held_size(event)));
+      events.emplace_back(event);
+      if (event.kind() == EventKind::EndTag && source_.depth() == outer) return events;
+    }
+  }
+
   Status check_dropped_format(const xml::Event& start, std::uint32_t index) {
-    KORVANE_ASSIGN_OR_RETURN(std::vector<xml::OwnedEvent> events,
-                             collect(start, "conditionalFormatting", "a conditional format"));
+    KORVANE_ASSIGN_OR_RETURN(std::vector<xml::OwnedEvent> events, collect_element(start, "a conditional format"));
     CfBlock block;
     block.sqref = sheet::attr(events.front().view(), "sqref").value_or("");
     block.rules = sheet::cf_rules(events);
     block.events = std::move(events);
     const CfMergePlan& plan = *op_.merged_formats;
     const bool planned = block.rules.size() == 1 && plan.pairs.contains({block.rules.front().body, block.sqref});
-    if (!planned || !sheet::block_may_merge(block) || !coverage_.covers(block.rules.front().body, block.sqref)) {
+    // One in another namespace than the worksheet's is one readers skip.
+    const bool read = name_prefix(block.events.front().name()) == root_prefix_;
+    if (!planned || !read || !sheet::may_join_merge(block) || !coverage_.covers(block.rules.front().body, block.sqref)) {
       return fail("conditional format on " + block.sqref + " is missing from the candidate");
     }
+    PrioritySpan& span = dropped_spans_[block.rules.front().body];
+    span.lowest = std::min(span.lowest, block.rules.front().priority);
+    span.highest = std::max(span.highest, block.rules.front().priority);
+    ++span.count;
     const auto replacement = plan.replacements.find(index);
     if (replacement == plan.replacements.end()) return {};
     constexpr std::string_view kDiffers = "the merged conditional format differs from the plan";
@@ -313,6 +348,23 @@ class SheetVerifier {
       if (event->kind() == EventKind::EndOfInput) return {};
       KORVANE_TRY(match(*event, kDiffers));
     }
+  }
+
+  // The rules that merged by rule body must be all the worksheet's rules
+  // within their priorities, ties included: one outside with a priority
+  // among theirs would change places with them.
+  Status check_merged_priorities() const {
+    if (dropped_spans_.empty()) return {};
+    std::vector<std::uint32_t> priorities = scan_.cf_priorities;
+    std::sort(priorities.begin(), priorities.end());
+    for (const auto& [body, span] : dropped_spans_) {
+      const auto first = std::lower_bound(priorities.begin(), priorities.end(), span.lowest);
+      const auto last = std::upper_bound(priorities.begin(), priorities.end(), span.highest);
+      if (span.lowest == 0 || static_cast<std::uint64_t>(last - first) != span.count) {
+        return fail("the merged conditional format differs from the plan");
+      }
+    }
+    return {};
   }
 
   Status check_cols(const xml::Event& tag) {
@@ -352,6 +404,14 @@ class SheetVerifier {
   std::optional<xml::Event> ahead_;
   std::string text_;  // source text not yet matched
   std::uint32_t format_index_ = 0;
+  std::string root_prefix_;  // of the worksheet element's name
+  // The priorities of the dropped conditional formats' rules, by rule body.
+  struct PrioritySpan {
+    std::uint32_t lowest = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t highest = 0;
+    std::uint64_t count = 0;
+  };
+  std::map<std::string, PrioritySpan, std::less<>> dropped_spans_;
   bool columns_done_ = false;
   bool in_cell_ = false;
   bool row_styled_ = false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_passes.h"
@@ -30,7 +32,7 @@ const std::string kSource =
     "  <conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"2\" operator=\"equal\">"
     "<formula>1</formula></cfRule></conditionalFormatting>\n"
     "  <conditionalFormatting sqref=\"$A$1\"><cfRule type=\"cellIs\" priority=\"1\" operator=\"equal\">"
-    "<formula>1</formula></cfRule><cfRule type=\"cellIs\" priority=\"3\" operator=\"equal\"><formula>2</formula>"
+    "<formula>1</formula></cfRule><cfRule type=\"cellIs\" priority=\"6\" operator=\"equal\"><formula>2</formula>"
     "</cfRule></conditionalFormatting>\n"
     "  <conditionalFormatting sqref=\"A2\"><cfRule type=\"cellIs\" priority=\"5\" operator=\"equal\">"
     "<formula>1</formula></cfRule></conditionalFormatting>\n"
@@ -44,12 +46,16 @@ class VerifySheetTest : public ::testing::Test {
     op.empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {}};
     op.dimension = Dimension{1, 1};
     op.hoisted_styles = {{3, 4}};
+    // Blocks 0 and 2 share a rule; block 1, of two rules, is not held.
     CfMergePlan merge;
     merge.dropped = {0, 2};
-    merge.replacements[0] =
-        testing::markup_of(sheet::merged_conditional_format({&scan.cf_blocks.at(0), &scan.cf_blocks.at(2)}));
-    for (const std::uint32_t index : {0u, 2u}) {
-      merge.pairs.insert({scan.cf_blocks[index].rules.at(0).body, scan.cf_blocks[index].sqref});
+    EXPECT_EQ(scan.cf_groups.size(), 1u);
+    const CfRuleGroup& group = scan.cf_groups.begin()->second;
+    EXPECT_EQ(group.candidates.size(), 2u);
+    merge.replacements[0] = testing::markup_of(
+        sheet::merged_conditional_format(group.first, {&group.candidates.at(0), &group.candidates.at(1)}));
+    for (const CfCandidate& candidate : group.candidates) {
+      merge.pairs.insert({scan.cf_groups.begin()->first, candidate.sqref});
     }
     op.merged_formats = merge;
     auto written = rewrite_text(kSource, op, scan);
@@ -92,7 +98,7 @@ TEST_F(VerifySheetTest, TheRewriteItselfPasses) {
             "  <conditionalFormatting sqref=\"A1:A2\"><cfRule type=\"cellIs\" priority=\"2\" operator=\"equal\">"
             "<formula>1</formula></cfRule></conditionalFormatting>\n"
             "  <conditionalFormatting sqref=\"$A$1\"><cfRule type=\"cellIs\" priority=\"1\" operator=\"equal\">"
-            "<formula>1</formula></cfRule><cfRule type=\"cellIs\" priority=\"3\" operator=\"equal\"><formula>2</formula>"
+            "<formula>1</formula></cfRule><cfRule type=\"cellIs\" priority=\"6\" operator=\"equal\"><formula>2</formula>"
             "</cfRule></conditionalFormatting>\n  \n"
             "</worksheet>");
   EXPECT_EQ(message(candidate, op), "passed");
@@ -134,7 +140,7 @@ TEST_F(VerifySheetTest, EveryDifferenceThatNoPlannedEditExplains) {
 
 TEST_F(VerifySheetTest, ADroppedConditionalFormatMustBeOneOfThePlannedPairs) {
   SheetOp unplanned = op;
-  unplanned.merged_formats->pairs.erase({scan.cf_blocks[2].rules[0].body, "A2"});
+  unplanned.merged_formats->pairs.erase({scan.cf_groups.begin()->first, "A2"});
   EXPECT_EQ(message(candidate, unplanned),
             std::string(kFailed) + "conditional format on A2 is missing from the candidate");
   SheetOp two_rules = op;
@@ -148,10 +154,68 @@ TEST_F(VerifySheetTest, ADroppedConditionalFormatMustBeOneOfThePlannedPairs) {
 
 TEST_F(VerifySheetTest, AMergedElementThatLostARangeOfItsGroupFails) {
   SheetOp lossy = op;
-  lossy.merged_formats->replacements[0] = testing::markup_of(sheet::merged_conditional_format({&scan.cf_blocks.at(0)}));
+  const CfRuleGroup& group = scan.cf_groups.begin()->second;
+  lossy.merged_formats->replacements[0] =
+      testing::markup_of(sheet::merged_conditional_format(group.first, {&group.candidates.at(0)}));
   auto written = rewrite_text(kSource, lossy, scan);
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(message(*written, lossy), std::string(kFailed) + "conditional format on A2 is missing from the candidate");
+}
+
+// Merges that no sound plan holds, as a plan that trusted the wrong facts
+// would ask for them: the rewrite writes them, the verification refuses.
+TEST(VerifySheet, MergesThatWouldChangeWhatShows) {
+  const auto rule = [](int priority, int dxf = 0) {
+    return "<cfRule type=\"cellIs\" dxfId=\"" + std::to_string(dxf) + "\" priority=\"" + std::to_string(priority) +
+           "\" operator=\"equal\"><formula>1</formula></cfRule>";
+  };
+  const auto format = [](std::string_view sqref, const std::string& content, std::string_view name = "") {
+    const std::string tag(name.empty() ? "conditionalFormatting" : name);
+    return "<" + tag + " sqref=\"" + std::string(sqref) + "\">" + content + "</" + tag + ">";
+  };
+  const std::string body = sheet::cf_rules(testing::events_of(format("A1", rule(1)))).at(0).body;
+  const struct {
+    const char* what;
+    std::string formats;
+    std::set<std::uint32_t> dropped;
+    std::vector<std::string> sqrefs;  // of the dropped blocks
+    std::string merged;               // in place of the first dropped one
+    const char* message;
+  } cases[] = {
+      {"a rule of another format ties with the group's priority",
+       format("A1", rule(2)) + format("A2", rule(2, 1)) + format("A2", rule(2)), {0, 2}, {"A1", "A2"},
+       format("A1:A2", rule(2)), "the merged conditional format differs from the plan"},
+      {"a rule of another format ties inside the group's span",
+       format("A1", rule(2)) + format("B1", rule(3, 1)) + format("A2", rule(3)), {0, 2}, {"A1", "A2"},
+       format("A1:A2", rule(2)), "the merged conditional format differs from the plan"},
+      {"rules without priorities", format("A1", "<cfRule type=\"cellIs\" dxfId=\"0\" operator=\"equal\">"
+                                               "<formula>1</formula></cfRule>") +
+                                        format("A2", rule(0)),
+       {0, 1}, {"A1", "A2"}, format("A1:A2", rule(0)), "the merged conditional format differs from the plan"},
+      {"a range off the grid", format("A0:A3", rule(1)) + format("A4", rule(2)), {0, 1}, {"A0:A3", "A4"},
+       format("A0:A4", rule(1)), "conditional format on A0:A3 is missing from the candidate"},
+      {"a row past the last", format("A1048577", rule(1)) + format("A4", rule(2)), {0, 1}, {"A1048577", "A4"},
+       format("A4 A1048577", rule(1)), "conditional format on A1048577 is missing from the candidate"},
+      {"a format readers skip lends its ranges",
+       format("A1", rule(1), "x14:conditionalFormatting") + format("A2", rule(2)), {0, 1}, {"A1", "A2"},
+       format("A1:A2", rule(1), "x14:conditionalFormatting"), "conditional format on A1 is missing from the candidate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = "<worksheet xmlns=\"urn:main\" xmlns:x14=\"urn:x14\"><sheetData/>" + c.formats +
+                               "</worksheet>";
+    SheetOp op;
+    CfMergePlan& plan = op.merged_formats.emplace();
+    plan.dropped = c.dropped;
+    for (const std::string& sqref : c.sqrefs) plan.pairs.insert({body, sqref});
+    plan.replacements[*c.dropped.begin()] = c.merged;
+    const SheetScan scan = scan_text(source);
+    auto written = rewrite_text(source, op, scan);
+    ASSERT_TRUE(written.ok()) << written.error().display();
+    const Status verified = verify_text(source, *written, op, scan);
+    ASSERT_FALSE(verified.ok()) << *written;
+    EXPECT_EQ(verified.error().display(), std::string(kFailed) + c.message);
+  }
 }
 
 TEST(VerifySheet, CellsWithoutReferencesAndTruncatedSources) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
-#include <set>
 #include <string>
 
 #include "sheet/merged_conditional_format.h"
@@ -22,56 +20,63 @@ namespace {
 
 // Whether a rule of the worksheet outside the group has a priority within
 // the group's span, so that one merged priority would reorder the rules.
-// `priorities`: the worksheet's distinct priorities, sorted. Logarithmic in
-// their number, so that many groups on one worksheet stay cheap.
-bool priorities_interleave(const SheetScan& scan, const std::vector<std::uint32_t>& priorities,
-                           const std::vector<std::uint32_t>& group) {
-  std::set<std::uint32_t> own;
-  for (const std::uint32_t index : group) own.insert(scan.cf_blocks[index].rules.front().priority);
-  const auto first = std::lower_bound(priorities.begin(), priorities.end(), *own.begin());
-  const auto last = std::upper_bound(priorities.begin(), priorities.end(), *own.rbegin());
-  const auto within = static_cast<std::size_t>(last - first);
-  const auto own_within = static_cast<std::size_t>(
-      std::count_if(own.begin(), own.end(), [&](std::uint32_t p) { return std::binary_search(first, last, p); }));
-  return within > own_within;
+// Equal priorities count too: readers order them by document order, which
+// moving a rule into the group's first place changes. `priorities`: the
+// priority of every rule of the worksheet, sorted, repeats kept.
+// Logarithmic in their number, so that many groups on one worksheet stay
+// cheap. A rule whose priority is 0 (missing, unreadable or 0 as written)
+// has no place in that order that could be kept: its group never merges.
+bool priorities_interleave(const std::vector<std::uint32_t>& priorities, const CfRuleGroup& group) {
+  std::uint32_t lowest = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t highest = 0;
+  for (const CfCandidate& candidate : group.candidates) {
+    lowest = std::min(lowest, candidate.priority);
+    highest = std::max(highest, candidate.priority);
+  }
+  if (lowest == 0) return true;
+  const auto first = std::lower_bound(priorities.begin(), priorities.end(), lowest);
+  const auto last = std::upper_bound(priorities.begin(), priorities.end(), highest);
+  // Every rule of the group is one of these occurrences.
+  return static_cast<std::size_t>(last - first) != group.candidates.size();
+}
+
+// The groups of two or more candidates that merge, in body order.
+std::vector<const CfRuleGroup*> merging_groups(const SheetScan& scan) {
+  std::vector<std::uint32_t> priorities = scan.cf_priorities;
+  std::sort(priorities.begin(), priorities.end());
+  std::vector<const CfRuleGroup*> groups;
+  for (const auto& [body, group] : scan.cf_groups) {
+    if (group.candidates.size() >= 2 && !priorities_interleave(priorities, group)) groups.push_back(&group);
+  }
+  return groups;
 }
 
 }  // namespace
 
-bool may_merge(const CfBlock& block) {
-  return block.rules.size() == 1 && block.rules.front().mergeable() && !block.sqref.empty() &&
-         sheet::block_may_merge(block);
-}
+bool may_merge(const CfBlock& block) { return sheet::may_join_merge(block); }
 
 std::vector<std::vector<std::uint32_t>> merge_groups(const SheetScan& scan) {
-  std::map<std::string_view, std::vector<std::uint32_t>> by_body;
-  for (std::size_t index = 0; index < scan.cf_blocks.size(); ++index) {
-    const CfBlock& block = scan.cf_blocks[index];
-    if (may_merge(block)) by_body[block.rules.front().body].push_back(static_cast<std::uint32_t>(index));
-  }
-  std::vector<std::uint32_t> priorities = scan.cf_priorities;
-  std::sort(priorities.begin(), priorities.end());
-  priorities.erase(std::unique(priorities.begin(), priorities.end()), priorities.end());
   std::vector<std::vector<std::uint32_t>> groups;
-  for (auto& [body, indexes] : by_body) {
-    if (indexes.size() >= 2 && !priorities_interleave(scan, priorities, indexes)) {
-      groups.push_back(std::move(indexes));
-    }
+  for (const CfRuleGroup* group : merging_groups(scan)) {
+    std::vector<std::uint32_t>& indexes = groups.emplace_back();
+    for (const CfCandidate& candidate : group->candidates) indexes.push_back(candidate.index);
   }
   return groups;
 }
 
 std::optional<CfMergePlan> merge_sheet(const SheetScan& scan) {
   CfMergePlan plan;
-  for (const std::vector<std::uint32_t>& group : merge_groups(scan)) {
-    std::vector<const CfBlock*> blocks;
-    for (const std::uint32_t index : group) {
-      const CfBlock& block = scan.cf_blocks[index];
-      blocks.push_back(&block);
-      plan.dropped.insert(index);
-      plan.pairs.emplace(block.rules.front().body, block.sqref);
+  for (const CfRuleGroup* group : merging_groups(scan)) {
+    const std::string& body = group->first.rules.front().body;
+    std::vector<const CfCandidate*> candidates;
+    candidates.reserve(group->candidates.size());
+    for (const CfCandidate& candidate : group->candidates) {
+      candidates.push_back(&candidate);
+      plan.dropped.insert(candidate.index);
+      plan.pairs.emplace(body, candidate.sqref);
     }
-    plan.replacements.emplace(group.front(), sheet::serialize_events(sheet::merged_conditional_format(blocks)));
+    plan.replacements.emplace(group->candidates.front().index,
+                              sheet::serialize_events(sheet::merged_conditional_format(group->first, candidates)));
   }
   if (plan.dropped.empty()) return std::nullopt;
   return plan;
@@ -102,7 +107,7 @@ std::uint64_t ConditionalFormats::estimated_rewrite_savings(const PlanContext& c
   if (edits.empty()) return 0;
   std::uint64_t dropped = 0;
   for (const auto& [part, scan] : context.sheets) {
-    if (const auto merge = conditional_formats::merge_sheet(scan)) dropped += merge->dropped.size();
+    for (const auto& group : conditional_formats::merge_groups(scan)) dropped += group.size();
   }
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t bytes =

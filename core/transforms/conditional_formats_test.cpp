@@ -6,6 +6,7 @@
 
 #include "support/xml/xml_reader.h"
 #include "testing/workbook_fixtures.h"
+#include "testing/worksheet_runs.h"
 #include "transforms/reductions.h"
 
 namespace korvane::transforms {
@@ -38,13 +39,19 @@ CfBlock block(const std::string& sqref, std::uint32_t priority, int dxf = 0) {
                   "\" operator=\"greaterThan\"><formula>5</formula></cfRule></conditionalFormatting>");
 }
 
+// The scan of a worksheet whose conditional formats are `blocks`, numbered
+// in their order, with rules of `other_priorities` elsewhere.
 SheetScan sheet_with(std::vector<CfBlock> blocks, std::vector<std::uint32_t> other_priorities = {}) {
   SheetScan scan;
-  for (const CfBlock& b : blocks) {
+  for (std::uint32_t index = 0; index < blocks.size(); ++index) {
+    CfBlock& b = blocks[index];
     for (const CfRule& rule : b.rules) scan.cf_priorities.push_back(rule.priority);
+    if (!may_merge(b)) continue;
+    CfRuleGroup& group = scan.cf_groups[b.rules.front().body];
+    group.candidates.push_back({index, b.rules.front().priority, b.sqref});
+    if (group.candidates.size() == 1) group.first = std::move(b);
   }
   scan.cf_priorities.insert(scan.cf_priorities.end(), other_priorities.begin(), other_priorities.end());
-  scan.cf_blocks = std::move(blocks);
   return scan;
 }
 
@@ -107,7 +114,7 @@ TEST(ConditionalFormatMergeTest, DropsTheGroupAndPutsTheMergedElementInItsFirstP
             "<conditionalFormatting sqref=\"A1:B6\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"3\" "
             "operator=\"greaterThan\"><formula>5</formula></cfRule></conditionalFormatting>");
   // Equal pairs are held once.
-  const std::string& body = scan.cf_blocks[0].rules.front().body;
+  const std::string body = block("A1", 1).rules.front().body;
   EXPECT_EQ(merge->pairs, (std::set<std::pair<std::string, std::string>>{{body, "A1:B3"}, {body, "A4:B6"}}));
 
   EXPECT_FALSE(merge_sheet(sheet_with({block("A1", 1), block("A2", 2, 1)})));
@@ -137,6 +144,73 @@ TEST(ConditionalFormatMergeTest, OneEditPerWorksheetWithAMergeAndTheEstimate) {
   EXPECT_EQ(std::get<Edit::Sheet>((*edits)[0].action).op, expected);
   EXPECT_EQ(reduction.estimated_rewrite_savings(context, *edits), 52u);
   EXPECT_EQ(reduction.estimated_rewrite_savings(context, {}), 0u);
+}
+
+// A rule as the worksheets below write it; `dxf` tells formats apart.
+std::string rule(std::uint32_t priority, int dxf = 0, std::string_view name = "cfRule") {
+  return "<" + std::string(name) + " type=\"cellIs\" dxfId=\"" + std::to_string(dxf) + "\" priority=\"" +
+         std::to_string(priority) + "\" operator=\"equal\"><formula>1</formula></" + std::string(name) + ">";
+}
+std::string format(std::string_view sqref, const std::string& content) {
+  return "<conditionalFormatting sqref=\"" + std::string(sqref) + "\">" + content + "</conditionalFormatting>";
+}
+std::string worksheet(const std::string& body) {
+  return "<worksheet xmlns=\"urn:main\" xmlns:x14=\"urn:x14\" xmlns:mc=\"urn:mc\"><sheetData/>" + body +
+         "</worksheet>";
+}
+
+// Worksheets whose conditional formats merge only in part, or not at all:
+// scanned, planned, rewritten and verified as a shrink does it.
+TEST(ConditionalFormatMergeTest, WhatAMergeLeavesAloneOnWholeWorksheets) {
+  const std::string extension = "<extLst><ext uri=\"x\"><x14:conditionalFormatting><x14:cfRule type=\"cellIs\" "
+                                "priority=\"9\"/></x14:conditionalFormatting></ext></extLst>";
+  const struct {
+    const char* what;
+    std::string source;
+    std::string expected;  // the rewritten worksheet; the source when nothing merges
+  } cases[] = {
+      {"a block inside another block's extension is that block's content",
+       worksheet(format("C1", rule(1, 1) + extension) + format("A1:A4", rule(2)) + format("A5", rule(3))),
+       worksheet(format("C1", rule(1, 1) + extension) + format("A1:A5", rule(2)))},
+      {"a block inside an alternate content wrapper is never merged nor numbered",
+       worksheet("<mc:AlternateContent><mc:Choice Requires=\"x14\">" + format("B1", rule(1)) +
+                 "</mc:Choice></mc:AlternateContent>" + format("A1:A4", rule(2)) + format("A5", rule(3))),
+       worksheet("<mc:AlternateContent><mc:Choice Requires=\"x14\">" + format("B1", rule(1)) +
+                 "</mc:Choice></mc:AlternateContent>" + format("A1:A5", rule(2)))},
+      {"a block in another namespace than the worksheet's, which readers skip",
+       worksheet("<x14:conditionalFormatting sqref=\"A1\">" + rule(1) + "</x14:conditionalFormatting>" +
+                 format("A2", rule(2))),
+       ""},
+      {"a rule of another format with a priority equal to the group's",
+       worksheet(format("A1", rule(2)) + format("A2", rule(2, 1)) + format("A2", rule(2))), ""},
+      {"a priority tied with another rule's inside the group's span",
+       worksheet(format("A1", rule(2)) + format("B1", rule(3, 1)) + format("A2", rule(3))), ""},
+      {"rules without priorities",
+       worksheet(format("A1", "<cfRule type=\"cellIs\" dxfId=\"0\" operator=\"equal\"><formula>1</formula>"
+                              "</cfRule>") +
+                 format("A2", "<cfRule type=\"cellIs\" dxfId=\"0\" operator=\"equal\"><formula>1</formula>"
+                              "</cfRule>")),
+       ""},
+      {"ranges off the grid stay apart from the ranges that merge",
+       worksheet(format("A0:A3", rule(1)) + format("A4:A6", rule(2)) + format("A7", rule(3)) +
+                 format("A8:A11", rule(4)) + format("A1:B1", rule(5)) + format("A1048577", rule(6)) +
+                 format("A1:A1048577", rule(7)) + format("XFE1", rule(8))),
+       worksheet(format("A0:A3", rule(1)) + format("A4:A11 A1:B1", rule(2)) + format("A1048577", rule(6)) +
+                 format("A1:A1048577", rule(7)) + format("XFE1", rule(8)))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SheetScan scan = korvane::testing::scan_text(c.source);
+    SheetOp op;
+    op.merged_formats = merge_sheet(scan);
+    const std::string expected = c.expected.empty() ? c.source : c.expected;
+    EXPECT_EQ(op.merged_formats.has_value(), !c.expected.empty());
+    const auto written = korvane::testing::rewrite_text(c.source, op, scan);
+    ASSERT_TRUE(written.ok()) << written.error().display();
+    EXPECT_EQ(*written, expected);
+    const Status verified = korvane::testing::verify_text(c.source, *written, op, scan);
+    EXPECT_TRUE(verified.ok()) << verified.error().display();
+  }
 }
 
 }  // namespace

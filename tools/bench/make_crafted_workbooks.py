@@ -56,6 +56,11 @@ CASES = {
     "cf-blocks": lambda: sheet(after=repeat(
         '<conditionalFormatting sqref="A1"><cfRule type="cellIs" dxfId="0" priority="1" operator="equal">'
         "<formula>1</formula></cfRule></conditionalFormatting>", 1_000_000)),
+    # 200,000 pasted single-cell conditional formats of one rule, each with
+    # its own priority: the conditional-formats reduction merges them.
+    "cf-pasted": lambda: sheet(after=(
+        f'<conditionalFormatting sqref="A{i}"><cfRule type="cellIs" dxfId="0" priority="{i}" '
+        f'operator="equal"><formula>1</formula></cfRule></conditionalFormatting>' for i in range(1, 200_001))),
     # 5,000,000 minimal conditional formats.
     "cf-minimal": lambda: sheet(after=repeat(
         "<conditionalFormatting><cfRule/></conditionalFormatting>", 5_000_000)),
