@@ -109,7 +109,6 @@ Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& path
   const auto start = std::chrono::steady_clock::now();
   const std::filesystem::path& destination = options.output_dir;
   KORVANE_TRY(check_destination(destination));
-  KORVANE_TRY(check_queued_paths(paths));
 
   ResolvedInputs inputs = resolve(paths);
   BatchReport report;

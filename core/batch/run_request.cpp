@@ -24,18 +24,10 @@ Status check_destination(const std::filesystem::path& destination) {
   return {};
 }
 
-Status check_queued_paths(const std::vector<std::filesystem::path>& paths) {
-  for (const std::filesystem::path& path : paths) {
-    if (holds_nul(path)) return nul_in_path(path);
-  }
-  return {};
-}
-
 Result<BatchOptions> run_options(const RunRequest& request) {
   KORVANE_ASSIGN_OR_RETURN(const TransformSet selected, transforms::parse_reduction_words(request.transforms));
   const std::filesystem::path destination(request.output);
   KORVANE_TRY(check_destination(destination));
-  KORVANE_TRY(check_queued_paths({request.paths.begin(), request.paths.end()}));
   BatchOptions options(destination);
   options.selected = selected;
   options.min_saving_fraction = request.min_saving_percent / 100.0;

@@ -27,15 +27,13 @@ struct RunRequest {
 // process's current folder.
 Status check_destination(const std::filesystem::path& destination);
 
-// Refuses a queued path holding a NUL byte, with the message above; the
-// system would otherwise cut it short and look at another file.
-Status check_queued_paths(const std::vector<std::filesystem::path>& paths);
-
 // The run's options from the defaults: the reductions that the words
 // select (an unknown word fails with "Unknown reduction: {}"), the
 // destination as given, and the minimum saving percent divided by 100 (no
-// clamping). The stop flag is left unset. Refuses the destination and the
-// queued paths as the checks above do.
+// clamping). The stop flag is left unset. Refuses the destination as the
+// check above does. A queued path is not checked here: one that cannot be
+// used (a NUL byte in it, say) becomes a line of the run's `unreadable`,
+// and the run goes on with the others.
 Result<BatchOptions> run_options(const RunRequest& request);
 
 // A run that has been accepted: `Busy` is held until `busy` is released,

@@ -44,9 +44,8 @@ TEST(RunOptionsTest, MinimumSavingIsThePercentOverAHundredUnclamped) {
   }
 }
 
-TEST(RunOptionsTest, DestinationsAndPathsThatWouldTouchTheWrongFilesAreRefused) {
+TEST(RunOptionsTest, DestinationsThatWouldTouchTheWrongFilesAreRefused) {
   const std::string nul_dest = std::string("/tmp/o\0ut", 9);
-  const std::string nul_path = std::string("/tmp/in/a\0b.xlsx", 16);
   struct Case {
     std::string output;
     std::string queued;
@@ -57,7 +56,6 @@ TEST(RunOptionsTest, DestinationsAndPathsThatWouldTouchTheWrongFilesAreRefused) 
       {"out", "/tmp/in/Book.xlsx", "The destination folder must be a full path: out."},
       {"./out/", "/tmp/in/Book.xlsx", "The destination folder must be a full path: ./out/."},
       {nul_dest, "/tmp/in/Book.xlsx", nul_dest + " contains a NUL byte, which no path can hold."},
-      {"/tmp/out", nul_path, nul_path + " contains a NUL byte, which no path can hold."},
   };
   for (const Case& c : cases) {
     RunRequest request = request_with({"lossless"}, c.output);
@@ -66,6 +64,15 @@ TEST(RunOptionsTest, DestinationsAndPathsThatWouldTouchTheWrongFilesAreRefused) 
     ASSERT_FALSE(options.ok()) << c.message;
     EXPECT_EQ(options.error().display(), c.message);
   }
+}
+
+// Such a path is one unusable input among others: the input expansion
+// reports it and the run goes on.
+TEST(RunOptionsTest, AQueuedPathWithANulByteDoesNotRefuseTheRun) {
+  RunRequest request = request_with({"lossless"});
+  request.paths = {"/tmp/in/Other.xlsx", std::string("/tmp/in/a\0b.xlsx", 16), std::string(1, '\0')};
+  auto options = run_options(request);
+  ASSERT_TRUE(options.ok()) << options.error().display();
 }
 
 TEST(AcceptRunTest, ClearsTheStopAndSharesItOnlyOnceTheRunIsAccepted) {

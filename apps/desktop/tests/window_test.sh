@@ -23,15 +23,17 @@ const TEST = {two: "$work/two", many: "$work/many", out: "$work/out", stopOut: "
               closeOut: "$work/close-out", pick: "$work/pick", file: "$work/two/calc_chain.xlsx"};
 JS
 cat "$here/window_test.js" >> "$work/script.js"
+mkfifo "$work/continue"
 
 export KORVANE_TEST_SCRIPT="$work/script.js" KORVANE_TEST_RESULT="$work/result.json" KORVANE_TEST_PICK="$work/pick/*"
+export KORVANE_TEST_CONTINUE="$work/continue"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$1" & app=$!
   for _ in $(seq 1 1200); do [[ -s "$2/result.json" ]] && break; sleep 0.1; done
   sleep 0.5
   import -window root "$2/screenshot.png"
-  kill -USR1 $app
+  timeout 5 sh -c "echo go > \"\$1\"" _ "$2/continue"
   for _ in $(seq 1 150); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
   if kill -0 $app 2>/dev/null; then echo "the window closed but the process did not end"; kill -9 $app; exit 1; fi
   wait $app

@@ -99,6 +99,65 @@ TEST(InvokeHandler, QueueNamesWhatItCannotUseAndReplacesBadUtf8) {
   EXPECT_EQ(listed["files"][0]["bytes"], 1);
 }
 
+// The source is the folder's name however the folder is spelled: a "."
+// step or a repeated separator does not count, a ".." step names no folder.
+TEST(InvokeHandler, QueueNamesTheSourceFolderAsThePathOrderCountsPieces) {
+  korvane::testing::ScratchDir dir;
+  fs::create_directories(dir / "a");
+  dir.write("a/Book.xlsx", "12");
+  const std::string root = dir.path().string();
+  struct Case {
+    std::string queued;
+    const char* source;
+  };
+  const Case cases[] = {
+      {root + "/a/Book.xlsx", "a"},      {root + "/a/./Book.xlsx", "a"}, {root + "/a/.", "a"},
+      {root + "/a//Book.xlsx", "a"},     {root + "/a/././/Book.xlsx", "a"},
+      {root + "/a/../a/Book.xlsx", "a"}, {root + "/a/..//a/./Book.xlsx", "a"},
+      {root + "/./a/Book.xlsx", "a"},
+  };
+  for (const Case& c : cases) {
+    TestCall test("queue");
+    test.call.args["paths"] = nlohmann::json::array({c.queued});
+    ASSERT_TRUE(invoke_handler(test.call));
+    auto listed = nlohmann::json::parse(only_reply(test).text);
+    ASSERT_EQ(listed["files"].size(), 1u) << c.queued;
+    EXPECT_EQ(listed["files"][0]["source"], c.source) << c.queued;
+    EXPECT_EQ(listed["files"][0]["name"], "Book.xlsx") << c.queued;
+  }
+}
+
+// The system would read a path only up to its NUL byte, and look at
+// another file: no command lets the page's path be cut short.
+TEST(InvokeHandler, PathsWithANulByteAreNeverCutShort) {
+  korvane::testing::ScratchDir dir;
+  const std::string nul(1, '\0');
+  const std::string queued = dir.path().string() + nul + "/Book.xlsx";
+  struct Case {
+    const char* command;
+    nlohmann::json args;
+    Reply reply;
+  };
+  const Case cases[] = {
+      {"reveal", {{"path", "/etc" + nul + "/x"}}, Reply::failure("/etc" + nul + "/x is not a folder that is there")},
+      {"reveal", {{"path", dir.path().string() + nul}},
+       Reply::failure(dir.path().string() + nul + " is not a folder that is there")},
+      {"run_batch",
+       {{"paths", nlohmann::json::array()}, {"output", "/tmp" + nul + "/x"}, {"transforms", {"all"}}, {"minSavingPercent", 0}},
+       Reply::failure("/tmp" + nul + "/x contains a NUL byte, which no path can hold.")},
+      {"queue", {{"paths", {queued}}},
+       Reply::success(R"({"files":[],"total_bytes":0,"skipped":[)" +
+                      nlohmann::json(queued + ": file name contained an unexpected NUL byte").dump() + "]}")},
+  };
+  for (const Case& c : cases) {
+    TestCall test(c.command);
+    test.call.args = c.args;
+    ASSERT_TRUE(invoke_handler(test.call));
+    test.app->join();
+    EXPECT_EQ(only_reply(test), c.reply) << c.command << " " << c.args.dump();
+  }
+}
+
 TEST(InvokeHandler, ArgumentErrorsNameTheCommandAndTheKey) {
   struct Case {
     const char* command;

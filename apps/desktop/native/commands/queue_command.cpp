@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "batch/batch.h"
+#include "batch/path_order.h"
 #include "commands/json_text.h"
 #include "support/display_path.h"
 
@@ -21,6 +22,18 @@ bool is_plain_name(const fs::path& name) { return !name.empty() && name != "." &
 std::string plain_last_name(const fs::path& path) {
   fs::path name = path.filename();
   return is_plain_name(name) ? display_path(name) : std::string();
+}
+
+// The name of the folder the file is listed under: the piece before the
+// file's name, the pieces counted as the queue's path order counts them (so
+// a/./Book.xlsx is in a). "" when that piece is no plain name: a root, a
+// leading ".", a ".." step, or no piece at all.
+std::string source_folder_name(const fs::path& file) {
+  using Kind = batch::PathComponent::Kind;
+  const std::vector<batch::PathComponent> pieces = batch::path_components(file.native());
+  if (pieces.size() < 2 || pieces.back().kind != Kind::name) return {};
+  const batch::PathComponent& folder = pieces[pieces.size() - 2];
+  return folder.kind == Kind::name ? display_path(fs::path(std::string(folder.name))) : std::string();
 }
 
 // Following symbolic links; 0 when the size cannot be read.
@@ -46,8 +59,7 @@ std::string queue_reply_json(const std::vector<std::string>& paths) {
     nlohmann::ordered_json entry;
     entry["path"] = display_path(file);
     entry["name"] = plain_last_name(file);
-    // A file directly under the root, or a bare name, has no source folder.
-    entry["source"] = file.has_filename() ? plain_last_name(file.parent_path()) : std::string();
+    entry["source"] = source_folder_name(file);
     entry["bytes"] = bytes;
     entry["collides"] = colliding_set.contains(file);
     files.push_back(std::move(entry));

@@ -34,8 +34,11 @@ std::optional<std::string> open_with_system(const std::string& folder) {
 }
 
 Reply reveal_folder(const std::string& path, const FolderOpener& open) {
+  // The system would read a path only up to a NUL byte: "/etc\0/x" would
+  // open /etc.
+  const bool holds_nul = path.find('\0') != std::string::npos;
   std::error_code error;
-  if (path.empty() || !std::filesystem::is_directory(path, error) || error) {
+  if (path.empty() || holds_nul || !std::filesystem::is_directory(path, error) || error) {
     return Reply::failure(path + " is not a folder that is there");
   }
   if (std::optional<std::string> failed = open(path)) return Reply::failure(*failed);

@@ -19,7 +19,8 @@ using FolderOpener = std::function<std::optional<std::string>(const std::string&
 std::optional<std::string> open_with_system(const std::string& folder);
 
 // null when `path` (following symbolic links) is a folder and it opened;
-// "{path} is not a folder that is there" for anything else; the opener's
+// "{path} is not a folder that is there" for anything else (a path holding
+// a NUL byte included, whatever comes before the byte); the opener's
 // error text when it failed.
 Reply reveal_folder(const std::string& path, const FolderOpener& open = open_with_system);
 

@@ -37,8 +37,12 @@ TEST(RevealFolder, OpensAFolderOrALinkToOne) {
 TEST(RevealFolder, RefusesAnythingButAFolderThatIsThereWithThePathAsSent) {
   korvane::testing::ScratchDir dir;
   dir.write("Book.xlsx", "x");
+  fs::create_directories(dir / "out");
+  const std::string nul(1, '\0');
   RecordingOpener system;
-  for (std::string path : {(dir / "Book.xlsx").string(), (dir / "gone").string() + "/", std::string()}) {
+  for (std::string path : {(dir / "Book.xlsx").string(), (dir / "gone").string() + "/", std::string(),
+                           // The folder before the NUL byte is there; the path as sent is not.
+                           "/etc" + nul + "/x", (dir / "out").string() + nul, nul}) {
     EXPECT_EQ(reveal_folder(path, system.opener()), Reply::failure(path + " is not a folder that is there"));
   }
   EXPECT_TRUE(system.opened.empty());

@@ -65,6 +65,29 @@ TEST(RunBatchCommand, RunsOnATaskAndRepliesAfterEveryEventOfTheRun) {
   }
 }
 
+// The system would read such a path only up to the NUL byte, so it is one
+// unusable input: listed in `unreadable`, while the run goes on.
+TEST(RunBatchCommand, AQueuedPathWithANulByteIsUnreadableAndTheRunGoesOn) {
+  korvane::testing::ScratchDir dir;
+  fs::copy_file(kFixtures / "calc_chain.xlsx", dir / "calc_chain.xlsx");
+  const std::string nul_path = (dir / "calc_chain.xlsx").string() + std::string(1, '\0') + "/x.xlsx";
+  TestCall test("run_batch");
+  test.call.args = {{"paths", {(dir / "calc_chain.xlsx").string(), nul_path}},
+                    {"output", (dir / "out").string()},
+                    {"transforms", {"all"}},
+                    {"minSavingPercent", 0}};
+  ASSERT_TRUE(invoke_handler(test.call));
+  test.app->join();
+  auto replies = test.reply->replies();
+  ASSERT_EQ(replies.size(), 1u);
+  ASSERT_TRUE(replies[0].ok) << replies[0].text;
+  auto report = nlohmann::json::parse(replies[0].text);
+  ASSERT_EQ(report["files"].size(), 1u);
+  EXPECT_EQ(report["files"][0]["path"], (dir / "calc_chain.xlsx").string());
+  EXPECT_EQ(report["unreadable"],
+            nlohmann::json::array({nul_path + ": file name contained an unexpected NUL byte"}));
+}
+
 TEST(RunBatchCommand, RefusalsReplyAtOnceAndLeaveNothingHeld) {
   korvane::testing::ScratchDir dir;
   TestCall unknown("run_batch");

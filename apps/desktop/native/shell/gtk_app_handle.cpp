@@ -13,8 +13,11 @@ bool GtkAppHandle::run_on_main(std::function<void()> work) { return queue_.post(
 void GtkAppHandle::start_task(std::function<void()> task) {
   running_tasks_.fetch_add(1);
   try {
-    std::thread([this, task = std::move(task)] {
+    std::thread([this, task = std::move(task)]() mutable {
       task();
+      // The call, its reply and its JSON go before the count drops: at 0
+      // the process may end and run its static destructors.
+      task = nullptr;
       running_tasks_.fetch_sub(1);
     }).detach();
   } catch (const std::system_error&) {

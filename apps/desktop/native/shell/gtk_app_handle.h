@@ -25,7 +25,8 @@ class GtkAppHandle final : public AppHandle {
   void choose_inputs(std::function<void(std::vector<std::string>)> done) override;
   void choose_folder(std::function<void(std::optional<std::string>)> done) override;
 
-  // Background tasks that have not ended yet.
+  // Background tasks that have not ended yet. A task's objects (its call,
+  // reply and JSON) are destroyed before it stops counting.
   int running_tasks() const { return running_tasks_.load(); }
 
  private:

@@ -32,6 +32,16 @@ void open_folder_chooser(const Call& call) {
 
 }  // namespace
 
+std::optional<std::string> read_call_message(std::string_view text, Call& call) {
+  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+  if (message.is_discarded()) return "a command call must be valid JSON";
+  const auto command = message.is_object() ? message.find("command") : message.end();
+  if (command == message.end() || !command->is_string()) return "a command call must name its command";
+  call.command = command->get<std::string>();
+  if (const auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
+  return std::nullopt;
+}
+
 bool is_shell_command(std::string_view name) {
   if (name == kFolderChooser) return true;
   for (std::string_view refused : kRefusedShellCommands) {

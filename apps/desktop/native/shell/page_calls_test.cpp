@@ -47,5 +47,34 @@ TEST(PageCalls, TheFolderChooserRepliesTheFolderOrNull) {
   EXPECT_EQ(route(cancelled), Reply::success("null"));
 }
 
+TEST(PageCalls, ACallMessageIsReadOrRefusedWithWhatIsWrongWithIt) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> refused;
+    const char* command;
+    const char* args;
+  };
+  const Case cases[] = {
+      {R"({"command":"queue","args":{"paths":[]}})", std::nullopt, "queue", R"({"paths":[]})"},
+      {R"({"command":"stop"})", std::nullopt, "stop", "{}"},
+      {R"({"args":[1],"command":"reveal","x":0})", std::nullopt, "reveal", "[1]"},
+      {"", "a command call must be valid JSON", "", "{}"},
+      {"{\"command\":", "a command call must be valid JSON", "", "{}"},
+      {"stop", "a command call must be valid JSON", "", "{}"},
+      {"{'command':'stop'}", "a command call must be valid JSON", "", "{}"},
+      {"[]", "a command call must name its command", "", "{}"},
+      {R"("stop")", "a command call must name its command", "", "{}"},
+      {R"({"args":{}})", "a command call must name its command", "", "{}"},
+      {R"({"command":7})", "a command call must name its command", "", "{}"},
+      {R"({"command":null,"args":{}})", "a command call must name its command", "", "{}"},
+  };
+  for (const Case& c : cases) {
+    Call call;
+    EXPECT_EQ(read_call_message(c.text, call), c.refused) << c.text;
+    EXPECT_EQ(call.command, c.command) << c.text;
+    EXPECT_EQ(call.args, nlohmann::json::parse(c.args)) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::desktop

@@ -1,64 +1,46 @@
 #include "shell/script_bridge.h"
 
-#include <atomic>
+#include <optional>
 #include <string>
 
 #include "app/compiled_config.h"
-#include "commands/json_text.h"
 #include "shell/bridge_script.h"
 #include "shell/page_calls.h"
+#include "shell/page_reply.h"
 
 namespace korvane::desktop {
 namespace {
 
-// Settles one promise of the page. Sent from any thread; the answer goes
-// through the main queue, behind the events sent before it.
-class PageReply final : public ReplySink {
- public:
-  PageReply(MainQueue& queue, WebKitScriptMessageReply* reply, JSCContext* context)
-      : queue_(queue), reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-  // A call that ends without its reply (its task could not start, say)
-  // still settles the page's promise. Nothing is released when the queue
-  // is closed: the process is ending.
-  ~PageReply() override {
-    if (!sent_.load()) send(Reply::failure("the command ended without a reply"));
-  }
-
-  void send(Reply reply) override {
-    if (sent_.exchange(true)) return;  // one reply per call
-    // {"ok":true,"value":<reply JSON>} or {"ok":false,"error":"text"}.
-    std::string envelope = reply.ok ? "{\"ok\":true,\"value\":" + reply.text + "}"
-                                    : "{\"ok\":false,\"error\":" + json_text(reply.text) + "}";
-    queue_.post([message = reply_, context = context_, envelope = std::move(envelope)] {
+// Delivers a reply's envelope to the page's promise. Called from any
+// thread; the answer goes through the main queue, behind the events sent
+// before it. Nothing is released when the queue is closed: the process is
+// ending.
+PageReply::Deliver settle_on_main(MainQueue& queue, WebKitScriptMessageReply* reply, JSCContext* context) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  return [&queue, reply, context](std::string envelope) {
+    queue.post([reply, context, envelope = std::move(envelope)] {
       JSCValue* value = jsc_value_new_string(context, envelope.c_str());
-      webkit_script_message_reply_return_value(message, value);
+      webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
-      webkit_script_message_reply_unref(message);
+      webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
-  }
-
- private:
-  MainQueue& queue_;
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
-  std::atomic<bool> sent_{false};
-};
+  };
+}
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* message, gpointer data) {
   const BridgeContext& bridge = *static_cast<const BridgeContext*>(data);
-  auto reply = std::make_shared<PageReply>(*bridge.queue, message, jsc_value_get_context(value));
+  auto reply = std::make_shared<PageReply>(settle_on_main(*bridge.queue, message, jsc_value_get_context(value)));
 
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  nlohmann::json call_json = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+  Call call;
+  std::optional<std::string> refused = read_call_message(text ? text : "", call);
   g_free(text);
-  if (!call_json.is_object() || !call_json.contains("command") || !call_json["command"].is_string()) {
-    reply->send(Reply::failure("a command call must name its command"));
+  if (refused) {
+    reply->send(Reply::failure(*refused));
     return TRUE;
   }
-  Call call;
-  call.command = call_json["command"].get<std::string>();
-  if (call_json.contains("args")) call.args = std::move(call_json["args"]);
   call.reply = std::move(reply);
   call.app = bridge.app;
   call.state = bridge.state;

@@ -1,11 +1,14 @@
 #include "shell/window_shell.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "shell/file_drop.h"
@@ -23,6 +26,12 @@ namespace {
 // How long a closed window waits for a stopped run to clean up.
 constexpr auto kCloseWait = std::chrono::seconds(5);
 constexpr guint kClosePollMs = 50;
+// How long the ended loop waits for background tasks to finish their reply.
+constexpr auto kTaskWait = std::chrono::seconds(1);
+
+// The signals that ask the application to end, as a terminal, a session
+// manager or `kill` send them. Each does what closing the window does.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Everything the window's callbacks reach; lives until the process ends.
 struct Shell {
@@ -34,6 +43,8 @@ struct Shell {
   std::shared_ptr<GtkAppHandle> app;
   BridgeContext bridge;
   bool running = true;
+  bool closing = false;
+  int exit_status = 0;
   std::chrono::steady_clock::time_point close_deadline;
 };
 
@@ -53,19 +64,67 @@ gboolean poll_stopped_run(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean on_close_request(GtkWindow* window, gpointer data) {
-  Shell& shell = *static_cast<Shell*>(data);
+// Ends the loop at once when no run is going; otherwise stops the run,
+// hides the window and ends the loop once the run has removed its
+// candidates, or after kCloseWait. True when the loop ends at once.
+bool begin_close(Shell& shell) {
+  if (shell.closing) return false;  // already waiting for the run
   if (!run_in_progress(*shell.state)) {
     end_loop(shell);
-    return FALSE;
+    return true;
   }
-  // Stop the run and let it remove its candidates before the process ends;
-  // the window goes away at once.
+  shell.closing = true;
   shell.state->cancelled.request_stop();
-  gtk_widget_set_visible(GTK_WIDGET(window), FALSE);
+  gtk_widget_set_visible(GTK_WIDGET(shell.window), FALSE);
   shell.close_deadline = std::chrono::steady_clock::now() + kCloseWait;
   g_timeout_add(kClosePollMs, poll_stopped_run, &shell);
-  return TRUE;
+  return false;
+}
+
+gboolean on_close_request(GtkWindow*, gpointer data) {
+  // FALSE lets GTK destroy the window; TRUE keeps it (hidden) while the
+  // stopped run cleans up.
+  return begin_close(*static_cast<Shell*>(data)) ? FALSE : TRUE;
+}
+
+struct EndSignal {
+  Shell* shell;
+  int number;
+};
+
+// Runs on the main loop (GLib turns the signal into a source), so it may
+// touch the window and the run's state like any other callback.
+gboolean on_end_signal(gpointer data) {
+  const auto& signal = *static_cast<const EndSignal*>(data);
+  if (signal.shell->exit_status == 0) signal.shell->exit_status = 128 + signal.number;
+  begin_close(*signal.shell);
+  return G_SOURCE_CONTINUE;
+}
+
+// A signal that the process was started with ignored stays ignored, as
+// `nohup` and background jobs of a shell without job control expect.
+bool ignored_from_start(int number) {
+  struct sigaction current {};
+  return ::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void handle_end_signals(Shell& shell) {
+  for (int number : kEndSignals) {
+    if (ignored_from_start(number)) continue;
+    g_unix_signal_add(number, on_end_signal, new EndSignal{&shell, number});
+  }
+}
+
+// The tasks' objects are gone once the count is 0 (GtkAppHandle); a task
+// that outlives this short wait (a chooser left open, a run that did not
+// stop in time) is left to the process's end.
+bool tasks_ended(const GtkAppHandle& app) {
+  const auto deadline = std::chrono::steady_clock::now() + kTaskWait;
+  while (app.running_tasks() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 bool is_own_page(const char* uri) {
@@ -136,6 +195,7 @@ int run_window_shell(const AppConfig& config, std::shared_ptr<SharedState> state
     app->emit(event, std::move(payload));
   });
   g_signal_connect(shell->window, "close-request", G_CALLBACK(on_close_request), shell);
+  handle_end_signals(*shell);
 #ifdef KORVANE_TEST_HOOKS
   install_test_hooks(shell->window, shell->view);
 #endif
@@ -147,13 +207,12 @@ int run_window_shell(const AppConfig& config, std::shared_ptr<SharedState> state
   while (shell->running) g_main_context_iteration(nullptr, TRUE);
   shell->queue.close();
 
-  // A task that outlived the wait (a chooser left open, a run that did not
-  // stop in time) must not meet the process's static destructors.
-  if (shell->app->running_tasks() > 0) {
+  // A task still running must not meet the process's static destructors.
+  if (!tasks_ended(*shell->app)) {
     std::fflush(nullptr);
-    _exit(0);
+    _exit(shell->exit_status);
   }
-  return 0;
+  return shell->exit_status;
 }
 
 }  // namespace korvane::desktop

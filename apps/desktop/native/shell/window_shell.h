@@ -13,7 +13,10 @@ namespace korvane::desktop {
 // application's own scheme and runs the event loop on this (the main)
 // thread until the window closes. Closing during a run stops the run, hides
 // the window and waits a few seconds at most for the run to end, so that
-// its unpublished copies are removed. Returns the process's exit status.
+// its unpublished copies are removed. SIGTERM, SIGINT and SIGHUP do what
+// closing does (one the process started with ignored stays ignored). Returns
+// the process's exit status: 0 after a close, 128 + the signal's number
+// after a signal.
 int run_window_shell(const AppConfig& config, std::shared_ptr<SharedState> state);
 
 }  // namespace korvane::desktop

@@ -12,8 +12,9 @@
 
 #include "shell/choosers.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
-#include <csignal>
+#include <unistd.h>
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
@@ -175,11 +176,30 @@ void pick_in_chooser(GtkWidget* dialog, const std::string& path) {
   g_timeout_add(50, confirm_when_selected, new PendingPick{GTK_WIDGET(g_object_ref(dialog)), path});
 }
 
-// SIGUSR1 tells the test script to go on (after a screenshot, say).
-gboolean on_continue_signal(gpointer data) {
-  static constexpr const char* kScript = "window.dispatchEvent(new Event('korvane-test-continue'));";
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(data), kScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+// Each write to the continue pipe tells the test script to go on (after a
+// screenshot, say). Not a signal: JavaScriptCore pauses its threads for
+// garbage collection with SIGUSR1, and a handler of ours would take those.
+gboolean on_continue_written(gint fd, GIOCondition, gpointer data) {
+  char bytes[256];
+  bool written = false;
+  while (::read(fd, bytes, sizeof bytes) > 0) written = true;
+  if (written) {
+    static constexpr const char* kScript = "window.dispatchEvent(new Event('korvane-test-continue'));";
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(data), kScript, -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
   return G_SOURCE_CONTINUE;
+}
+
+// Opened for reading and writing, so the pipe always has a writer: no
+// end-of-file between the test's writes, and the test's open never blocks.
+void watch_continue_pipe(const char* path, WebKitWebView* view) {
+  const int fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    g_printerr("KORVANE_TEST_CONTINUE: cannot open %s\n", path);
+    return;
+  }
+  g_unix_fd_add(fd, G_IO_IN, on_continue_written, view);
 }
 
 std::string read_file(const char* path) {
@@ -211,7 +231,7 @@ void install_test_hooks(GtkWindow* window, WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(content, "korvaneTest", nullptr);
   g_signal_connect(content, "script-message-received::korvaneTest", G_CALLBACK(on_test_message), hooks);
-  g_unix_signal_add(SIGUSR1, on_continue_signal, view);
+  if (const char* pipe = std::getenv("KORVANE_TEST_CONTINUE")) watch_continue_pipe(pipe, view);
 }
 
 }  // namespace korvane::desktop

@@ -10,7 +10,8 @@
 //                        preference; {kind: "snapshot", path} saves what the
 //                        web view shows as a PNG, then calls
 //                        window.korvaneTestSnapshotTaken(saved) in the page
-//   SIGUSR1              fires the page event "korvane-test-continue"
+//   KORVANE_TEST_CONTINUE  a named pipe (mkfifo); each write to it fires
+//                        the page event "korvane-test-continue"
 //   KORVANE_TEST_PICK    when set, each chooser picks a path and confirms as
 //                        soon as it is selected; "FOLDER/*" opens FOLDER and
 //                        takes everything listed; empty cancels. One line per

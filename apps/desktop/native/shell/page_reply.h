@@ -1,0 +1,39 @@
+// The reply sink of one page call: it settles the page's promise exactly
+// once, from whichever thread replies first.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "commands/call.h"
+
+namespace korvane::desktop {
+
+class PageReply final : public ReplySink {
+ public:
+  // Hands the reply's envelope to the page; called exactly once in the
+  // sink's life, on the thread that sends (or destroys) it.
+  using Deliver = std::function<void(std::string envelope)>;
+
+  explicit PageReply(Deliver deliver) : deliver_(std::move(deliver)) {}
+  // A call that ends without its reply (its task could not start, say)
+  // still settles the page's promise, with "the command ended without a
+  // reply".
+  ~PageReply() override;
+  PageReply(const PageReply&) = delete;
+  PageReply& operator=(const PageReply&) = delete;
+
+  // The first reply is delivered; later ones are dropped.
+  void send(Reply reply) override;
+
+  // What the page's bridge script reads: {"ok":true,"value":<reply JSON>}
+  // or {"ok":false,"error":"<text as a JSON string>"}.
+  static std::string envelope(const Reply& reply);
+
+ private:
+  Deliver deliver_;
+  std::atomic<bool> sent_{false};
+};
+
+}  // namespace korvane::desktop
