@@ -1,6 +1,6 @@
 # Two entry points: `make run` builds and starts the application,
 # `make test` installs what is missing, builds and runs every test.
-.PHONY: run test deps page page-test-deps build build-asan build-fuzz fuzz bench clean
+.PHONY: run test deps page page-test-deps build build-asan build-tsan build-fuzz bench clean
 
 # One time budget, in seconds, shared by all fuzz targets.
 FUZZ_SECONDS ?= 360
@@ -25,18 +25,28 @@ build: deps page
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
+# The sanitizer build holds the tests and the libFuzzer targets: one clang
+# configuration for both.
 build-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 
+# Only the threaded tests, under ThreadSanitizer (their page and window
+# tests run in the default build).
+build-tsan: deps page
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan
+
+# The fuzz targets alone, optimised, for longer fuzzing than `make test` does.
 build-fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 
-test: build build-asan build-fuzz page-test-deps
+test: build build-asan build-tsan page-test-deps
 	ctest --preset default
 	ctest --preset asan
-	tools/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
+	ctest --preset tsan
+	tools/run-fuzzers.sh build/asan $(FUZZ_SECONDS)
 
 bench: deps
 	cmake --preset bench >/dev/null

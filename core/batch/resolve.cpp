@@ -64,7 +64,7 @@ enum class EntryKind { regular_file, symbolic_link, other };
 IoResult<EntryKind> entry_kind(DIR* listing, const dirent& entry) {
   mode_t mode;
   if (entry.d_type != DT_UNKNOWN) {
-    mode = DTTOIF(entry.d_type);
+    mode = static_cast<mode_t>(DTTOIF(entry.d_type));
   } else {
     struct stat status {};
     if (::fstatat(::dirfd(listing), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {

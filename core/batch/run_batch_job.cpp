@@ -88,19 +88,47 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return static_cast<double>(whole.count()) + static_cast<double>(nanos.count()) / 1e9;
 }
 
+FileReport outcome_of_queued_file(const QueueContext& context, const std::filesystem::path& path) {
+  if (context.colliding.contains(path)) {
+    return FileReport::failed(path, std::string(kNameTaken), StepReason::NameTaken, current_size(path));
+  }
+  if (context.options.stopped()) {
+    return FileReport::failed(path, "not started: the run was stopped", StepReason::Stopped, current_size(path));
+  }
+  return shrink_started_file(context, path);
+}
+
+std::string text_of_current_exception() {
+  try {
+    throw;
+  } catch (const std::exception& failure) {
+    return failure.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+// An exception thrown while one workbook is worked on (memory running out,
+// a sink that throws) fails that workbook alone with the exception's text.
+FileReport contained_outcome(const QueueContext& context, const std::filesystem::path& path) {
+  try {
+    return outcome_of_queued_file(context, path);
+  } catch (...) {
+    return FileReport::failed(path, text_of_current_exception(), StepReason::Other, current_size(path));
+  }
+}
+
 }  // namespace
 
 FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path& path) {
-  FileReport report;
-  if (context.colliding.contains(path)) {
-    report = FileReport::failed(path, std::string(kNameTaken), StepReason::NameTaken, current_size(path));
-  } else if (context.options.stopped()) {
-    report = FileReport::failed(path, "not started: the run was stopped", StepReason::Stopped, current_size(path));
-  } else {
-    report = shrink_started_file(context, path);
-  }
+  FileReport report = contained_outcome(context, path);
   const std::uint64_t done = context.done.fetch_add(1) + 1;
-  if (context.sink) context.sink(DoneEvent{done, context.total, &report});
+  try {
+    if (context.sink) context.sink(DoneEvent{done, context.total, &report});
+  } catch (...) {
+    // The workbook's outcome is settled; a done event that cannot be sent
+    // is lost without changing it, as events never fail a run.
+  }
   return report;
 }
 

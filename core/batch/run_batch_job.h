@@ -31,7 +31,11 @@ struct QueueContext {
 // queued workbook is already writing this name") or the run is already
 // stopped ("not started: the run was stopped"), both without a start event;
 // otherwise sends the start, opens the source and hands it to the engine.
-// Always counts the workbook as done and sends the done event last.
+// An exception thrown on the way (memory running out, a sink that throws)
+// fails the workbook with the exception's text, `StepReason` other.
+// Always counts the workbook as done and sends the done event last; a done
+// event that throws is dropped. Never throws but for memory that runs out
+// even for that failed report.
 FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path& path);
 
 // Runs the queued paths into `options.output_dir`:
@@ -43,7 +47,9 @@ FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path
 //   core), the engine's steps and the start and done events going to `sink`;
 // - removes the destination again when it did not exist before and nothing
 //   was shrunk.
-// Every failure of one workbook is that workbook's outcome, never the run's.
+// Every failure of one workbook is that workbook's outcome, never the run's;
+// a worker thread that cannot be started leaves its share of the workbooks
+// to the others and to the calling thread.
 Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& paths, const BatchOptions& options,
                                   const EventSink& sink, unsigned workers = 0);
 

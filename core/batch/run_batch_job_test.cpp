@@ -4,7 +4,9 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "testing/scratch_dir.h"
@@ -254,6 +256,59 @@ TEST(RunBatchJobTest, AFolderTheRunMadeIsRemovedWhenNothingWasShrunk) {
     run.options.min_saving_fraction = 1.0;
     ASSERT_TRUE(run.run({run.in}).ok());
     EXPECT_TRUE(fs::is_directory(run.out));
+  }
+}
+
+TEST(RunBatchJobTest, AnExceptionInAWorkerFailsThatWorkbookAloneAndTheRunReportsAll) {
+  // The sink runs on the workbook's worker, inside the engine for steps, so
+  // a sink that throws stands for any failure of a worker.
+  struct Case {
+    char at;  // the event of the chosen workbook that throws: 's' start, 'p' step, 'd' done
+    std::function<void()> raise;
+    std::string text;  // the chosen workbook's error; empty: its outcome stands
+  };
+  const std::vector<Case> cases = {
+      {'s', [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {'s', [] { throw std::runtime_error("the sink broke"); }, "the sink broke"},
+      {'s', [] { throw 7; }, "unknown exception"},
+      {'p', [] { throw std::runtime_error("the sink broke"); }, "the sink broke"},
+      {'d', [] { throw std::runtime_error("the sink broke"); }, ""},
+  };
+  for (const Case& c : cases) {
+    JobRun run;
+    run.add("calc_chain.xlsx");
+    const fs::path chosen = run.add("libreoffice.xlsx");
+    run.add("openpyxl.xlsx");
+    std::atomic<bool> raised{false};
+    const EventSink sink = [&](const ProgressEvent& event) {
+      run.events.record(event);
+      const char kind = std::holds_alternative<StartEvent>(event) ? 's' : std::holds_alternative<StepEvent>(event) ? 'p' : 'd';
+      const fs::path& path = kind == 's'   ? std::get<StartEvent>(event).path
+                             : kind == 'p' ? std::get<StepEvent>(event).path
+                                           : std::get<DoneEvent>(event).report->path;
+      if (kind == c.at && path == chosen && !raised.exchange(true)) c.raise();
+    };
+    auto report = run_batch_job({run.in}, run.options, sink, 3);
+    ASSERT_TRUE(report.ok()) << report.error().display();
+    EXPECT_TRUE(raised) << c.at;
+
+    ASSERT_EQ(report->files.size(), 3u);
+    for (const FileReport& file : report->files) {
+      if (file.path == chosen && !c.text.empty()) {
+        EXPECT_EQ(file.outcome.kind, Outcome::Kind::Failed) << c.at;
+        EXPECT_EQ(file.outcome.text, c.text);
+        EXPECT_EQ(file.outcome.why, StepReason::Other);
+        EXPECT_EQ(file.before_bytes, fs::file_size(file.path));
+        EXPECT_EQ(file.after_bytes, file.before_bytes);
+      } else {
+        EXPECT_NE(file.outcome.kind, Outcome::Kind::Failed) << c.at << " " << file.path << ": " << file.outcome.text;
+      }
+      EXPECT_EQ(run.events.of(file.path).back().kind, 'd') << "every workbook still sends its done event";
+    }
+    EXPECT_EQ(report->failed, c.text.empty() ? 0u : 1u);
+    for (const std::string& name : names_in(run.out)) {
+      EXPECT_NE(name.rfind(".tmp", 0), 0u) << c.at << ": a failed workbook leaves no candidate: " << name;
+    }
   }
 }
 

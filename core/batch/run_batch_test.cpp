@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <new>
 #include <regex>
 
 #include "testing/scratch_dir.h"
@@ -87,6 +88,25 @@ TEST(RunBatchTest, ASecondRunWhileOneIsInProgressIsRefusedAndLeavesTheStopAlone)
   ASSERT_TRUE(first.ok()) << first.error().display();
   EXPECT_NE(first->find(R"("error":"not started: the run was stopped")"), std::string::npos) << *first;
   EXPECT_FALSE(busy.in_progress());
+}
+
+TEST(RunBatchTest, AWorkerThatThrowsFailsItsWorkbookAndTheRunStillReplies) {
+  ScratchDir dir;
+  const fs::path broken = copy_fixture(dir, "calc_chain.xlsx", "in/Book1.xlsx");
+  copy_fixture(dir, "openpyxl.xlsx", "in/Book2.xlsx");
+  Busy busy;
+  const Cancelled cancelled;
+  const EventSink throw_at_one_start = [&](const ProgressEvent& event) {
+    const auto* start = std::get_if<StartEvent>(&event);
+    if (start != nullptr && start->path == broken) throw std::bad_alloc();
+  };
+  const RunRequest request{{(dir / "in").native()}, (dir / "out").native(), {"lossless"}, 0};
+  auto reply = run_batch(busy, cancelled, request, throw_at_one_start, 2);
+  ASSERT_TRUE(reply.ok()) << reply.error().display();
+  EXPECT_FALSE(busy.in_progress());
+  EXPECT_NE(reply->find(R"({"path":")" + broken.native() + R"(",)"), std::string::npos) << *reply;
+  EXPECT_NE(reply->find(R"("outcome":"failed","error":"std::bad_alloc","why":"other"})"), std::string::npos) << *reply;
+  EXPECT_NE(reply->find(R"("failed":1,)"), std::string::npos) << *reply;
 }
 
 TEST(RunBatchTest, ErrorsOfTheRequestAndTheJobBecomeTheReplyAndFreeBusy) {

@@ -50,7 +50,7 @@ IoResult<std::uint64_t> CappedOutputFile::seek_from_end(std::int64_t offset) { r
 IoResult<std::uint64_t> CappedOutputFile::stream_position() { return seek(0, SEEK_CUR); }
 
 IoResult<std::uint64_t> CappedOutputFile::seek(std::int64_t offset, int whence) {
-  const off_t reached = ::lseek(file_.fd(), static_cast<off_t>(offset), whence);
+  const off_t reached = ::lseek(file_.fd(), offset, whence);
   if (reached < 0) return IoError::from_errno(errno);
   // The descriptor has moved already; the failure ends the candidate anyway.
   if (static_cast<std::uint64_t>(reached) > limit_) return IoError::other("output seek exceeds byte limit");

@@ -17,7 +17,7 @@ namespace korvane {
 struct BatchOptions {
   using Clock = std::chrono::steady_clock;
 
-  explicit BatchOptions(std::filesystem::path output_dir) : output_dir(std::move(output_dir)) {}
+  explicit BatchOptions(std::filesystem::path destination) : output_dir(std::move(destination)) {}
 
   std::filesystem::path output_dir;
   std::optional<Clock::time_point> deadline;

@@ -115,7 +115,17 @@ ChainingValue parent_chaining_value(const ChainingValue& left, const ChainingVal
 // wider vector units and the best copy is picked when the program loads.
 // Measured on AVX-512 hardware: 2.7 GB/s against 1.0 GB/s for the baseline
 // copy.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Sanitizer builds keep the baseline copy: the load-time chooser runs
+// before the sanitizer's runtime is ready, and ThreadSanitizer binaries
+// crash there before main.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANE_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVANE_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(KORVANE_SANITIZED_BUILD)
 #define KORVANE_WIDE_VECTOR_COPIES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define KORVANE_WIDE_VECTOR_COPIES

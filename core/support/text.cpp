@@ -27,13 +27,13 @@ std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos) {
   }
   if (size - pos < std::size_t(length)) return std::nullopt;
   for (int i = 1; i < length; ++i) {
-    const unsigned char next = byte(pos + i);
+    const unsigned char next = byte(pos + static_cast<std::size_t>(i));
     if ((next & 0xC0) != 0x80) return std::nullopt;
     code_point = (code_point << 6) | (next & 0x3F);
   }
   if (code_point < minimum || code_point > 0x10FFFF) return std::nullopt;
   if (code_point >= 0xD800 && code_point <= 0xDFFF) return std::nullopt;
-  pos += length;
+  pos += static_cast<std::size_t>(length);
   return code_point;
 }
 

@@ -40,7 +40,7 @@ XmlResult<std::uint32_t> parse_number(std::string_view digits, int radix) {
   for (char c : digits) {
     const int digit = digit_value(c, radix);
     if (digit < 0) return invalid_char_ref("invalid digit in number");
-    value = value * radix + digit;
+    value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
     if (value > UINT32_MAX) return invalid_char_ref("number too large");
   }
   return static_cast<std::uint32_t>(value);
@@ -151,7 +151,7 @@ XmlResult<std::string> normalize_attribute_value(std::string_view raw) {
       i = *next;
     } else if (c == '\r' || c == '\n' || c == '\t') {
       out += ' ';
-      i += (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ? 2 : 1;
+      i += (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ? 2u : 1u;
     } else {
       out += c;
       ++i;

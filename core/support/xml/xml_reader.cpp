@@ -142,9 +142,9 @@ XmlResult<Event> Reader::read_text() {
     }
     scanned = quick_end;
     const void* lt = std::memchr(bytes + scanned, '<', size - scanned);
-    const std::size_t limit = lt ? static_cast<const char*>(lt) - bytes : size;
+    const std::size_t limit = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - bytes) : size;
     const void* amp = std::memchr(bytes + scanned, '&', limit - scanned);
-    const std::size_t stop = amp ? static_cast<const char*>(amp) - bytes : limit;
+    const std::size_t stop = amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - bytes) : limit;
     if (stop < size) return finish(EventKind::Text, 0, stop, stop);
     scanned = size;
     if (!refill()) {
@@ -288,7 +288,7 @@ XmlResult<Event> Reader::read_end_tag() {
     while (close < quick_end && bytes[close] != '>') ++close;
     if (close == quick_end && close < size) {
       const void* gt = std::memchr(bytes + close, '>', size - close);
-      close = gt ? static_cast<const char*>(gt) - bytes : size;
+      close = gt ? static_cast<std::size_t>(static_cast<const char*>(gt) - bytes) : size;
     }
     if (close < size) {
       const Event event = finish(EventKind::EndTag, kOpen, close - kOpen, close + 1);
