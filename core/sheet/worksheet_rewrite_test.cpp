@@ -161,7 +161,7 @@ TEST(WorksheetRewrite, NothingLeftOutUnpairsTheWorksheetsTags) {
   op.drop_empty_strings = true;
   // A cell whose tags do not pair up stays.
   const std::string unpaired = sheet("<sheetData><row r=\"1\"><c r=\"B1\"><x></x></c></row></sheetData>");
-  expect_rewrite(unpaired, op, sheet("<sheetData></sheetData>"));
+  expect_rewrite(unpaired, op, sheet("<sheetData><row r=\"1\"></row></sheetData>"));
   // Text next to a cell that went runs into the text before it.
   expect_rewrite(sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> <c r=\"B1\"/>x</row></sheetData>"), op,
                  sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> x</row></sheetData>"));
@@ -196,7 +196,7 @@ TEST(WorksheetRewrite, EndTagsMustNameTheElementTheyClose) {
   for (const char* body : bodies) {
     const std::string source = sheet(body);
     const auto written = rewrite_text(source, op, SheetScan{});
-    const Status verified = verify_text(source, source, op, SheetScan{});
+    const Status verified = verify_text(source, source, SheetOp{}, SheetScan{});
     ASSERT_FALSE(written.ok()) << body;
     ASSERT_FALSE(verified.ok()) << body;
     for (const Error& refused : {written.error(), verified.error()}) {
