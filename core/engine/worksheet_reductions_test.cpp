@@ -83,9 +83,10 @@ TEST(WorksheetReductionsTest, UsedRangeDropsWhatShowsNothingAndKeepsWhatShows) {
   EXPECT_TRUE(plain.saved_by("used-range"));
   EXPECT_LT(plain.report.after_bytes * 3, plain.report.before_bytes);
 
+  // Paint goes, but not the two unpainted cells of the filled row.
   const Shrunk aggressive("styled_past_data.xlsx", "used-range-aggressive");
-  EXPECT_EQ(aggressive.cells_below(30), Cells{});
-  EXPECT_NE(aggressive.sheet.find("<dimension ref=\"A1:D60\"/>"), std::string::npos);
+  EXPECT_EQ(aggressive.cells_below(30), (Cells{"B60", "F60"}));
+  EXPECT_NE(aggressive.sheet.find("<dimension ref=\"A1:F60\"/>"), std::string::npos);
   EXPECT_NE(aggressive.sheet.find("<row r=\"60\" customFormat=\"1\" s=\"5\">"), std::string::npos)
       << "a row with its own format stays";
 }

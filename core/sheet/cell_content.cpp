@@ -52,6 +52,13 @@ void CellContent::note(const xml::Event& event) {
   }
 }
 
+void ColumnTally::count_cell(std::uint32_t row, std::uint32_t style) {
+  if (cells++ == 0) first_style = style;
+  if (style != first_style || row <= first_style_last_row || row > sheet::kMaxRow) return;
+  ++first_style_rows;
+  first_style_last_row = row;
+}
+
 bool record_blank_cell(SheetScan& scan, const ScannedCell& cell) {
   if (cell.content.has_content) return false;
   ++scan.blank_cells;
@@ -69,6 +76,7 @@ bool record_blank_cell(SheetScan& scan, const ScannedCell& cell) {
   if (!cell.matches_inherited) {
     if (tally != nullptr && cell.row > tally->last_visible_blank_row) tally->last_visible_blank_row = cell.row;
     scan.visible_blank_extent.widen(cell.row, cell.column);
+    if (cell.draws_nothing) scan.unpainting_blank_extent.widen(cell.row, cell.column);
   } else if (cell.content.has_children) {
     if (tally != nullptr && cell.row > tally->last_empty_string_row) tally->last_empty_string_row = cell.row;
     scan.empty_string_extent.widen(cell.row, cell.column);

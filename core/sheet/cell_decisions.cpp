@@ -24,6 +24,17 @@ const std::set<std::uint32_t>& invisible_set(const SheetOp& op) {
   return kNoFormats;
 }
 
+// Whether dropping an empty cell would change more than its own paint: it
+// centres a neighbour's text across itself, or it draws nothing over a row
+// or column format that paints, which would show through once it is gone.
+bool keeps_look_under_all(const EmptyCellRule& rule, std::uint32_t style, bool row_styled, std::uint32_t row_style,
+                          ColumnStyle column) {
+  if (rule.centred.contains(style)) return true;
+  if (!rule.invisible.contains(style)) return false;
+  return (row_styled && !rule.invisible.contains(row_style)) ||
+         (column.found && !rule.invisible.contains(column.style));
+}
+
 bool past_limits(const SheetOp& op, std::uint32_t column, std::uint32_t row) {
   return (op.last_col && column > *op.last_col) || (op.last_row && row > *op.last_row);
 }
@@ -55,7 +66,9 @@ bool cell_may_go(const SheetOp& op, const SheetScan& scan, std::uint32_t column,
     return true;
   }
   if (!past_limits(op, column, row) || !op.empty_cells) return false;
-  if (op.empty_cells->kind == EmptyCellRule::Kind::All) return true;
+  if (op.empty_cells->kind == EmptyCellRule::Kind::All) {
+    return !keeps_look_under_all(*op.empty_cells, style, row_styled, row_style, inherited);
+  }
   return !content.has_children && matches_inherited(style, row_styled, row_style, inherited, invisible_set(op));
 }
 
@@ -98,6 +111,22 @@ std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& 
       const auto tally = scan.column_tallies.find(column);
       if (tally == scan.column_tallies.end()) continue;
       for (const auto& [blank_style, blanks] : tally->second.blank_styles) kept.widen(blanks.last_row, column);
+    }
+  }
+  if (all) {
+    // Blanks that keep a look of their own stay past the limits too: those
+    // that draw nothing under paint (under a hoisted style of their column
+    // as under the column's own) and those that centre text across cells.
+    const EmptyCellRule& rule = *op.empty_cells;
+    kept.widen(scan.unpainting_blank_extent.last_row, scan.unpainting_blank_extent.last_col);
+    for (const auto& [column, tally] : scan.column_tallies) {
+      const auto hoisted = op.hoisted_styles.find(column);
+      const bool paints = hoisted != op.hoisted_styles.end() && !rule.invisible.contains(hoisted->second);
+      for (const auto& [blank_style, blanks] : tally.blank_styles) {
+        if (rule.centred.contains(blank_style) || (paints && rule.invisible.contains(blank_style))) {
+          kept.widen(blanks.last_row, column);
+        }
+      }
     }
   }
   return Dimension{std::max(op.dimension->last_col, kept.last_col), std::max(op.dimension->last_row, kept.last_row)};

@@ -122,6 +122,33 @@ TEST(CellMayGo, RowAndColumnStyles) {
   EXPECT_FALSE(column_style(op.hoisted_styles, scan, 4).found);
 }
 
+TEST(CellMayGo, AllRuleDropsPaintButNotWhatShowsAround) {
+  // Formats 0 and 1 draw nothing, 2 paints, 3 centres text across cells.
+  SheetOp op = limits(EmptyCellRule{EmptyCellRule::Kind::All, {0, 1}, {3}}, 1, 1);
+  SheetScan scan = testing::scan_text(
+      "<worksheet><cols><col min=\"5\" max=\"5\" style=\"2\"/><col min=\"6\" max=\"6\" style=\"1\"/>"
+      "</cols><sheetData/></worksheet>");
+  const struct {
+    const char* what;
+    std::uint32_t column, style;
+    bool row_styled;
+    std::uint32_t row_style;
+    bool may_go;
+  } cases[] = {
+      {"painted cell", 4, 2, false, 0, true},
+      {"unpainted cell in a painted row", 4, 0, true, 2, false},
+      {"unpainted cell in a painted column", 5, 1, false, 0, false},
+      {"unpainted cell in an unpainted row and column", 6, 0, true, 1, true},
+      {"painted cell in a painted row", 4, 2, true, 0, true},
+      {"centred across cells", 4, 3, false, 0, false},
+      {"centred across cells in its own styled row", 4, 3, true, 2, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cell_may_go(op, scan, c.column, 9, c.style, c.row_styled, c.row_style, false, kBare), c.may_go)
+        << c.what;
+  }
+}
+
 TEST(PlannedDimension, KeepsOtherAttributesAndPutsRefLast) {
   const struct {
     xml::EventKind kind;

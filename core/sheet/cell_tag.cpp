@@ -7,19 +7,23 @@ namespace korvane::sheet {
 CellTag CellTagReader::read(const xml::Event& tag) {
   std::optional<std::string_view> r;
   std::optional<std::string_view> s;
+  std::optional<std::string_view> t;
   auto attributes = tag.attributes();
   while (auto item = attributes.next()) {
     if (!item->ok()) continue;
     const xml::Attribute& attribute = item->value();
     if (attribute.name == "r" && !r) {
-      r = normalized_value(attribute.raw_value, scratch_[0]);
+      r = normalized_value(attribute.raw_value, r_scratch_);
     } else if (attribute.name == "s" && !s) {
-      s = normalized_value(attribute.raw_value, scratch_[1]);
+      s = normalized_value(attribute.raw_value, s_scratch_);
+    } else if (attribute.name == "t" && !t) {
+      t = normalized_value(attribute.raw_value, t_scratch_);
     }
   }
   CellTag cell;
   if (r) cell.position = parse_ref(*r);
   if (s) cell.style = parse_u32_value(*s).value_or(kUnreadableStyle);
+  cell.shared_string = t == "s";
   return cell;
 }
 

@@ -1,6 +1,6 @@
-// The position and style of a c tag, read in one walk over its attributes:
-// cells are most of a worksheet's tags, and the rewrite and its
-// verification read both of every cell.
+// The position, style and type of a c tag, read in one walk over its
+// attributes: cells are most of a worksheet's tags, and the scan, the
+// rewrite and its verification read them of every cell, all the same way.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +15,20 @@ namespace korvane::sheet {
 struct CellTag {
   std::optional<CellRef> position;  // cell_position of the tag
   std::uint32_t style = 0;          // style_attr of its s
+  bool shared_string = false;       // its t is exactly "s"
 };
 
 class CellTagReader {
  public:
-  // The same answers as cell_position and style_attr(tag, "s").
+  // The same answers as cell_position, style_attr(tag, "s") and
+  // attr(tag, "t") == "s".
   CellTag read(const xml::Event& tag);
 
  private:
-  std::string scratch_[2];  // r and s values that needed normalizing
+  // r, s and t values that needed normalizing
+  std::string r_scratch_;
+  std::string s_scratch_;
+  std::string t_scratch_;
 };
 
 }  // namespace korvane::sheet

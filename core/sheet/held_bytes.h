@@ -17,11 +17,18 @@ namespace korvane::sheet {
 // per this many events.
 inline constexpr std::uint64_t kPassProgressInterval = 4'096;
 
-// The reader settings of the rewrite and its verification: those of every
-// worksheet pass, with one event capped at limits.metadata_part_bytes.
+// The reader settings of the worksheet scan, the rewrite and its
+// verification: one event capped at limits.metadata_part_bytes, elements
+// nested at most limits.xml_depth deep, end-tag names compared.
 inline xml::ReaderOptions pass_reader_options(const Limits& limits) {
   xml::ReaderOptions options = xml::ReaderOptions::worksheet();
   options.max_event_bytes = limits.metadata_part_bytes;
+  // An end tag must close the element it names: one that closes another
+  // leaves the elements in between unclosed, and a rewrite that held or
+  // rebuilt them would write what no reader can read. The names of the open
+  // elements are held for the check, so their number is capped.
+  options.check_end_names = true;
+  options.max_depth = limits.xml_depth;
   return options;
 }
 

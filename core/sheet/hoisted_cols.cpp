@@ -62,9 +62,9 @@ void append_other(std::vector<xml::OwnedEvent>& out, const xml::OwnedEvent& even
 
 class ColsWriter {
  public:
-  ColsWriter(const std::map<std::uint32_t, std::uint32_t>& hoisted, std::string child_name,
+  ColsWriter(const std::map<std::uint32_t, std::uint32_t>& hoisted, std::string child_name, std::string_view width,
              std::vector<xml::OwnedEvent>& out, std::uint64_t max_bytes)
-      : hoisted_(hoisted), child_name_(std::move(child_name)), out_(out), budget_(max_bytes) {}
+      : hoisted_(hoisted), child_name_(std::move(child_name)), width_(width), out_(out), budget_(max_bytes) {}
 
   // False once the written children passed the byte budget.
   bool write(const Segment& segment) {
@@ -110,16 +110,20 @@ class ColsWriter {
     append_attribute(raw, "min", std::to_string(min));
     append_attribute(raw, "max", std::to_string(max));
     std::optional<std::string> own_style;
+    bool has_width = false;
     if (segment.tag != nullptr) {
       auto attributes = segment.tag->attributes();
       while (auto item = attributes.next()) {
         if (!item->ok()) continue;
         const std::string_view name = item->value().name;
         if (name == "min" || name == "max" || name == "style") continue;
+        if (name == "width") has_width = true;
         append_raw_attribute(raw, item->value());
       }
       own_style = attr(segment.tag->view(), "style");
     }
+    // Without a width, widely used readers show the column at zero width.
+    if (!has_width) append_attribute(raw, "width", width_);
     if (style) {
       append_attribute(raw, "style", std::to_string(*style));
     } else if (own_style) {
@@ -130,6 +134,7 @@ class ColsWriter {
 
   const std::map<std::uint32_t, std::uint32_t>& hoisted_;
   std::string child_name_;
+  std::string_view width_;
   std::vector<xml::OwnedEvent>& out_;
   std::uint64_t budget_;
 };
@@ -138,7 +143,7 @@ class ColsWriter {
 
 std::optional<std::vector<xml::OwnedEvent>> hoisted_cols(
     std::span<const xml::OwnedEvent> events, const std::map<std::uint32_t, std::uint32_t>& hoisted_styles,
-    std::string_view prefix, std::uint64_t max_bytes) {
+    std::string_view prefix, std::string_view width, std::uint64_t max_bytes) {
   if (hoisted_styles.empty()) return std::vector<xml::OwnedEvent>(events.begin(), events.end());
   Container container = container_of(events, prefix);
 
@@ -188,7 +193,7 @@ std::optional<std::vector<xml::OwnedEvent>> hoisted_cols(
   std::stable_sort(segments.begin(), segments.end(),
                    [](const Segment& a, const Segment& b) { return a.min < b.min; });
 
-  ColsWriter writer(hoisted_styles, container.child_name, out, max_bytes);
+  ColsWriter writer(hoisted_styles, container.child_name, width, out, max_bytes);
   for (const Segment& segment : segments) {
     if (!writer.write(segment)) return std::nullopt;
   }

@@ -28,11 +28,14 @@ namespace korvane::sheet {
 // written back unchanged. With no styles to hoist the events come back as
 // they were.
 //
+// Every col written anew has a width: that of the col it is cut from, else
+// `width` (see new_col_width).
+//
 // Overlapping col elements can make the new children far larger than the
 // old; absent when they would take more than `max_bytes` of markup.
 std::optional<std::vector<xml::OwnedEvent>> hoisted_cols(
     std::span<const xml::OwnedEvent> events, const std::map<std::uint32_t, std::uint32_t>& hoisted_styles,
-    std::string_view prefix, std::uint64_t max_bytes);
+    std::string_view prefix, std::string_view width, std::uint64_t max_bytes);
 
 // Whether the start and end tags of the events pair up, so that the column
 // definitions can be rewritten (each col written as one self-closing tag)

@@ -14,7 +14,8 @@ bool add_past(std::uint64_t& total, std::uint64_t amount, std::uint64_t cap) {
 }  // namespace
 
 ScanBudget::ScanBudget(const Limits& limits, std::uint64_t max_entries)
-    : max_total_bytes_(limits.total_metadata_bytes),
+    : max_total_bytes_(limits.total_metadata_bytes == 0 ? kMaxScanHeldBytes
+                                                          : std::min(limits.total_metadata_bytes, kMaxScanHeldBytes)),
       max_entries_(max_entries) {}
 
 void ScanBudget::start_worksheet() { worksheet_bytes_ = 0; }

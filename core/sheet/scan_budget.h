@@ -10,19 +10,29 @@
 
 namespace korvane::sheet {
 
+// What the scan of one workbook may hold, so that a workbook, whatever its
+// worksheets, stays well within 128 MiB of memory at its peak: the batch
+// shrinks one workbook per core, eight of them in 1 GiB.
+//
 // Entries of the scan's sets and maps (styles, runs of shared-string
-// indexes, column tallies and their styles, column style ranges) one
-// workbook may hold. About 50 bytes each, so the cap keeps them near 200 MiB.
-inline constexpr std::uint64_t kMaxScanEntries = 4'000'000;
+// indexes, column tallies and their styles, column style ranges). Each is a
+// tree node of about 64 bytes with its allocation, so the cap keeps them
+// near 46 MiB: 16,384 columns with 44 blank styles each, or 750,000 runs
+// of scattered shared-string indexes.
+inline constexpr std::uint64_t kMaxScanEntries = 750'000;
+// Bytes held for conditional formats, their rules and rule priorities, as
+// counted (the copies with their bookkeeping): at most this, and at most
+// limits.total_metadata_bytes.
+inline constexpr std::uint64_t kMaxScanHeldBytes = 16 * 1024 * 1024;
 
 class ScanBudget {
  public:
   // Held bytes (conditional formats, their rules, rule priorities) are
-  // capped at limits.total_metadata_bytes for the workbook's worksheets
-  // together, as much as the strict read may hold of metadata; a cap of 0 is
-  // none. A single worksheet may use it all: a worksheet of many thousand
-  // fragmented conditional formats is what the conditional-formats
-  // reduction is for.
+  // capped for the workbook's worksheets together at kMaxScanHeldBytes or
+  // limits.total_metadata_bytes, whichever is smaller (a limit of 0 leaves
+  // kMaxScanHeldBytes). A single worksheet may use it all: a worksheet of
+  // many thousand fragmented conditional formats is what the
+  // conditional-formats reduction is for.
   explicit ScanBudget(const Limits& limits, std::uint64_t max_entries = kMaxScanEntries);
 
   // Starts the count of a new worksheet's held bytes.

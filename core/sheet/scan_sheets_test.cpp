@@ -131,7 +131,9 @@ TEST_F(ScanSheetsTest, DamagedWorksheetNamesThePart) {
   const testing::ScratchFile file(zip.bytes());
   const auto sheets = scan(file.file(), {worksheet_member("xl/worksheets/sheet1.xml")});
   ASSERT_FALSE(sheets.ok());
-  EXPECT_EQ(sheets.error().detail(), "worksheet XML in xl/worksheets/sheet1.xml: the part ends inside a row");
+  EXPECT_EQ(sheets.error().detail(),
+            "worksheet XML in xl/worksheets/sheet1.xml: ill-formed document: expected `</row>`, but `</sheetData>` "
+            "was found");
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ void SheetOp::merge(SheetOp other) {
 
   const bool self_all = empty_cells && empty_cells->kind == EmptyCellRule::Kind::All;
   const bool other_all = other.empty_cells && other.empty_cells->kind == EmptyCellRule::Kind::All;
-  if (self_all || other_all) {
-    empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {}};
+  // The All rule wins, with what it keeps (unpainted and centred cells).
+  if (other_all && !self_all) {
+    empty_cells = std::move(other.empty_cells);
   } else if (!empty_cells) {
     empty_cells = std::move(other.empty_cells);
   }

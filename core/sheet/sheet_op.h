@@ -15,7 +15,15 @@ namespace korvane {
 struct EmptyCellRule {
   enum class Kind : std::uint8_t { Invisible, All };
   Kind kind = Kind::All;
-  std::set<std::uint32_t> invisible;  // only for Kind::Invisible
+  // Cell formats that draw nothing (no fill, border or centring across).
+  // Under Kind::Invisible the empty cells that may go must look like what
+  // they inherit through them; under Kind::All an empty cell of such a
+  // format stays where its row or column paints, since dropping it would
+  // let that paint show through.
+  std::set<std::uint32_t> invisible;
+  // Kind::All only: cell formats that centre text across cells. Their empty
+  // cells stay: dropping them moves the text they carry.
+  std::set<std::uint32_t> centred{};
   friend bool operator==(const EmptyCellRule&, const EmptyCellRule&) = default;
 };
 

@@ -16,10 +16,14 @@ TEST(SheetOpMergeTest, RowsAndEmptyCellRules) {
   EXPECT_EQ(self.last_col, std::nullopt);
   EXPECT_EQ(self.empty_cells, other.empty_cells);
 
+  // The All rule wins with what it keeps, on either side of the merge.
   SheetOp all;
-  all.empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {}};
+  all.empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {0, 1}, {2}};
   self.merge(all);
-  EXPECT_EQ(self.empty_cells->kind, EmptyCellRule::Kind::All);
+  EXPECT_EQ(self.empty_cells, all.empty_cells);
+  SheetOp all_first = all;
+  all_first.merge(other);
+  EXPECT_EQ(all_first.empty_cells, all.empty_cells);
 
   SheetOp invisible;
   invisible.empty_cells = EmptyCellRule{EmptyCellRule::Kind::Invisible, {9}};

@@ -42,6 +42,16 @@ struct ColumnTally {
   std::map<std::uint32_t, BlankStyleTally> blank_styles;  // by cell style
   std::uint32_t last_visible_blank_row = 0;  // blank whose style differs from what it inherits
   std::uint32_t last_empty_string_row = 0;   // blank that matches but has an f, t, v or is child
+  // The style of the column's first positioned cell, and how many rows hold
+  // a cell of it, each row counted once (rows 1 to 1,048,576, taken in
+  // ascending order; a repeated or earlier row is not counted again). Only
+  // a column where this covers every row can take the style as its own.
+  std::uint32_t first_style = 0;
+  std::uint64_t first_style_rows = 0;
+  std::uint32_t first_style_last_row = 0;
+
+  // Counts a positioned cell of the column.
+  void count_cell(std::uint32_t row, std::uint32_t style);
   friend bool operator==(const ColumnTally&, const ColumnTally&) = default;
 };
 
@@ -64,6 +74,7 @@ struct ScannedCell {
   CellContent content;
   bool shared_string = false;      // t is exactly "s"
   bool matches_inherited = false;  // its style shows what its row or column gives
+  bool draws_nothing = false;      // its style is one of the invisible formats
 };
 
 struct SheetScan {
@@ -92,9 +103,15 @@ struct SheetScan {
   Extent dimension_extent;
   Extent visible_blank_extent;  // blanks whose style differs from what they inherit
   Extent empty_string_extent;   // matching blanks with an empty value
+  // Blanks of a format that draws nothing under a row or column format that
+  // does: dropping them would let that paint show.
+  Extent unpainting_blank_extent;
   std::uint32_t max_row = 0;
   std::uint32_t max_col = 0;
   std::uint32_t last_settings_row = 0;
+  // defaultColWidth and baseColWidth of the sheetFormatPr element, as read.
+  std::optional<std::string> default_col_width;
+  std::optional<std::string> base_col_width;
   // Set when the worksheet has a tablePart element; cleared only when every
   // table of the worksheet was found and folded into anchored_extent.
   bool tables_unresolved = false;

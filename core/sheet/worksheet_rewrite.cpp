@@ -7,6 +7,7 @@
 #include "sheet/cell_decisions.h"
 #include "sheet/cell_refs.h"
 #include "sheet/cell_tag.h"
+#include "sheet/column_width.h"
 #include "sheet/held_bytes.h"
 #include "sheet/hoisted_cols.h"
 #include "sheet/sheet_errors.h"
@@ -161,7 +162,8 @@ class SheetRewriter {
     if (!sheet::tags_pair_up(source)) return sheet::unpaired_column_definitions(part_);
     if (!sheet::attributes_all_read(source)) return sheet::unreadable_column_definitions(part_);
     KORVANE_TRY(write_held());
-    const auto cols = sheet::hoisted_cols(source, op_.hoisted_styles, prefix, cols_bytes_.bound());
+    const auto cols =
+        sheet::hoisted_cols(source, op_.hoisted_styles, prefix, sheet::new_col_width(scan_), cols_bytes_.bound());
     if (!cols) return cols_bytes_.exceeded();
     for (const xml::OwnedEvent& event : *cols) KORVANE_TRY(output_.write(event));
     return {};

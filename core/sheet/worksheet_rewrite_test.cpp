@@ -101,16 +101,17 @@ void expect_rewrite(std::string_view source, const SheetOp& op, std::string_view
 TEST(WorksheetRewrite, ColumnDefinitions) {
   SheetOp op;
   op.hoisted_styles = {{2, 5}};
-  expect_rewrite(sheet("<sheetData/>"), op, sheet("<cols><col min=\"2\" max=\"2\" style=\"5\"/></cols><sheetData/>"));
+  expect_rewrite(sheet("<sheetData/>"), op, sheet("<cols><col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/></cols><sheetData/>"));
   expect_rewrite(sheet("<x:sheetData xmlns:x=\"urn:x\"></x:sheetData>"), op,
-                 sheet("<x:cols><x:col min=\"2\" max=\"2\" style=\"5\"/></x:cols>"
+                 sheet("<x:cols><x:col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/></x:cols>"
                        "<x:sheetData xmlns:x=\"urn:x\"></x:sheetData>"));
   // Only the first cols element is replaced.
   expect_rewrite(sheet("<cols>\n  <col min=\"1\" max=\"3\" width=\"9\"/>\n</cols><sheetData/><cols><col min=\"2\" max=\"2\"/></cols>"),
                  op,
                  sheet("<cols>\n  \n<col min=\"1\" max=\"1\" width=\"9\"/><col min=\"2\" max=\"2\" width=\"9\" style=\"5\"/>"
                        "<col min=\"3\" max=\"3\" width=\"9\"/></cols><sheetData/><cols><col min=\"2\" max=\"2\"/></cols>"));
-  expect_rewrite(sheet("<cols/><sheetData/>"), op, sheet("<cols><col min=\"2\" max=\"2\" style=\"5\"/></cols><sheetData/>"));
+  expect_rewrite(sheet("<cols/><sheetData/>"), op,
+                 sheet("<cols><col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/></cols><sheetData/>"));
 }
 
 TEST(WorksheetRewrite, MergedConditionalFormats) {
@@ -172,8 +173,8 @@ TEST(WorksheetRewrite, NothingLeftOutUnpairsTheWorksheetsTags) {
   SheetOp op = past(1, 1, all());
   op.drop_empty_strings = true;
   // A cell whose tags do not pair up stays.
-  const std::string unpaired = sheet("<sheetData><row r=\"1\"><c r=\"B1\"><x></c></x></row></sheetData>");
-  expect_rewrite(unpaired, op, unpaired);
+  const std::string unpaired = sheet("<sheetData><row r=\"1\"><c r=\"B1\"><x></x></c></row></sheetData>");
+  expect_rewrite(unpaired, op, sheet("<sheetData><row r=\"1\"></row></sheetData>"));
   // Text next to a cell that went runs into the text before it.
   expect_rewrite(sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> <c r=\"B1\"/>x</row></sheetData>"), op,
                  sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> x</row></sheetData>"));
@@ -182,20 +183,71 @@ TEST(WorksheetRewrite, NothingLeftOutUnpairsTheWorksheetsTags) {
   planned.dimension = Dimension{1, 1};
   expect_rewrite(sheet("<sheetData><row r=\"9\"><dimension ref=\"A1\"/></row></sheetData>"), planned,
                  sheet("<sheetData><row r=\"9\"><dimension ref=\"A1:A1\"/></row></sheetData>"));
-  // Column definitions whose tags do not pair up cannot be rewritten.
   op.hoisted_styles = {{2, 1}};
-  auto refused = rewrite_text(sheet("<cols><col min=\"1\" max=\"3\"></cols></x><sheetData/>"), op, SheetScan{});
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().display(),
-            "invalid package: worksheet XML in xl/worksheets/sheet1.xml: the column definitions do not pair their tags");
   // Nor can column definitions whose attributes do not read: a rebuilt col
   // would lose or change them.
-  refused = rewrite_text(sheet("<cols><col min=\"1\" max=\"3\" width=s\"t4 \"yle=\"2\"/></cols><sheetData/>"), op,
+  auto refused = rewrite_text(sheet("<cols><col min=\"1\" max=\"3\" width=s\"t4 \"yle=\"2\"/></cols><sheetData/>"), op,
                          SheetScan{});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().display(),
             "invalid package: worksheet XML in xl/worksheets/sheet1.xml: the column definitions hold attributes that "
             "do not read");
+}
+
+TEST(WorksheetRewrite, EndTagsMustNameTheElementTheyClose) {
+  SheetOp op = past(1, 1, all());
+  op.hoisted_styles = {{2, 1}};
+  op.drop_empty_strings = true;
+  // Each is refused as it is read, before anything of it could be held,
+  // rebuilt or written; the verification refuses it as a source too.
+  const char* const bodies[] = {
+      "<cols><col min=\"1\" max=\"3\" style=\"4\"></cols></x><sheetData/>",
+      "<cols><col min=\"1\" max=\"3\" style=\"4\"></colx></cols><sheetData/>",
+      "<sheetData><row r=\"1\"><c r=\"B1\"><x></c></x></row></sheetData>",
+      "<sheetData><row r=\"9\"><c r=\"B9\"></row></c></sheetData>",
+  };
+  for (const char* body : bodies) {
+    const std::string source = sheet(body);
+    const auto written = rewrite_text(source, op, SheetScan{});
+    const Status verified = verify_text(source, source, SheetOp{}, SheetScan{});
+    ASSERT_FALSE(written.ok()) << body;
+    ASSERT_FALSE(verified.ok()) << body;
+    for (const Error& refused : {written.error(), verified.error()}) {
+      EXPECT_EQ(refused.kind(), Error::Kind::InvalidPackage) << body;
+      EXPECT_EQ(refused.detail().rfind("worksheet XML in xl/worksheets/sheet1.xml: ill-formed", 0), 0u)
+          << refused.display();
+    }
+  }
+}
+
+TEST(WorksheetRewrite, NewColumnDefinitionsAlwaysHaveAWidth) {
+  // Written without one, a col shows at zero width in widely used readers.
+  SheetOp op;
+  op.hoisted_styles = {{2, 5}};
+  const struct {
+    const char* what;
+    const char* before;  // what stands before sheetData
+    const char* cols;    // the column definitions written
+  } cases[] = {
+      {"the default of baseColWidth 8", "", "<col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/>"},
+      {"defaultColWidth", "<sheetFormatPr defaultColWidth=\"12.5\" defaultRowHeight=\"15\"/>",
+       "<col min=\"2\" max=\"2\" width=\"12.5\" style=\"5\"/>"},
+      {"the default of baseColWidth 10", "<sheetFormatPr baseColWidth=\"10\"/>",
+       "<col min=\"2\" max=\"2\" width=\"11.42578125\" style=\"5\"/>"},
+      {"a defaultColWidth that is no width", "<sheetFormatPr defaultColWidth=\"-3\" baseColWidth=\"x\"/>",
+       "<col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/>"},
+      {"pieces of a col without a width", "<sheetFormatPr defaultColWidth=\"7\"/><cols><col min=\"1\" max=\"3\"/></cols>",
+       "<col min=\"1\" max=\"1\" width=\"7\"/><col min=\"2\" max=\"2\" width=\"7\" style=\"5\"/>"
+       "<col min=\"3\" max=\"3\" width=\"7\"/>"},
+      {"pieces of a col with a width", "<sheetFormatPr defaultColWidth=\"7\"/><cols><col min=\"2\" max=\"3\" width=\"20\"/></cols>",
+       "<col min=\"2\" max=\"2\" width=\"20\" style=\"5\"/><col min=\"3\" max=\"3\" width=\"20\"/>"},
+  };
+  for (const auto& c : cases) {
+    std::string before = c.before;
+    const std::size_t cols = before.find("<cols>");
+    const std::string format = cols == std::string::npos ? before : before.substr(0, cols);
+    expect_rewrite(sheet(before + "<sheetData/>"), op, sheet(format + "<cols>" + c.cols + "</cols><sheetData/>"));
+  }
 }
 
 TEST(WorksheetRewrite, TruncatedWorksheets) {

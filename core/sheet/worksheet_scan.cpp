@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "sheet/cell_refs.h"
+#include "sheet/cell_tag.h"
+#include "sheet/held_bytes.h"
 #include "sheet/inherited_style.h"
 #include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_errors.h"
@@ -189,6 +191,9 @@ class WorksheetScanner {
       }
     } else if (name == "tablePart") {
       scan_.tables_unresolved = true;
+    } else if (name == "sheetFormatPr") {
+      scan_.default_col_width = attr(tag, "defaultColWidth");
+      scan_.base_col_width = attr(tag, "baseColWidth");
     }
   }
 
@@ -252,39 +257,17 @@ class WorksheetScanner {
     if (first <= last) scan_.column_styles.assign(first, last, style);
   }
 
-  // r, s and t of a cell tag, as sheet::attr reads each, in one walk over
-  // the attributes: cells are most of a worksheet's tags.
-  struct CellAttributes {
-    std::optional<std::string_view> r, s, t;
-  };
-  CellAttributes read_cell_attributes(const xml::Event& tag) {
-    CellAttributes found;
-    auto attributes = tag.attributes();
-    while (auto item = attributes.next()) {
-      if (!item->ok()) continue;
-      const xml::Attribute& attribute = item->value();
-      if (attribute.name.size() != 1) continue;
-      std::optional<std::string_view>* slot = attribute.name[0] == 'r'   ? &found.r
-                                              : attribute.name[0] == 's' ? &found.s
-                                              : attribute.name[0] == 't' ? &found.t
-                                                                         : nullptr;
-      if (slot != nullptr && !*slot) *slot = normalized_value(attribute.raw_value, cell_scratch_[slot - &found.r]);
-    }
-    return found;
-  }
-
   void start_cell(const xml::Event& tag) {
-    const CellAttributes attributes = read_cell_attributes(tag);
-    std::optional<CellRef> position = attributes.r ? parse_ref(*attributes.r) : std::nullopt;
+    const CellTag cell = cell_tags_.read(tag);
+    std::optional<CellRef> position = cell.position;
     if (!position) {
       ++scan_.unreferenced_cells;
       if (current_row_ != 0) position = CellRef{next_column_, current_row_};
     }
 
-    const std::uint32_t style =
-        attributes.s ? parse_u32_value(*attributes.s).value_or(kUnreadableStyle) : 0;
+    const std::uint32_t style = cell.style;
     scan_.styles_used.insert(style);
-    const bool shared_string = attributes.t && *attributes.t == "s";
+    const bool shared_string = cell.shared_string;
     ++scan_.cell_count;
     if (tag.kind() == xml::EventKind::EmptyTag) ++scan_.self_closing_cells;
 
@@ -295,13 +278,14 @@ class WorksheetScanner {
     scan_.max_col = std::max(scan_.max_col, position->col);
     scan_.max_row = std::max(scan_.max_row, position->row);
     // Counted cells past the last column reach the extents but no tally.
-    if (position->col <= kMaxColumn) ++scan_.column_tallies[position->col].cells;
+    if (position->col <= kMaxColumn) scan_.column_tallies[position->col].count_cell(position->row, style);
     next_column_ = saturating_add(position->col, 1);
 
     const auto column_style = style_of_column(scan_, position->col);
     const bool matches = blank_matches_inherited(style, row_styled_, row_style_, column_style.has_value(),
                                                  column_style.value_or(0), invisible_);
-    cell_ = ScannedCell{position->col, position->row, style, CellContent{}, shared_string, matches};
+    cell_ = ScannedCell{position->col, position->row, style, CellContent{}, shared_string, matches,
+                        invisible_.contains(style)};
   }
 
   void end_cell() {
@@ -330,7 +314,7 @@ class WorksheetScanner {
   std::uint32_t formats_opened_ = 0;
   std::uint32_t format_index_ = 0;  // the open one's number among them
   std::string scratch_;  // attribute values that needed normalizing
-  std::string cell_scratch_[3];  // the same for a cell's r, s and t
+  CellTagReader cell_tags_;
 };
 
 }  // namespace
@@ -345,9 +329,7 @@ Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
                                  const std::set<std::uint32_t>& invisible, const Limits& limits,
                                  ScanBudget& budget, ProgressCallback& progress, ConditionalFormatBlocks formats) {
-  xml::ReaderOptions options = xml::ReaderOptions::worksheet();
-  options.max_event_bytes = limits.metadata_part_bytes;
-  xml::Reader reader(stream, options);
+  xml::Reader reader(stream, pass_reader_options(limits));
   budget.start_worksheet();
   WorksheetScanner scanner(part, invisible, budget, formats);
   const std::optional<std::uint64_t> event_limit = event_budget(limits);

@@ -378,12 +378,25 @@ TEST(WorksheetScan, UnfinishedElements) {
     ASSERT_FALSE(scan.ok()) << c.xml_text;
     EXPECT_EQ(scan.error(), truncated(kPart, c.open)) << c.xml_text;
   }
-  // A misnamed end tag is no error; an unmatched one is.
-  EXPECT_TRUE(ScanRun{}("<worksheet><sheetData></sheetDta></worksheet>").ok());
-  const auto unmatched = ScanRun{}("<worksheet></worksheet></worksheet>");
-  ASSERT_FALSE(unmatched.ok());
-  EXPECT_EQ(unmatched.error().kind(), Error::Kind::InvalidPackage);
-  EXPECT_EQ(unmatched.error().detail().rfind("worksheet XML in xl/worksheets/sheet1.xml: ", 0), 0u);
+  // A misnamed end tag is an error, and so is an unmatched one; both name
+  // the part.
+  for (const char* xml_text : {"<worksheet><sheetData></sheetDta></worksheet>",
+                               "<worksheet><cols><col min=\"1\" max=\"1\"></cols></worksheet>",
+                               "<worksheet></worksheet></worksheet>"}) {
+    const auto refused = ScanRun{}(xml_text);
+    ASSERT_FALSE(refused.ok()) << xml_text;
+    EXPECT_EQ(refused.error().kind(), Error::Kind::InvalidPackage) << xml_text;
+    EXPECT_EQ(refused.error().detail().rfind("worksheet XML in xl/worksheets/sheet1.xml: ", 0), 0u) << xml_text;
+  }
+}
+
+TEST(WorksheetScan, NestingIsCappedAtTheXmlDepthLimit) {
+  ScanRun run;
+  run.limits.xml_depth = 4;
+  EXPECT_TRUE(run("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"/></row></sheetData></worksheet>").ok());
+  const auto deep = run("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>");
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error(), Error::resource_limit("XML nesting depth in xl/worksheets/sheet1.xml"));
 }
 
 // Empty-element cells, one event each.

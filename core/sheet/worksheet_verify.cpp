@@ -11,6 +11,7 @@
 #include "sheet/cell_refs.h"
 #include "sheet/cell_tag.h"
 #include "sheet/cf_rules.h"
+#include "sheet/column_width.h"
 #include "sheet/held_bytes.h"
 #include "sheet/hoisted_cols.h"
 #include "sheet/merged_conditional_format.h"
@@ -379,8 +380,8 @@ class SheetVerifier {
     columns_done_ = true;
     if (!sheet::tags_pair_up(source_cols)) return sheet::unpaired_column_definitions(part_);
     if (!sheet::attributes_all_read(source_cols)) return sheet::unreadable_column_definitions(part_);
-    const auto expected =
-        sheet::hoisted_cols(source_cols, op_.hoisted_styles, prefix_of(tag.name()), collected_bytes_.bound());
+    const auto expected = sheet::hoisted_cols(source_cols, op_.hoisted_styles, prefix_of(tag.name()),
+                                              sheet::new_col_width(scan_), collected_bytes_.bound());
     if (!expected) return collected_bytes_.exceeded();
     constexpr std::string_view kDiffers = "the column definitions differ from the planned hoist";
     KORVANE_TRY(settle_text());

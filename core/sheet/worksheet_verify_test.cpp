@@ -88,7 +88,7 @@ TEST_F(VerifySheetTest, TheRewriteItselfPasses) {
             "<worksheet xmlns=\"urn:main\">\n"
             "  <sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>\n"
             "  <dimension ref=\"A1:A6\"/>\n"
-            "  <cols><col min=\"1\" max=\"2\" width=\"5\"/><col min=\"3\" max=\"3\" style=\"4\"/></cols>\n"
+            "  <cols><col min=\"1\" max=\"2\" width=\"5\"/><col min=\"3\" max=\"3\" width=\"9.140625\" style=\"4\"/></cols>\n"
             "  <sheetData>\n"
             "    <row r=\"1\"><c r=\"A1\"><v>1</v></c></row>\n"
             "    <row r=\"5\" ht=\"9\"></row>\n"
@@ -127,7 +127,7 @@ TEST_F(VerifySheetTest, EveryDifferenceThatNoPlannedEditExplains) {
       {"a lost merged element", "<conditionalFormatting sqref=\"A1:A2\"><cfRule type=\"cellIs\" priority=\"2\" "
        "operator=\"equal\"><formula>1</formula></cfRule></conditionalFormatting>", "",
        "the merged conditional format differs from the plan"},
-      {"unplanned column definitions", "<col min=\"3\" max=\"3\" style=\"4\"/>", "",
+      {"unplanned column definitions", "<col min=\"3\" max=\"3\" width=\"9.140625\" style=\"4\"/>", "",
        "the column definitions differ from the planned hoist"},
       {"another dimension", "A1:A6", "A1:B6", "the dimension differs from the plan"},
       {"more after the end", "</worksheet>", "</worksheet><!--more-->",

@@ -83,6 +83,17 @@ class StyleLists {
     if (--depth_ == 0) end_item();
   }
 
+  std::set<std::uint32_t> centred_formats() const {
+    std::set<std::uint32_t> centred;
+    for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
+      const FormatIds& format = cell_formats_[i];
+      const bool base_centres = format.style < cell_style_formats_.size() &&
+                                cell_style_formats_[format.style].centers_across;
+      if (format.centers_across || base_centres) centred.insert(static_cast<std::uint32_t>(i));
+    }
+    return centred;
+  }
+
   std::set<std::uint32_t> invisible_formats() const {
     std::set<std::uint32_t> invisible;
     for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
@@ -182,17 +193,20 @@ std::optional<std::string> style_part_attr(const xml::Event& tag, std::string_vi
   return sheet::attr(tag, name);
 }
 
-std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml) {
-  // End-tag names are checked: a part whose structure is not sound is not
-  // trusted to say which formats are invisible. Comments are read leniently,
-  // as in the other streamed parts, since they cannot change what is drawn.
+namespace {
+
+// The four lists of the part; absent when it is not well-formed. End-tag
+// names are checked: a part whose structure is not sound is not trusted to
+// say what its formats draw. Comments are read leniently, as in the other
+// streamed parts, since they cannot change what is drawn.
+std::optional<StyleLists> read_style_lists(std::string_view styles_xml) {
   xml::ReaderOptions options;
   options.check_comments = false;
   xml::Reader reader(styles_xml, options);
   StyleLists lists;
   for (;;) {
     const auto event = reader.next();
-    if (!event.ok()) return {};
+    if (!event.ok()) return std::nullopt;
     switch (event->kind()) {
       case xml::EventKind::StartTag:
       case xml::EventKind::EmptyTag:
@@ -202,11 +216,23 @@ std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml) {
         lists.on_end_tag(*event);
         break;
       case xml::EventKind::EndOfInput:
-        return lists.invisible_formats();
+        return lists;
       default:
         break;
     }
   }
+}
+
+}  // namespace
+
+std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml) {
+  const std::optional<StyleLists> lists = read_style_lists(styles_xml);
+  return lists ? lists->invisible_formats() : std::set<std::uint32_t>();
+}
+
+std::set<std::uint32_t> centred_cell_formats(std::string_view styles_xml) {
+  const std::optional<StyleLists> lists = read_style_lists(styles_xml);
+  return lists ? lists->centred_formats() : std::set<std::uint32_t>();
 }
 
 }  // namespace korvane::styles

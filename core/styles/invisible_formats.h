@@ -20,6 +20,12 @@ namespace korvane::styles {
 // empty set, and an id that points nowhere makes its format count as visible.
 std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml);
 
+// The indexes of the cell formats that centre text across the selection
+// (horizontal alignment "centerContinuous"), their own or that of the cell
+// style they are based on: an empty cell of such a format carries the text
+// of the cell beside it. The empty set for a part that is not well-formed.
+std::set<std::uint32_t> centred_cell_formats(std::string_view styles_xml);
+
 // The value of the attribute of a styles-part tag whose qualified name is
 // exactly `name`, read as every worksheet attribute is (see sheet::attr).
 std::optional<std::string> style_part_attr(const xml::Event& tag, std::string_view name);

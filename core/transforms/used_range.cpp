@@ -5,6 +5,7 @@
 
 #include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_refs.h"
+#include "styles/invisible_formats.h"
 #include "transforms/reductions.h"
 
 namespace korvane::transforms {
@@ -20,29 +21,18 @@ std::uint32_t past(std::uint32_t current, std::uint32_t keep) { return current >
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > kMaxBytes - a ? kMaxBytes : a + b; }
 
-// The style that most content-less cells of the column carry (the lowest
-// on a tie), leaving out the unreadable one; absent when none is left.
-std::optional<std::uint32_t> commonest_blank_style(const ColumnTally& tally) {
-  std::optional<std::uint32_t> chosen;
-  std::uint64_t most = 0;
-  for (const auto& [style, blanks] : tally.blank_styles) {
-    if (style == sheet::kUnreadableStyle) continue;
-    if (!chosen || blanks.count > most) chosen = style, most = blanks.count;
-  }
-  return chosen;
-}
-
-// A column whose every row holds a cell gets, in its definitions, the style
-// that its content-less cells mostly carry; those cells then inherit it and
-// can go.
+// A column whose every row, 1 to 1,048,576, holds a cell of one style gets
+// that style in its definitions; its content-less cells then inherit it and
+// can go. A row without such a cell would take the style on: a repeated
+// cell, or one in row 0, does not stand for a missing row.
 std::map<std::uint32_t, std::uint32_t> hoisted_styles(const SheetScan& scan) {
   std::map<std::uint32_t, std::uint32_t> hoisted;
   for (const auto& [column, tally] : scan.column_tallies) {
-    if (tally.cells != sheet::kMaxRow) continue;
-    const std::optional<std::uint32_t> style = commonest_blank_style(tally);
-    if (!style) continue;
+    if (tally.first_style_rows != sheet::kMaxRow) continue;
+    const std::uint32_t style = tally.first_style;
+    if (style == sheet::kUnreadableStyle || !tally.blank_styles.contains(style)) continue;
     if (style_of_column(scan, column) == style) continue;
-    hoisted[column] = *style;
+    hoisted[column] = style;
   }
   return hoisted;
 }
@@ -134,7 +124,12 @@ std::uint64_t UsedRange::estimated_rewrite_savings(const PlanContext& context, c
 }
 
 Result<std::vector<Edit>> UsedRangeAggressive::plan(const PlanContext& context) const {
-  return used_range::plan_sheets(context.sheets, {EmptyCellRule::Kind::All, {}});
+  // Paint goes, but not what an empty cell keeps of the look around it: an
+  // unpainted cell over a painted row or column, text centred across it.
+  const auto styles = context.parts.find("xl/styles.xml");
+  std::set<std::uint32_t> centred =
+      styles == context.parts.end() ? std::set<std::uint32_t>() : styles::centred_cell_formats(styles->second);
+  return used_range::plan_sheets(context.sheets, {EmptyCellRule::Kind::All, context.invisible, std::move(centred)});
 }
 
 std::uint64_t UsedRangeAggressive::estimated_rewrite_savings(const PlanContext& context,

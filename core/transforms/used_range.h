@@ -3,7 +3,9 @@
 // fills a whole column into the column definitions, and plan the dimension
 // the trimmed worksheet ends with. UsedRange drops only content-less cells
 // that look like what they inherit; UsedRangeAggressive drops every
-// content-less cell past the kept area.
+// content-less cell past the kept area, and with it its paint, except those
+// whose going would change more: an unpainted cell over a painted row or
+// column, a cell that centres text across cells.
 #pragma once
 
 #include <cstdint>

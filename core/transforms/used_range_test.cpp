@@ -31,11 +31,14 @@ const SheetOp& only_op(const std::vector<Edit>& edits) {
   return std::get<Edit::Sheet>(edits.at(0).action).op;
 }
 
-// Column tally of a column with a cell in every row: `blanks` gives its
-// content-less cells as style -> (count, last row).
-ColumnTally full_column(std::map<std::uint32_t, BlankStyleTally> blanks) {
+// Column tally of a column with a cell of style `filling` in every row:
+// `blanks` gives its content-less cells as style -> (count, last row).
+ColumnTally full_column(std::uint32_t filling, std::map<std::uint32_t, BlankStyleTally> blanks) {
   ColumnTally tally;
   tally.cells = 1'048'576;
+  tally.first_style = filling;
+  tally.first_style_rows = 1'048'576;
+  tally.first_style_last_row = 1'048'576;
   tally.blank_styles = std::move(blanks);
   return tally;
 }
@@ -120,17 +123,18 @@ TEST(UsedRangePlanTest, WorksheetsThatCannotBeTrimmedAreLeftOut) {
   EXPECT_EQ(estimate(sheets, 20), 39u * 22 / 20);
 }
 
-TEST(UsedRangePlanTest, HoistsTheCommonestBlankStyleOfFullColumns) {
+TEST(UsedRangePlanTest, HoistsTheStyleThatFillsEveryRowOfAColumn) {
   SheetScan scan = sheet({10, 3}, {1'048'576, 5}, 40);
-  scan.column_tallies[1] = full_column({{3, {10, 500}}, {5, {10, 600}}});  // tie: lowest style
-  scan.column_tallies[2] = full_column({{7, {9, 9}}});
+  scan.column_tallies[1] = full_column(3, {{3, {1'048'576, 1'048'576}}});
+  scan.column_tallies[2] = full_column(7, {{7, {9, 9}}});
   scan.column_styles.assign(2, 2, 7);  // already the column's style
-  scan.column_tallies[3] = full_column({{sheet::kUnreadableStyle, {20, 20}}});
-  scan.column_tallies[4] = full_column({{2, {1, 1}}, {6, {5, 5}}});
+  scan.column_tallies[3] = full_column(sheet::kUnreadableStyle, {{sheet::kUnreadableStyle, {20, 20}}});
+  scan.column_tallies[4] = full_column(6, {{2, {1, 1}}, {6, {5, 5}}});
   scan.column_styles.assign(4, 4, 2);  // another style in the definitions: replaced
-  ColumnTally short_column = full_column({{3, {10, 10}}});
-  short_column.cells = 1'048'575;
+  ColumnTally short_column = full_column(3, {{3, {10, 10}}});
+  short_column.first_style_rows = 1'048'575;  // a row without a cell of it
   scan.column_tallies[5] = short_column;
+  scan.column_tallies[6] = full_column(4, {{5, {10, 10}}});  // no blank of the filling style: nothing gained
 
   const std::map<std::uint32_t, std::uint32_t> expected{{1, 3}, {4, 6}};
   EXPECT_EQ(figures_of(scan).hoisted, expected);
@@ -143,7 +147,7 @@ TEST(UsedRangePlanTest, HoistsTheCommonestBlankStyleOfFullColumns) {
 TEST(UsedRangeExtentTest, InvisibleRuleKeepsWhatStaysVisible) {
   SheetScan scan = sheet({100, 2}, {1'048'576, 30}, 1000);
   scan.last_settings_row = 150;
-  scan.column_tallies[7] = full_column({{3, {900, 1'048'576}}, {8, {2, 500}}});
+  scan.column_tallies[7] = full_column(3, {{3, {900, 1'048'576}}, {8, {2, 500}}});
   ColumnTally strings;
   strings.cells = 50;
   strings.blank_styles[0] = {50, 900};
@@ -175,7 +179,7 @@ TEST(UsedRangeExtentTest, InvisibleRuleKeepsWhatStaysVisible) {
 
 TEST(UsedRangeExtentTest, HoistedStyleAloneAddsNothing) {
   SheetScan scan = sheet({100, 2}, {1'048'576, 30}, 1000);
-  scan.column_tallies[7] = full_column({{3, {1000, 1'048'576}}});
+  scan.column_tallies[7] = full_column(3, {{3, {1000, 1'048'576}}});
   scan.column_tallies[7].last_visible_blank_row = 1'048'576;  // before the hoist it did not match
   const auto figures = figures_of(scan);
   EXPECT_EQ(planned_extent(scan, figures, kInvisible, true), (Dimension{2, 100}));

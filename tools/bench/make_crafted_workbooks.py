@@ -2,7 +2,8 @@
 """Writes small workbooks whose one worksheet is crafted to make the
 worksheet scan hold or work much: many conditional formats, wide or
 far-apart column definitions, millions of cells without a reference, one
-huge text or attribute value. Each must end within seconds and modest
+huge text or attribute value, many styles of blank cells in every column,
+elements nested millions deep. Each must end within seconds and modest
 memory as shrunk, unchanged or a clean failure, e.g.
 
   /usr/bin/time -v korvane-devtool shrink --dest D --reductions all FILE
@@ -36,6 +37,24 @@ def filled(byte, count):
         n = min(MIB, count)
         yield chunk[:n]
         count -= n
+
+
+def column_name(number):
+    name = ""
+    while number > 0:
+        number, rest = divmod(number - 1, 26)
+        name = chr(ord("A") + rest) + name
+    return name
+
+
+def blank_styles_wide(styles):
+    """Rows 1 to `styles`, each with a content-less cell in every one of
+    the 16,384 columns, row k carrying style k - 1: every column tallies
+    `styles` distinct blank styles."""
+    letters = [column_name(c) for c in range(1, 16_385)]
+    for row in range(1, styles + 1):
+        style = row - 1
+        yield f'<row r="{row}">' + "".join(f'<c r="{l}{row}" s="{style}"/>' for l in letters) + "</row>"
 
 
 def sheet(cols=(), data=(), after=()):
@@ -72,6 +91,12 @@ CASES = {
     # 60,000,000 cells without a reference in one row.
     "cells-without-r": lambda: sheet(data=(
         s for part in (['<row r="1">'], repeat("<c/>", 60_000_000), ["</row>"]) for s in part)),
+    # 16,384 columns x 243 distinct styles of content-less cells: about four
+    # million entries in the per-column tallies.
+    "blank-styles-wide": lambda: sheet(data=blank_styles_wide(243)),
+    # 50,000,000 nested elements, never closed.
+    "deep-nesting": lambda: sheet(data=(
+        s for part in (['<row r="1"><c r="A1">'], repeat("<x>", 50_000_000)) for s in part)),
     # One inline-string text of 900 MiB.
     "long-text": lambda: sheet(data=(
         s for part in (['<row r="1"><c r="A1" t="inlineStr"><is><t>'], filled("x", 900 * MIB),

@@ -17,6 +17,7 @@ struct XmlError {
     Attribute,  // a malformed or repeated attribute ("position N: ...")
     Escape,     // a reference that cannot be resolved ("at A..B: ...", ...)
     TooLarge,   // one event longer than ReaderOptions::max_event_bytes
+    TooDeep,    // more elements open than ReaderOptions::max_depth
   };
 
   Kind kind;

@@ -29,6 +29,10 @@ XmlError event_too_large() {
   return XmlError{XmlError::Kind::TooLarge, "event too large: more than the reader may hold for one event"};
 }
 
+XmlError nested_too_deep() {
+  return XmlError{XmlError::Kind::TooDeep, "nested too deep: more elements open than the reader may track"};
+}
+
 XmlError reference_not_closed() {
   return ill_formed("entity or character reference not closed: `;` not found before end of input");
 }
@@ -354,6 +358,7 @@ XmlError Reader::fail(XmlError error) {
 XmlError Reader::fail_at_end(XmlError error) { return fail(read_error_ ? *read_error_ : std::move(error)); }
 
 XmlStatus Reader::open_element(std::string_view name) {
+  if (options_.max_depth != 0 && depth_ >= options_.max_depth) return fail(nested_too_deep());
   ++depth_;
   if (options_.check_end_names) {
     open_name_starts_.push_back(open_names_.size());

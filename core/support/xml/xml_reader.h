@@ -59,6 +59,10 @@ struct ReaderOptions {
   // one fails with XmlError::Kind::TooLarge, however the stream splits it,
   // and the buffer never grows much past the cap. 0: no cap.
   std::size_t max_event_bytes = 0;
+  // The most elements open at once; one more fails with
+  // XmlError::Kind::TooDeep. It bounds what checking end names holds.
+  // 0: no cap.
+  std::size_t max_depth = 0;
 
   // Strict reading of package metadata: every check, namespaces resolved.
   static ReaderOptions metadata();

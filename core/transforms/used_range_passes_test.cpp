@@ -1,0 +1,146 @@
+// Worksheets whose trimmed copy must show what the source shows: each is
+// scanned, planned by the used-range reductions, rewritten and verified.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sheet/cell_refs.h"
+#include "sheet/sheet_passes.h"
+#include "sheet/worksheet_scan.h"
+#include "styles/invisible_formats.h"
+#include "testing/generated_stream.h"
+#include "testing/worksheet_runs.h"
+#include "transforms/reductions.h"
+#include "transforms/used_range.h"
+
+namespace korvane::transforms {
+namespace {
+
+using testing::kSheetPart;
+
+std::string sheet(std::string_view body) {
+  return "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"urn:main\">" + std::string(body) + "</worksheet>";
+}
+
+// Cell formats: 0 draws nothing, 1 paints a solid fill, 2 centres text
+// across cells and draws nothing else.
+constexpr std::string_view kStyles =
+    "<styleSheet xmlns=\"urn:main\">"
+    "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill>"
+    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"3\"><xf fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/>"
+    "<xf fillId=\"0\" borderId=\"0\" xfId=\"0\"><alignment horizontal=\"centerContinuous\"/></xf></cellXfs>"
+    "</styleSheet>";
+
+// The worksheet as the painted-cells reduction leaves it, verified.
+std::string painted_cells_shrunk(std::string_view source) {
+  const PartMap parts{{"xl/styles.xml", std::string(kStyles)}};
+  const std::set<std::uint32_t> invisible = styles::invisible_cell_formats(kStyles);
+  const SheetScans sheets{{std::string(kSheetPart), testing::scan_text(source, invisible)}};
+  const SourceWorkbook workbook;
+  const Limits limits;
+  const PlanContext context{workbook, parts, limits, sheets, invisible};
+  const auto edits = UsedRangeAggressive().plan(context);
+  EXPECT_TRUE(edits.ok());
+  if (!edits.ok() || edits->size() != 1) return "no edit";
+  const SheetOp& op = std::get<Edit::Sheet>(edits->front().action).op;
+  const SheetScan& scan = sheets.begin()->second;
+  auto written = testing::rewrite_text(source, op, scan);
+  EXPECT_TRUE(written.ok()) << written.error().display();
+  if (!written.ok()) return "not written";
+  const Status verified = testing::verify_text(source, *written, op, scan);
+  EXPECT_TRUE(verified.ok()) << verified.error().display();
+  return *written;
+}
+
+TEST(PaintedCellsReduction, DropsPaintButNotUnpaintingNorTextPlacement) {
+  // Text in A1; rows 2 to 29 empty, so everything from row 30 on lies past
+  // the kept area.
+  const std::string head = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Title</t></is></c></row>";
+  const struct {
+    const char* what;
+    std::string body;  // inside the worksheet
+    std::vector<std::string> kept;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {"an unpainted cell in a painted row",
+       "<sheetData>" + head + "<row r=\"30\" s=\"1\" customFormat=\"1\"><c r=\"A30\" s=\"0\"/></row></sheetData>",
+       {"<c r=\"A30\" s=\"0\"/>"},
+       {}},
+      {"an unpainted cell in a painted column",
+       "<cols><col min=\"2\" max=\"2\" width=\"9\" style=\"1\"/></cols><sheetData>" + head +
+           "<row r=\"30\"><c r=\"B30\"/></row><row r=\"31\"><c r=\"C31\"/></row></sheetData>",
+       {"<row r=\"30\"><c r=\"B30\"/></row>"},
+       {"C31"}},
+      {"a title centred across empty cells",
+       "<sheetData><row r=\"1\"><c r=\"A1\" s=\"2\" t=\"inlineStr\"><is><t>Title</t></is></c>"
+       "<c r=\"B1\" s=\"2\"/><c r=\"C1\" s=\"2\"/><c r=\"D1\" s=\"2\"/><c r=\"E1\" s=\"2\"/><c r=\"F1\" s=\"1\"/></row>"
+       "</sheetData>",
+       {"<c r=\"B1\" s=\"2\"/><c r=\"C1\" s=\"2\"/><c r=\"D1\" s=\"2\"/><c r=\"E1\" s=\"2\"/>"},
+       {"F1"}},
+      {"painted cells past the data",
+       "<sheetData>" + head + "<row r=\"30\"><c r=\"A30\" s=\"1\"/><c r=\"B30\" s=\"0\"/></row></sheetData>",
+       {},
+       {"A30", "B30", "r=\"30\""}},
+  };
+  for (const auto& c : cases) {
+    const std::string shrunk = painted_cells_shrunk(sheet(c.body));
+    for (const std::string& kept : c.kept) EXPECT_NE(shrunk.find(kept), std::string::npos) << c.what << ": " << shrunk;
+    for (const std::string& gone : c.dropped) EXPECT_EQ(shrunk.find(gone), std::string::npos) << c.what << ": " << shrunk;
+  }
+}
+
+// A worksheet whose column A holds a cell of style 3 in each row given,
+// without content, generated as it is read.
+SheetScan scan_column(std::vector<std::uint32_t> rows) {
+  const std::string head = "<worksheet xmlns=\"urn:main\"><sheetData>";
+  const std::string tail = "</sheetData></worksheet>";
+  const auto piece = [&rows](std::uint64_t i, std::string& out) {
+    const std::string row = std::to_string(rows[i]);
+    out += "<row r=\"" + row + "\"><c r=\"A" + row + "\" s=\"3\"/></row>";
+  };
+  testing::GeneratedStream stream(head, piece, rows.size(), tail);
+  FunctionProgress progress([](const Progress&) { return true; });
+  auto scan = sheet::scan_worksheet(stream, kSheetPart, {}, Limits{}, progress);
+  EXPECT_TRUE(scan.ok());
+  return scan.ok() ? std::move(scan).value() : SheetScan{};
+}
+
+TEST(UsedRangeHoisting, NeedsACellOfTheStyleInEveryRow) {
+  const auto every_row = [] {
+    std::vector<std::uint32_t> rows(sheet::kMaxRow);
+    for (std::uint32_t i = 0; i < sheet::kMaxRow; ++i) rows[i] = i + 1;
+    return rows;
+  };
+  std::vector<std::uint32_t> all = every_row();
+  std::vector<std::uint32_t> repeated = every_row();  // row 7 twice, no last row
+  repeated.insert(repeated.begin() + 7, 7);
+  repeated.pop_back();
+  std::vector<std::uint32_t> row_zero = every_row();  // row 0 in place of the last row
+  row_zero.pop_back();
+  row_zero.insert(row_zero.begin(), 0);
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t>& rows;
+    bool hoisted;
+  } cases[] = {
+      {"every row", all, true},
+      {"a repeated row in place of the last", repeated, false},
+      {"row 0 in place of the last", row_zero, false},
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_column(c.rows);
+    EXPECT_EQ(scan.column_tallies.at(1).cells, sheet::kMaxRow) << c.what;
+    const std::map<std::uint32_t, std::uint32_t> expected =
+        c.hoisted ? std::map<std::uint32_t, std::uint32_t>{{1, 3}} : std::map<std::uint32_t, std::uint32_t>{};
+    EXPECT_EQ(used_range::figures_of(scan).hoisted, expected) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace korvane::transforms
