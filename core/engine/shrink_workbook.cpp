@@ -94,7 +94,7 @@ Result<engine::ProvenCandidate> Shrinker::run() {
   std::set<std::string> streamed;
   for (const auto& [name, op] : edited.sheet_ops) streamed.insert(name);
   for (const auto& [name, element] : edited.strip) streamed.insert(name);
-  KORVANE_TRY(engine::verify_candidate(source_, candidate_.file(), workbook.members, copy.members, edited.removed,
+  KORVANE_TRY(engine::verify_candidate(workbook.members, copy.members, edited.removed,
                                        edited.replaced, streamed, progress_));
   return engine::ProvenCandidate{workbook.size, *length, engine::measure_savings(workbook, copy, plan.touched)};
 }
