@@ -1,6 +1,8 @@
 #include "engine/shrink_workbook.h"
 
+#include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 
 #include "engine/candidate_checks.h"
@@ -150,7 +152,10 @@ Status Shrinker::write_member(zip::ZipWriter& writer, const zip::ZipReader& arch
 }
 
 Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const Member& member) {
-  std::vector<char> buffer(kCopyChunk);
+  // Left uninitialised: zeroing 64 KiB for every member costs more than
+  // copying a small one.
+  const auto storage = std::make_unique_for_overwrite<char[]>(kCopyChunk);
+  const std::span<char> buffer(storage.get(), kCopyChunk);
   Blake3 hash;
   std::uint64_t count = 0;
   for (;;) {
@@ -160,7 +165,7 @@ Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const 
     if (*read == 0) break;
     count += *read;
     if (count > member.size) return Error::verification("source grew during recompression");
-    const std::string_view piece(buffer.data(), *read);
+    const std::string_view piece(storage.get(), *read);
     hash.update(piece);
     if (auto written = writer.write_all(piece); !written) return Error::io(written.take_error());
   }
