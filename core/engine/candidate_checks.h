@@ -18,11 +18,13 @@ namespace korvane::engine {
 // with input_bytes set to output_bytes) and drops the held parts.
 Result<SourceWorkbook> reread_candidate(const File& candidate, const Limits& limits, ProgressCallback& progress);
 
-// Proves the candidate as a whole: the planned members are there, every
-// replaced part holds exactly its planned bytes, every other member that was
-// not streamed is byte-identical to the source, and the source did not
-// change meanwhile.
-Status verify_candidate(const File& source, const File& candidate, const std::vector<Member>& source_members,
+// Proves the candidate as a whole from the records of the two strict reads:
+// the planned members are there, every replaced part holds exactly its
+// planned bytes, and every other member that was not streamed has the
+// source's size and digest. A copied member is not read again: its source
+// bytes were hashed against the record while they were copied, and the
+// re-read hashed what the candidate holds.
+Status verify_candidate(const std::vector<Member>& source_members,
                         const std::vector<Member>& candidate_members, const std::set<std::string>& removed,
                         const std::map<std::string, std::string>& replaced,
                         const std::set<std::string>& streamed, ProgressCallback& progress);

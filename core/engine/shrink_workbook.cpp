@@ -1,6 +1,8 @@
 #include "engine/shrink_workbook.h"
 
+#include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 
 #include "engine/candidate_checks.h"
@@ -97,7 +99,7 @@ Result<engine::ProvenCandidate> Shrinker::run() {
   std::set<std::string> streamed;
   for (const auto& [name, op] : edited.sheet_ops) streamed.insert(name);
   for (const auto& [name, element] : edited.strip) streamed.insert(name);
-  KORVANE_TRY(engine::verify_candidate(source_, candidate_.file(), workbook.members, copy.members, edited.removed,
+  KORVANE_TRY(engine::verify_candidate(workbook.members, copy.members, edited.removed,
                                        edited.replaced, streamed, progress_));
   return engine::ProvenCandidate{workbook.size, *length, engine::measure_savings(workbook, copy, plan.touched)};
 }
@@ -153,7 +155,10 @@ Status Shrinker::write_member(zip::ZipWriter& writer, const zip::ZipReader& arch
 }
 
 Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const Member& member) {
-  std::vector<char> buffer(kCopyChunk);
+  // Left uninitialised: zeroing 64 KiB for every member costs more than
+  // copying a small one.
+  const auto storage = std::make_unique_for_overwrite<char[]>(kCopyChunk);
+  const std::span<char> buffer(storage.get(), kCopyChunk);
   Blake3 hash;
   std::uint64_t count = 0;
   for (;;) {
@@ -163,7 +168,7 @@ Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const 
     if (*read == 0) break;
     count += *read;
     if (count > member.size) return Error::verification("source grew during recompression");
-    const std::string_view piece(buffer.data(), *read);
+    const std::string_view piece(storage.get(), *read);
     hash.update(piece);
     if (auto written = writer.write_all(piece); !written) return Error::io(written.take_error());
   }

@@ -19,7 +19,7 @@ IoResult<std::size_t> CheckedSourceStream::read(std::span<char> buffer) {
   auto count = inner_.read(buffer.first(wanted));
   if (!count) return count.take_error();
   if (*count == 0) ended_short_ = true;
-  hash_.update(std::string_view(buffer.data(), *count));
+  hash(std::string_view(buffer.data(), *count));
   count_ += *count;
   return *count;
 }
@@ -33,10 +33,33 @@ Status CheckedSourceStream::settle(Status pass) {
     if (!count) return Error::io(count.take_error());
     if (*count == 0) break;
   }
-  if (grew_ || count_ != expected_.size || hash_.hex_digest() != expected_.digest) {
+  if (grew_ || count_ != expected_.size || hex_digest() != expected_.digest) {
     return source_changed(expected_.name);
   }
   return {};
+}
+
+void CheckedSourceStream::hash(std::string_view bytes) {
+  if (unhashed_.empty() && bytes.size() >= kHashPiece) {
+    hash_.update(bytes);
+    return;
+  }
+  unhashed_.reserve(kHashPiece);
+  while (!bytes.empty()) {
+    const std::size_t taken = std::min(bytes.size(), kHashPiece - unhashed_.size());
+    unhashed_.insert(unhashed_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    bytes.remove_prefix(taken);
+    if (unhashed_.size() == kHashPiece) {
+      hash_.update(std::string_view(unhashed_.data(), unhashed_.size()));
+      unhashed_.clear();
+    }
+  }
+}
+
+std::string CheckedSourceStream::hex_digest() {
+  hash_.update(std::string_view(unhashed_.data(), unhashed_.size()));
+  unhashed_.clear();
+  return hash_.hex_digest();
 }
 
 Error source_changed(const std::string& name) {

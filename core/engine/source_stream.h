@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "opc/source_workbook.h"
 #include "support/blake3.h"
@@ -26,9 +28,18 @@ class CheckedSourceStream final : public InputStream {
   Status settle(Status pass);
 
  private:
+  // Collects what the pass reads, often in small pieces, into pieces of
+  // kHashPiece bytes: the hasher works through long pieces more than twice
+  // as fast as through 8 KiB ones.
+  void hash(std::string_view bytes);
+  std::string hex_digest();
+
+  static constexpr std::size_t kHashPiece = 64 * 1024;
+
   InputStream& inner_;
   const Member& expected_;
   Blake3 hash_;
+  std::vector<char> unhashed_;
   std::uint64_t count_ = 0;
   bool grew_ = false;
   bool ended_short_ = false;

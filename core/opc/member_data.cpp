@@ -1,7 +1,5 @@
 #include "opc/member_data.h"
 
-#include <zlib.h>
-
 #include "opc/member_pieces.h"
 #include "opc/retention.h"
 #include "support/blake3.h"
@@ -17,7 +15,9 @@ bool same_metadata(const zip::MemberInfo& info, const CentralEntry& entry) {
 }
 
 // One member's bytes as they arrive: counted against the declaration and
-// the limits, hashed, and kept when the member is held.
+// the limits, hashed, and kept when the member is held. The CRC-32 is the
+// member stream's to check: its read that ends the data compares it with the
+// stream's metadata, which must equal the central entry's.
 class MemberDigest {
  public:
   MemberDigest(const CentralEntry& entry, std::string* kept, std::uint64_t& observed_total,
@@ -36,7 +36,6 @@ class MemberDigest {
   const Limits& limits_;
   std::uint64_t count_ = 0;
   Blake3 hash_;
-  std::uint32_t crc_ = 0;
 };
 
 Status MemberDigest::add(std::string_view piece) {
@@ -46,8 +45,6 @@ Status MemberDigest::add(std::string_view piece) {
   observed_total_ += piece.size();
   if (observed_total_ > limits_.total_bytes) return Error::resource_limit("observed decompressed bytes");
   hash_.update(piece);
-  crc_ = static_cast<std::uint32_t>(
-      crc32_z(crc_, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
   // Kept bytes grow with what arrives, not with the declared size, so that a
   // small file cannot make the read allocate what it never delivers.
   if (kept_) kept_->append(piece);
@@ -55,7 +52,7 @@ Status MemberDigest::add(std::string_view piece) {
 }
 
 Status MemberDigest::finish() const {
-  if (count_ != entry_.size || crc_ != entry_.crc32) {
+  if (count_ != entry_.size) {
     return zip_guard::invalid("length/CRC mismatch in " + entry_.name);
   }
   return {};

@@ -4,7 +4,11 @@ XML, for benchmarks of the strict read and the shrink. Members are deflated
 at level 1, as fast writers do, so that level 9 has something to gain.
 Nothing is held whole in memory; the worksheet is streamed into the archive.
 
-Usage: make_big_workbook.py OUT.xlsx SIZE_MB
+With "empty-strings", every tenth row also holds a cell with an empty
+inline string, which the lossless reductions remove, so that the shrink
+rewrites and proves the worksheet instead of copying it.
+
+Usage: make_big_workbook.py OUT.xlsx SIZE_MB [empty-strings]
 """
 import sys
 import zipfile
@@ -35,13 +39,15 @@ PARTS = {
 }
 
 
-def rows(limit_bytes):
+def rows(limit_bytes, empty_strings):
     written = 0
     r = 0
     while written < limit_bytes:
         r += 1
         cells = "".join(f'<c r="{col}{r}"><v>{(r * 31 + i * 7) % 100003}.{i}</v></c>'
                         for i, col in enumerate("ABCDEFGHIJ"))
+        if empty_strings and r % 10 == 0:
+            cells += f'<c r="K{r}" t="inlineStr"><is><t></t></is></c>'
         row = f'<row r="{r}">{cells}</row>'
         written += len(row)
         yield row
@@ -49,6 +55,7 @@ def rows(limit_bytes):
 
 def main():
     out, size_mb = sys.argv[1], int(sys.argv[2])
+    empty_strings = sys.argv[3:] == ["empty-strings"]
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as zf:
         for name, text in PARTS.items():
             zf.writestr(name, text)
@@ -56,7 +63,7 @@ def main():
             sheet.write(f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
                         f'<worksheet xmlns="{MAIN}"><sheetData>'.encode())
             batch = []
-            for row in rows(size_mb * 1_000_000):
+            for row in rows(size_mb * 1_000_000, empty_strings):
                 batch.append(row)
                 if len(batch) == 2000:
                     sheet.write("".join(batch).encode())

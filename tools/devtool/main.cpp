@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "support/heap_tuning.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvane::keep_freed_memory_for_reuse();
   if (argc < 2) return usage();
   const std::string_view name = argv[1];
   const std::vector<std::string_view> arguments(argv + 2, argv + argc);

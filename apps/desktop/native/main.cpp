@@ -1,3 +1,7 @@
 #include "app/run_desktop_app.h"
+#include "support/heap_tuning.h"
 
-int main() { return korvane::desktop::run_desktop_app(); }
+int main() {
+  korvane::keep_freed_memory_for_reuse();
+  return korvane::desktop::run_desktop_app();
+}

@@ -1,0 +1,29 @@
+#include "support/heap_tuning.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace korvane {
+
+namespace {
+
+// Freed memory at the top of a heap is kept up to this size: enough for the
+// buffers and zlib states of a few members, small against the engine's
+// other memory.
+constexpr int kKeptFreeBytes = 4 << 20;
+// Blocks from this size up come from the system directly and go back to it
+// when freed, so that a large part held for a moment never stays behind.
+constexpr int kDirectBlockBytes = 1 << 20;
+
+}  // namespace
+
+void keep_freed_memory_for_reuse() {
+#if defined(__GLIBC__)
+  // Setting either value also fixes glibc's otherwise sliding thresholds.
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+  mallopt(M_MMAP_THRESHOLD, kDirectBlockBytes);
+#endif
+}
+
+}  // namespace korvane
