@@ -5,6 +5,7 @@
 // verification is safe (the file fails and nothing is published), and the
 // judge still finds faults that are being mended, so both stop the run only
 // with KORVANE_FUZZ_STRICT=1.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,14 +30,15 @@ using korvane::testing::StringOutput;
 std::set<std::uint32_t> invisible_formats(std::uint8_t style) { return {0, style % 4u}; }
 
 // The operation that the control byte asks for, with the limits and
-// styles of the next two bytes. Like the used-range planner, it drops and
-// hoists nothing on a worksheet where a cell or row takes its place from
-// the one before it.
+// styles of the next two bytes. Like the used-range planner, it keeps the
+// cells with content, and drops and hoists nothing on a worksheet where a
+// cell or row takes its place from the one before it.
 SheetOp operation(std::uint8_t control, std::uint8_t limit, std::uint8_t style, const SheetScan& scan) {
   SheetOp op;
   const bool trimmable = !has_unreferenced(scan);
-  if ((control & 1) && trimmable) op.last_row = limit % 16;
-  if ((control & 2) && trimmable) op.last_col = limit / 16;
+  // Never below the cells with content, as the planner keeps them.
+  if ((control & 1) && trimmable) op.last_row = std::max<std::uint32_t>(limit % 16, scan.content_extent.last_row);
+  if ((control & 2) && trimmable) op.last_col = std::max<std::uint32_t>(limit / 16, scan.content_extent.last_col);
   if ((control & 4) && trimmable) {
     op.empty_cells = (control & 8) ? EmptyCellRule{EmptyCellRule::Kind::All, {}}
                                    : EmptyCellRule{EmptyCellRule::Kind::Invisible, invisible_formats(style)};

@@ -183,7 +183,7 @@ class Judge {
     }
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    if (static_cast<std::uint64_t>(numbers.size()) * starts.size() > kMaxRowPositions) {
+    if (std::uint64_t{numbers.size()} * starts.size() > kMaxRowPositions) {
       judgement_.not_judged.push_back("row and column formats: too many rows times column runs");
       return;
     }
@@ -205,7 +205,7 @@ class Judge {
       }
     }
     if (ranges == 0) return;
-    const std::uint64_t tests = static_cast<std::uint64_t>(row_starts.size()) * col_starts.size() * ranges;
+    const std::uint64_t tests = std::uint64_t{row_starts.size()} * col_starts.size() * ranges;
     if (tests > kMaxRuleTests) {
       judgement_.not_judged.push_back("conditional formats: too many ranges");
       return;
