@@ -167,6 +167,19 @@ class ViewReader {
   void take(const xml::Event& event) {
     const bool tag = event.is_start_or_empty_tag();
     const std::size_t depth = open_.size();
+    if (skip_level_) {
+      skip(event);
+      return;
+    }
+    if (tag && region_ == Region::Other && misplaced(local_of(event.name())) &&
+        (depth != 1 || region_of(local_of(event.name())) == Region::Other)) {
+      // Cells, rows and column definitions out of place show nowhere.
+      if (event.kind() == xml::EventKind::StartTag) {
+        skip_level_ = depth;
+        open_.emplace_back(local_of(event.name()));
+      }
+      return;
+    }
     if (tag) {
       open_tag(event, depth);
       if (event.kind() == xml::EventKind::StartTag) open_.emplace_back(local_of(event.name()));
@@ -216,7 +229,7 @@ class ViewReader {
     switch (region_) {
       case Region::Other: view_.other.push_back(canonical_event(tag)); break;
       case Region::SheetData:
-        if (cell_ && depth >= 4) cell_text_ += canonical_event(tag) + "\n";
+        if (cell_ && in_shown_child()) cell_text_ += canonical_event(tag) + "\n";
         if (cell_ && depth == 3) end_cell();
         break;
       case Region::Format:
@@ -232,11 +245,15 @@ class ViewReader {
     const bool markup_space = event.kind() == xml::EventKind::Text && blank(event.raw());
     switch (region_) {
       case Region::Other:
-        if (!markup_space) view_.other.push_back(canonical_event(event));
+        if (event.kind() == xml::EventKind::Text) {
+          other_text(event.raw());
+        } else {
+          view_.other.push_back(canonical_event(event));
+        }
         break;
       case Region::SheetData:
         if (cell_ && open_.size() >= 4) {
-          cell_text_ += canonical_event(event) + "\n";
+          if (in_shown_child()) cell_text_ += canonical_event(event) + "\n";
           if (in_value() && event.kind() != xml::EventKind::Comment &&
               event.kind() != xml::EventKind::ProcessingInstruction) {
             value_length_ += event.raw().size() + (event.kind() == xml::EventKind::Reference ? 1 : 0);
@@ -250,6 +267,18 @@ class ViewReader {
     }
   }
 
+  static bool misplaced(std::string_view local) {
+    return local == "row" || local == "c" || local == "col" || local == "cols" || local == "sheetData" ||
+           local == "dimension";
+  }
+
+  void skip(const xml::Event& event) {
+    if (event.kind() == xml::EventKind::StartTag) open_.emplace_back(local_of(event.name()));
+    if (event.kind() != xml::EventKind::EndTag) return;
+    if (!open_.empty()) open_.pop_back();
+    if (open_.size() == *skip_level_) skip_level_.reset();
+  }
+
   static Region region_of(std::string_view local) {
     if (local == "sheetData") return Region::SheetData;
     if (local == "cols") return Region::Cols;
@@ -257,6 +286,27 @@ class ViewReader {
     if (local == "mergeCells") return Region::Merges;
     if (local == "dimension") return Region::Dimension;
     return Region::Other;
+  }
+
+  // Text left where an element that shows nowhere was left out runs
+  // together with the text around it; white space does not show.
+  void other_text(std::string_view raw) {
+    std::string text;
+    for (const char c : raw) {
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') text.push_back(c);
+    }
+    if (text.empty()) return;
+    if (!view_.other.empty() && view_.other.back().starts_with("text ")) {
+      view_.other.back() += text;
+    } else {
+      view_.other.push_back("text " + text);
+    }
+  }
+
+  // Inside a formula, value or inline string of the open cell: what the
+  // cell shows (other children show nothing).
+  bool in_shown_child() const {
+    return open_.size() >= 5 && (open_[4] == "f" || open_[4] == "v" || open_[4] == "is");
   }
 
   // Inside a v, or anywhere inside an is, of the open cell.
@@ -275,7 +325,8 @@ class ViewReader {
       return;
     }
     if (cell_ && depth >= 4) {
-      cell_text_ += canonical_tag(tag) + "\n";
+      const bool shown = depth == 4 ? (local == "f" || local == "v" || local == "is") : in_shown_child();
+      if (shown) cell_text_ += canonical_tag(tag) + "\n";
       if (depth == 4 && local == "f") formula_ = true;
       if (depth == 4 && (local == "v" || local == "is")) value_element_ = true;
     }
@@ -377,6 +428,7 @@ class ViewReader {
 
   SheetView& view_;
   std::vector<std::string> open_;  // local names of the open elements
+  std::optional<std::size_t> skip_level_;  // inside an element left out, opened at this depth
   Region region_ = Region::Other;
   std::uint32_t row_ = 0, last_row_ = 0, next_col_ = 1;
   std::optional<ViewCell> cell_;
