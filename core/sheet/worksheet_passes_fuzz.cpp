@@ -1,9 +1,11 @@
 // Rewrites arbitrary bytes as a worksheet under an operation chosen by the
-// first bytes, then verifies the copy against them. Neither pass may crash,
-// leak or run away on any input. A refused verification is safe (the file
-// fails and nothing is published), so it stops the run only with
-// KORVANE_FUZZ_STRICT=1: the goal that whatever the rewrite writes its
-// verification accepts does not yet hold for hostile, barely-XML inputs.
+// first bytes, then verifies the copy against them, and judges a copy that
+// the verification accepted by what it shows (testing/sheet_view_diff.h).
+// Neither pass may crash, leak or run away on any input. A refused
+// verification is safe (the file fails and nothing is published), and the
+// judge still finds faults that are being mended, so both stop the run only
+// with KORVANE_FUZZ_STRICT=1.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "sheet/worksheet_scan.h"
 #include "support/xml/xml_writer.h"
 #include "testing/memory_stream.h"
+#include "testing/sheet_view_diff.h"
 
 using namespace korvane;
 
@@ -23,18 +26,27 @@ namespace {
 
 using korvane::testing::StringOutput;
 
+// The cell formats taken to draw nothing, by the styles byte.
+std::set<std::uint32_t> invisible_formats(std::uint8_t style) { return {0, style % 4u}; }
+
 // The operation that the control byte asks for, with the limits and
-// styles of the next two bytes.
+// styles of the next two bytes. Like the used-range planner, it keeps the
+// cells with content, and drops and hoists nothing on a worksheet where a
+// cell or row takes its place from the one before it.
 SheetOp operation(std::uint8_t control, std::uint8_t limit, std::uint8_t style, const SheetScan& scan) {
   SheetOp op;
-  if (control & 1) op.last_row = limit % 16;
-  if (control & 2) op.last_col = limit / 16;
-  if (control & 4) {
+  const bool trimmable = !has_unreferenced(scan);
+  // Never below the cells with content, as the planner keeps them.
+  if ((control & 1) && trimmable) op.last_row = std::max<std::uint32_t>(limit % 16, scan.content_extent.last_row);
+  if ((control & 2) && trimmable) op.last_col = std::max<std::uint32_t>(limit / 16, scan.content_extent.last_col);
+  if ((control & 4) && trimmable) {
     op.empty_cells = (control & 8) ? EmptyCellRule{EmptyCellRule::Kind::All, {}}
-                                   : EmptyCellRule{EmptyCellRule::Kind::Invisible, {0, style % 4u}};
+                                   : EmptyCellRule{EmptyCellRule::Kind::Invisible, invisible_formats(style)};
   }
   if (control & 16) op.drop_empty_strings = true;
-  if (control & 32) op.hoisted_styles = {{style % 5u + 1, style / 64u}, {style % 5u + 2, style / 64u}};
+  if ((control & 32) && trimmable) {
+    op.hoisted_styles = {{style % 5u + 1, style / 64u}, {style % 5u + 2, style / 64u}};
+  }
   if (control & 64) op.dimension = Dimension{limit / 16u, limit % 16u};
   if ((control & 128) && !scan.cf_groups.empty() && scan.cf_groups.begin()->second.candidates.size() >= 2) {
     // Merge the first two blocks of a rule, as the conditional-formats
@@ -55,13 +67,47 @@ SheetOp operation(std::uint8_t control, std::uint8_t limit, std::uint8_t style, 
   return op;
 }
 
+// What the reductions in the operation allow to change, the hoisted
+// columns taken as full (the operation hoists without asking the scan).
+testing::ViewAllowances allowances(const SheetOp& op) {
+  testing::ViewAllowances allowed;
+  if (op.empty_cells) {
+    allowed.invisible_past_data = op.empty_cells->kind == EmptyCellRule::Kind::Invisible;
+    allowed.paint_past_data = op.empty_cells->kind == EmptyCellRule::Kind::All;
+  }
+  allowed.empty_strings = op.drop_empty_strings;
+  for (const auto& [column, style] : op.hoisted_styles) allowed.assumed_full_columns.insert(column);
+  return allowed;
+}
+
+// A copy that the verification accepted must show what the source shows,
+// apart from what the operation's reductions exist for.
+void judge(std::string_view source_xml, std::string_view copy_xml, const SheetOp& op,
+           const std::set<std::uint32_t>& invisible, bool strict) {
+  const auto source = testing::SheetView::read(source_xml);
+  if (!source) return;
+  const auto copy = testing::SheetView::read(copy_xml);
+  if (!copy) {
+    if (!strict) return;
+    std::fprintf(stderr, "the accepted copy does not read: %s\n", copy.error().display().c_str());
+    std::abort();
+  }
+  testing::ViewStyles styles;
+  styles.render_nothing = invisible;
+  const testing::ViewJudgement judgement = testing::judge_views(*source, *copy, styles, allowances(op));
+  if (judgement.faults > 0 && strict) {
+    std::fprintf(stderr, "the accepted copy shows something else: %s\n", judgement.text().c_str());
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
   constexpr std::string_view kPart = "xl/worksheets/sheet1.xml";
-  const std::set<std::uint32_t> invisible = {0, 3};
+  const std::set<std::uint32_t> invisible = invisible_formats(data[2]);
   Limits limits;
   limits.metadata_xml_events = 100;
   limits.metadata_part_bytes = 1 << 16;
@@ -82,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "verification refused the rewrite: %s\n", verified.error().display().c_str());
     std::abort();
   }
+  if (verified) judge(bytes, out.text, op, invisible, strict);
   return 0;
 }

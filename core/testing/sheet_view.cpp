@@ -1,0 +1,503 @@
+#include "testing/sheet_view.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/xml/xml_escape.h"
+#include "support/xml/xml_reader.h"
+#include "support/xml/xml_writer.h"
+
+namespace korvane::testing {
+namespace {
+
+std::string_view local_of(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// An attribute's value as a reader takes it: references resolved, white
+// space folded; the raw text when it does not resolve.
+std::optional<std::string> value_of(const xml::Event& tag, std::string_view name) {
+  const auto attribute = tag.attribute(name);
+  if (!attribute) return std::nullopt;
+  auto normalized = xml::normalize_attribute_value(attribute->raw_value);
+  return normalized ? *normalized : std::string(attribute->raw_value);
+}
+
+// Digits only, no sign, no spaces, at most 2^32 - 1.
+std::optional<std::uint32_t> plain_number(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > 0xFFFF'FFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+// A number attribute as schema readers accept it: digits, an optional '+'.
+std::optional<std::uint32_t> number_attribute(const xml::Event& tag, std::string_view name) {
+  const auto value = value_of(tag, name);
+  if (!value) return std::nullopt;
+  std::string_view text = *value;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  return plain_number(text);
+}
+
+bool flag_attribute(const xml::Event& tag, std::string_view name) {
+  const auto value = value_of(tag, name);
+  return value && (*value == "1" || *value == "true");
+}
+
+std::uint32_t style_attribute(const xml::Event& tag, std::string_view name) {
+  if (!tag.attribute(name)) return 0;
+  return number_attribute(tag, name).value_or(kUnreadViewStyle);
+}
+
+// Column letters A..XFD; 0 when they are not.
+std::uint32_t column_number(std::string_view letters) {
+  if (letters.empty() || letters.size() > 3) return 0;
+  std::uint32_t col = 0;
+  for (const char c : letters) {
+    if (c < 'A' || c > 'Z') return 0;
+    col = col * 26 + static_cast<std::uint32_t>(c - 'A' + 1);
+  }
+  return col <= kViewColumns ? col : 0;
+}
+
+struct RefPart {
+  std::uint32_t col = 0;  // 0: none written
+  std::uint32_t row = 0;  // 0: none written
+  bool valid = false;
+};
+
+// A1, A or 1, '$' ignored; rows and columns inside the grid.
+RefPart ref_part(std::string_view text) {
+  std::string plain;
+  for (const char c : text) {
+    if (c != '$') plain.push_back(c);
+  }
+  const auto digits = plain.find_first_of("0123456789");
+  const std::string_view letters = std::string_view(plain).substr(0, std::min(digits, plain.size()));
+  const std::string_view number = digits == std::string::npos ? std::string_view() : std::string_view(plain).substr(digits);
+  RefPart part;
+  if (!letters.empty()) {
+    part.col = column_number(letters);
+    if (part.col == 0) return part;
+  }
+  if (!number.empty()) {
+    const auto row = plain_number(number);
+    if (!row || *row == 0 || *row > kViewRows) return part;
+    part.row = *row;
+  }
+  part.valid = part.col != 0 || part.row != 0;
+  return part;
+}
+
+std::optional<ViewRect> token_range(std::string_view token) {
+  const auto colon = token.find(':');
+  const RefPart first = ref_part(token.substr(0, colon));
+  const RefPart last = colon == std::string_view::npos ? first : ref_part(token.substr(colon + 1));
+  if (!first.valid || !last.valid) return std::nullopt;
+  const bool cells = first.col && first.row && last.col && last.row;
+  const bool whole_columns = colon != std::string_view::npos && first.col && last.col && !first.row && !last.row;
+  const bool whole_rows = colon != std::string_view::npos && first.row && last.row && !first.col && !last.col;
+  if (!cells && !whole_columns && !whole_rows) return std::nullopt;
+  ViewRect rect;
+  rect.first_row = whole_columns ? 1 : std::min(first.row, last.row);
+  rect.last_row = whole_columns ? kViewRows : std::max(first.row, last.row);
+  rect.first_col = whole_rows ? 1 : std::min(first.col, last.col);
+  rect.last_col = whole_rows ? kViewColumns : std::max(first.col, last.col);
+  return rect;
+}
+
+// A width as a number's shortest text, so that 9.140625 and 9.1406250 agree.
+std::string width_text(const std::optional<std::string>& width) {
+  if (!width) return "missing";
+  const char* begin = width->c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (end == begin || *end != '\0' || !std::isfinite(value)) return "text " + *width;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return buffer;
+}
+
+// A tag with its attributes sorted and resolved, so that quoting and
+// attribute order do not count.
+std::string canonical_tag(const xml::Event& tag, std::string_view leave_out = {}) {
+  std::vector<std::pair<std::string, std::string>> attributes;
+  xml::AttributeIterator it = tag.attributes();
+  while (auto next = it.next()) {
+    if (!next->ok()) continue;
+    const xml::Attribute& attribute = next->value();
+    if (!leave_out.empty() && attribute.name == leave_out) continue;
+    auto normalized = xml::normalize_attribute_value(attribute.raw_value);
+    attributes.emplace_back(std::string(attribute.name),
+                            normalized ? *normalized : std::string(attribute.raw_value));
+  }
+  std::sort(attributes.begin(), attributes.end());
+  std::string text(tag.kind() == xml::EventKind::EmptyTag ? "empty " : "start ");
+  text += tag.name();
+  for (const auto& [name, value] : attributes) text += " " + name + "=\"" + value + "\"";
+  return text;
+}
+
+bool blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+std::string canonical_event(const xml::Event& event) {
+  if (event.is_start_or_empty_tag()) return canonical_tag(event);
+  std::string text(xml::kind_name(event.kind()));
+  text += ' ';
+  text += event.kind() == xml::EventKind::EndTag ? event.name() : event.raw();
+  return text;
+}
+
+// Reads one worksheet into a view, event by event.
+class ViewReader {
+ public:
+  explicit ViewReader(SheetView& view) : view_(view) {}
+
+  void take(const xml::Event& event) {
+    const bool tag = event.is_start_or_empty_tag();
+    const std::size_t depth = open_.size();
+    if (skip_level_) {
+      skip(event);
+      return;
+    }
+    if (tag && region_ == Region::Other && misplaced(local_of(event.name())) &&
+        (depth != 1 || region_of(local_of(event.name())) == Region::Other)) {
+      // Cells, rows and column definitions out of place show nowhere.
+      if (event.kind() == xml::EventKind::StartTag) {
+        skip_level_ = depth;
+        open_.emplace_back(local_of(event.name()));
+      }
+      return;
+    }
+    if (tag) {
+      open_tag(event, depth);
+      if (event.kind() == xml::EventKind::StartTag) open_.emplace_back(local_of(event.name()));
+      return;
+    }
+    if (event.kind() == xml::EventKind::EndTag) {
+      if (!open_.empty()) open_.pop_back();
+      close_tag(event, open_.size());
+      return;
+    }
+    content(event);
+  }
+
+ private:
+  enum class Region : std::uint8_t { Other, SheetData, Cols, Format, Merges, Dimension };
+
+  void open_tag(const xml::Event& tag, std::size_t depth) {
+    const std::string_view local = local_of(tag.name());
+    if (depth == 1) {
+      region_ = region_of(local);
+      if (region_ == Region::Format) rule_ranges_ = view_ranges(value_of(tag, "sqref").value_or(""));
+      if (region_ == Region::Other) view_.other.push_back(canonical_event(tag));
+      if (tag.kind() == xml::EventKind::EmptyTag) region_ = Region::Other;
+      return;
+    }
+    if (depth == 0) {
+      view_.other.push_back(canonical_event(tag));
+      return;
+    }
+    switch (region_) {
+      case Region::Other: view_.other.push_back(canonical_event(tag)); break;
+      case Region::SheetData: sheet_data_tag(tag, local, depth); break;
+      case Region::Cols:
+        if (depth == 2 && local == "col") column(tag);
+        break;
+      case Region::Format: rule_tag(tag, local, depth); break;
+      case Region::Merges:
+        if (depth == 2 && local == "mergeCell") {
+          for (const ViewRect& rect : view_ranges(value_of(tag, "ref").value_or(""))) view_.merges.insert(rect);
+        }
+        break;
+      case Region::Dimension: break;
+    }
+  }
+
+  void close_tag(const xml::Event& tag, std::size_t depth) {
+    switch (region_) {
+      case Region::Other: view_.other.push_back(canonical_event(tag)); break;
+      case Region::SheetData:
+        if (cell_ && in_shown_child()) cell_text_ += canonical_event(tag) + "\n";
+        if (cell_ && depth == 3) end_cell();
+        break;
+      case Region::Format:
+        if (rule_ && depth >= 3) rule_->body += canonical_event(tag) + "\n";
+        if (rule_ && depth == 2) end_rule();
+        break;
+      default: break;
+    }
+    if (depth == 1) region_ = Region::Other;
+  }
+
+  void content(const xml::Event& event) {
+    const bool markup_space = event.kind() == xml::EventKind::Text && blank(event.raw());
+    switch (region_) {
+      case Region::Other:
+        if (event.kind() == xml::EventKind::Text) {
+          other_text(event.raw());
+        } else {
+          view_.other.push_back(canonical_event(event));
+        }
+        break;
+      case Region::SheetData:
+        if (cell_ && open_.size() >= 4) {
+          if (in_shown_child()) cell_text_ += canonical_event(event) + "\n";
+          if (in_value() && event.kind() != xml::EventKind::Comment &&
+              event.kind() != xml::EventKind::ProcessingInstruction) {
+            value_length_ += event.raw().size() + (event.kind() == xml::EventKind::Reference ? 1 : 0);
+          }
+        }
+        break;
+      case Region::Format:
+        if (rule_ && !markup_space) rule_->body += canonical_event(event) + "\n";
+        break;
+      default: break;
+    }
+  }
+
+  static bool misplaced(std::string_view local) {
+    return local == "row" || local == "c" || local == "col" || local == "cols" || local == "sheetData" ||
+           local == "dimension";
+  }
+
+  void skip(const xml::Event& event) {
+    if (event.kind() == xml::EventKind::StartTag) open_.emplace_back(local_of(event.name()));
+    if (event.kind() != xml::EventKind::EndTag) return;
+    if (!open_.empty()) open_.pop_back();
+    if (open_.size() == *skip_level_) skip_level_.reset();
+  }
+
+  static Region region_of(std::string_view local) {
+    if (local == "sheetData") return Region::SheetData;
+    if (local == "cols") return Region::Cols;
+    if (local == "conditionalFormatting") return Region::Format;
+    if (local == "mergeCells") return Region::Merges;
+    if (local == "dimension") return Region::Dimension;
+    return Region::Other;
+  }
+
+  // Text left where an element that shows nowhere was left out runs
+  // together with the text around it; white space does not show.
+  void other_text(std::string_view raw) {
+    std::string text;
+    for (const char c : raw) {
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') text.push_back(c);
+    }
+    if (text.empty()) return;
+    if (!view_.other.empty() && view_.other.back().starts_with("text ")) {
+      view_.other.back() += text;
+    } else {
+      view_.other.push_back("text " + text);
+    }
+  }
+
+  // Inside a formula, value or inline string of the open cell: what the
+  // cell shows (other children show nothing).
+  bool in_shown_child() const {
+    return open_.size() >= 5 && (open_[4] == "f" || open_[4] == "v" || open_[4] == "is");
+  }
+
+  // Inside a v, or anywhere inside an is, of the open cell.
+  bool in_value() const {
+    return open_.size() >= 5 && (open_[4] == "v" || open_[4] == "is");
+  }
+
+  void sheet_data_tag(const xml::Event& tag, std::string_view local, std::size_t depth) {
+    if (depth == 2 && local == "row") {
+      row(tag);
+      return;
+    }
+    if (depth == 3 && local == "c" && open_[2] == "row") {
+      start_cell(tag);
+      if (tag.kind() == xml::EventKind::EmptyTag) end_cell();
+      return;
+    }
+    if (cell_ && depth >= 4) {
+      const bool shown = depth == 4 ? (local == "f" || local == "v" || local == "is") : in_shown_child();
+      if (shown) cell_text_ += canonical_tag(tag) + "\n";
+      if (depth == 4 && local == "f") formula_ = true;
+      if (depth == 4 && (local == "v" || local == "is")) value_element_ = true;
+    }
+  }
+
+  void row(const xml::Event& tag) {
+    // A row without a readable number follows the one before it.
+    const auto number = number_attribute(tag, "r");
+    row_ = number ? *number : last_row_ + 1;
+    last_row_ = row_;
+    next_col_ = 1;
+    if (row_ == 0 || row_ > kViewRows) return;
+    ViewRow look;
+    if (flag_attribute(tag, "customFormat")) look.style = style_attribute(tag, "s");
+    look.hidden = flag_attribute(tag, "hidden");
+    look.height = value_of(tag, "ht").value_or("");
+    view_.rows[row_] = look;
+  }
+
+  void start_cell(const xml::Event& tag) {
+    std::uint32_t col = next_col_;
+    std::uint32_t row = row_;
+    if (const auto ref = value_of(tag, "r")) {
+      const RefPart part = ref_part(*ref);
+      if (part.valid && part.col && part.row && ref->find('$') == std::string::npos) {
+        col = part.col;
+        row = part.row;
+      }
+    }
+    next_col_ = col + 1;
+    cell_.emplace();
+    cell_->style = style_attribute(tag, "s");
+    cell_position_ = {row, col};
+    cell_text_ = "type " + value_of(tag, "t").value_or("n") + "\n";
+    formula_ = value_element_ = false;
+    value_length_ = 0;
+  }
+
+  void end_cell() {
+    const auto [row, col] = cell_position_;
+    if (formula_ || (value_element_ && value_length_ > 0)) {
+      cell_->content = ViewContent::Value;
+      cell_->value = std::move(cell_text_);
+      view_.last_data_row = std::max(view_.last_data_row, row);
+      view_.last_data_col = std::max(view_.last_data_col, col);
+    } else if (value_element_) {
+      cell_->content = ViewContent::EmptyString;
+    }
+    // Positions outside the grid show nowhere; a later cell at the same
+    // position replaces an earlier one.
+    if (row >= 1 && row <= kViewRows && col >= 1 && col <= kViewColumns) view_.cells[cell_position_] = *cell_;
+    cell_.reset();
+    cell_text_.clear();
+  }
+
+  void column(const xml::Event& tag) {
+    const auto min = number_attribute(tag, "min");
+    const auto max = number_attribute(tag, "max");
+    if (!min || !max || *min > *max || *min > kViewColumns || *max == 0) return;
+    ViewColumn look;
+    look.defined = true;
+    look.width = width_text(value_of(tag, "width"));
+    look.hidden = flag_attribute(tag, "hidden");
+    look.style = style_attribute(tag, "style");
+    paint_columns(std::max<std::uint32_t>(*min, 1), std::min(*max, kViewColumns), look);
+  }
+
+  // Later col elements override earlier ones where they overlap.
+  void paint_columns(std::uint32_t first, std::uint32_t last, const ViewColumn& look) {
+    auto& runs = view_.columns;
+    const auto split = [&runs](std::uint32_t at) {
+      if (at > kViewColumns || runs.count(at)) return;
+      auto before = std::prev(runs.upper_bound(at));
+      runs[at] = before->second;
+    };
+    split(first);
+    split(last + 1);
+    for (auto it = runs.find(first); it != runs.end() && it->first <= last; ++it) it->second = look;
+  }
+
+  void rule_tag(const xml::Event& tag, std::string_view local, std::size_t depth) {
+    if (depth == 2 && local == "cfRule") {
+      rule_.emplace();
+      rule_->ranges = rule_ranges_;
+      const auto priority = number_attribute(tag, "priority");
+      rule_->priority = priority ? *priority : (std::uint64_t{1} << 32);
+      rule_->order = view_.rules.size();
+      rule_->body = canonical_tag(tag, "priority") + "\n";
+      if (tag.kind() == xml::EventKind::EmptyTag) end_rule();
+      return;
+    }
+    if (rule_ && depth >= 3) rule_->body += canonical_tag(tag) + "\n";
+  }
+
+  void end_rule() {
+    view_.rules.push_back(std::move(*rule_));
+    rule_.reset();
+  }
+
+  SheetView& view_;
+  std::vector<std::string> open_;  // local names of the open elements
+  std::optional<std::size_t> skip_level_;  // inside an element left out, opened at this depth
+  Region region_ = Region::Other;
+  std::uint32_t row_ = 0, last_row_ = 0, next_col_ = 1;
+  std::optional<ViewCell> cell_;
+  std::pair<std::uint32_t, std::uint32_t> cell_position_;
+  std::string cell_text_;
+  bool formula_ = false, value_element_ = false;
+  std::size_t value_length_ = 0;
+  std::vector<ViewRect> rule_ranges_;
+  std::optional<ViewRule> rule_;
+};
+
+}  // namespace
+
+std::vector<ViewRect> view_ranges(std::string_view text) {
+  std::vector<ViewRect> ranges;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto start = text.find_first_not_of(" \t\r\n", at);
+    if (start == std::string_view::npos) break;
+    const auto end = std::min(text.find_first_of(" \t\r\n", start), text.size());
+    if (const auto range = token_range(text.substr(start, end - start))) ranges.push_back(*range);
+    at = end;
+  }
+  return ranges;
+}
+
+Result<SheetView> SheetView::read(std::string_view xml) {
+  SheetView view;
+  ViewReader reader(view);
+  xml::Reader events(xml, xml::ReaderOptions::worksheet());
+  while (true) {
+    auto event = events.next();
+    if (!event) return Error::invalid_package("worksheet view: " + event.error().text);
+    if (event->kind() == xml::EventKind::EndOfInput) break;
+    reader.take(*event);
+  }
+  return view;
+}
+
+const ViewCell* SheetView::cell_at(std::uint32_t row, std::uint32_t col) const {
+  const auto it = cells.find({row, col});
+  return it == cells.end() ? nullptr : &it->second;
+}
+
+const ViewColumn& SheetView::column_at(std::uint32_t col) const { return std::prev(columns.upper_bound(col))->second; }
+
+std::uint32_t SheetView::style_at(std::uint32_t row, std::uint32_t col) const {
+  if (const ViewCell* cell = cell_at(row, col)) return cell->style;
+  const auto found = rows.find(row);
+  if (found != rows.end() && found->second.style) return *found->second.style;
+  return column_at(col).style;
+}
+
+std::vector<std::string> SheetView::rules_at(std::uint32_t row, std::uint32_t col) const {
+  std::vector<const ViewRule*> applying;
+  for (const ViewRule& rule : rules) {
+    if (std::any_of(rule.ranges.begin(), rule.ranges.end(), [&](const ViewRect& r) { return r.holds(row, col); })) {
+      applying.push_back(&rule);
+    }
+  }
+  std::stable_sort(applying.begin(), applying.end(), [](const ViewRule* a, const ViewRule* b) {
+    return a->priority != b->priority ? a->priority < b->priority : a->order < b->order;
+  });
+  // A rule that already applied changes nothing when it applies again.
+  std::vector<std::string> bodies;
+  for (const ViewRule* rule : applying) {
+    if (std::find(bodies.begin(), bodies.end(), rule->body) == bodies.end()) bodies.push_back(rule->body);
+  }
+  return bodies;
+}
+
+}  // namespace korvane::testing

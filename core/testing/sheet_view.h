@@ -1,0 +1,114 @@
+// What a worksheet shows, as a reader of the format would take it, for tests
+// and fuzz targets that judge a rewritten copy against its source.
+//
+// Deliberately written apart from the worksheet passes: it reads the XML
+// with the pull reader alone and keeps its own reading rules (positions,
+// sqref ranges, column runs), so that a wrong decision shared by the
+// rewrite and its verification shows up as a difference here.
+//
+// The view is sparse: cells and rows as maps, columns as runs, conditional
+// formats and merges as rectangles. Nothing is ever kept per position of the
+// whole grid.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "result.h"
+
+namespace korvane::testing {
+
+inline constexpr std::uint32_t kViewRows = 1'048'576;
+inline constexpr std::uint32_t kViewColumns = 16'384;
+// A style attribute that is present but not a number: never a real format.
+inline constexpr std::uint32_t kUnreadViewStyle = 0xFFFF'FFFFu;
+
+// Rows and columns are 1-based and inclusive.
+struct ViewRect {
+  std::uint32_t first_row = 0, last_row = 0, first_col = 0, last_col = 0;
+  bool holds(std::uint32_t row, std::uint32_t col) const {
+    return first_row <= row && row <= last_row && first_col <= col && col <= last_col;
+  }
+  friend auto operator<=>(const ViewRect&, const ViewRect&) = default;
+};
+
+// The ranges of a sqref or ref text: A1, A1:B2, A:C (whole columns), 2:5
+// (whole rows), '$' ignored. A token that is not one of these or that lies
+// outside the grid (row 0, a row past 1,048,576, a column past XFD) covers
+// nothing, as it does for a reader.
+std::vector<ViewRect> view_ranges(std::string_view text);
+
+enum class ViewContent : std::uint8_t {
+  None,         // no formula, no value element
+  EmptyString,  // a value element whose text is empty, no formula
+  Value,        // a formula, or a value with text
+};
+
+struct ViewCell {
+  std::uint32_t style = 0;  // the cell's own s; 0 when missing
+  ViewContent content = ViewContent::None;
+  std::string value;  // the cell's type and children as written, for Value
+  friend bool operator==(const ViewCell&, const ViewCell&) = default;
+};
+
+struct ViewRow {
+  std::optional<std::uint32_t> style;  // s, only with customFormat 1/true
+  bool hidden = false;
+  std::string height;  // ht as written, empty when missing
+  friend bool operator==(const ViewRow&, const ViewRow&) = default;
+};
+
+// The look of a run of columns.
+struct ViewColumn {
+  bool defined = false;  // some col element covers it
+  // Width as a number's text; "missing" for a col without width, which
+  // readers show at zero width; empty for a column that no col defines.
+  std::string width;
+  bool hidden = false;
+  std::uint32_t style = 0;
+  friend bool operator==(const ViewColumn&, const ViewColumn&) = default;
+};
+
+struct ViewRule {
+  std::vector<ViewRect> ranges;  // of its conditionalFormatting element
+  std::uint64_t priority = 0;    // 2^32 when missing or not a number
+  std::size_t order = 0;         // document order among all rules
+  std::string body;              // the rule without its priority, canonical
+};
+
+struct SheetView {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, ViewCell> cells;  // (row, column)
+  std::map<std::uint32_t, ViewRow> rows;
+  // Column runs: a key starts a run that lasts until the next key.
+  std::map<std::uint32_t, ViewColumn> columns{{1, ViewColumn{}}};
+  std::vector<ViewRule> rules;  // conditional formats, direct children only
+  std::set<ViewRect> merges;
+  // Everything else of the worksheet (extension lists, drawings, page
+  // setup...), one canonical text per event; white space between markup
+  // left out.
+  std::vector<std::string> other;
+  // The last row and column holding a cell with a value or formula.
+  std::uint32_t last_data_row = 0, last_data_col = 0;
+
+  // Reads a worksheet part. Fails only where the XML reader fails.
+  static Result<SheetView> read(std::string_view xml);
+
+  // What a position shows: the cell's own format, else the row's, else the
+  // column's, else 0.
+  std::uint32_t style_at(std::uint32_t row, std::uint32_t col) const;
+  const ViewCell* cell_at(std::uint32_t row, std::uint32_t col) const;
+  const ViewColumn& column_at(std::uint32_t col) const;
+  // The bodies of the conditional-format rules over a position, in the
+  // order they apply: priority, then document order; a rule met again
+  // later is left out, since applying it twice shows the same.
+  std::vector<std::string> rules_at(std::uint32_t row, std::uint32_t col) const;
+};
+
+}  // namespace korvane::testing

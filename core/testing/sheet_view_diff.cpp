@@ -1,0 +1,244 @@
+#include "testing/sheet_view_diff.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace korvane::testing {
+namespace {
+
+// Boundaries beyond which a part of the judgement is left out rather than
+// walked: positions compared per row, and position-rule tests for the
+// conditional formats.
+constexpr std::uint64_t kMaxRowPositions = 20'000'000;
+constexpr std::uint64_t kMaxRuleTests = 50'000'000;
+
+std::string column_letters(std::uint32_t col) {
+  std::string letters;
+  while (col > 0) {
+    const std::uint32_t c = col - 1;
+    letters.insert(letters.begin(), static_cast<char>('A' + c % 26));
+    col = c / 26;
+  }
+  return letters;
+}
+
+std::string position(std::uint32_t row, std::uint32_t col) { return column_letters(col) + std::to_string(row); }
+
+std::string_view content_name(ViewContent content) {
+  switch (content) {
+    case ViewContent::None: return "nothing";
+    case ViewContent::EmptyString: return "an empty string";
+    case ViewContent::Value: return "a value";
+  }
+  return "?";
+}
+
+class Judge {
+ public:
+  Judge(const SheetView& source, const SheetView& copy, const ViewStyles& styles, const ViewAllowances& allowed)
+      : source_(source), copy_(copy), styles_(styles), allowed_(allowed) {}
+
+  ViewJudgement run() {
+    other_content();
+    merges();
+    columns();
+    rows();
+    positions();
+    conditional_formats();
+    return std::move(judgement_);
+  }
+
+ private:
+  void fault(std::string text) {
+    if (judgement_.first_faults.size() < ViewJudgement::kReported) judgement_.first_faults.push_back(std::move(text));
+    ++judgement_.faults;
+  }
+
+  void other_content() {
+    const auto& a = source_.other;
+    const auto& b = copy_.other;
+    const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (at_a == a.end() && at_b == b.end()) return;
+    fault("other content differs at event " + std::to_string(at_a - a.begin()) + ": " +
+          (at_a == a.end() ? std::string("(end)") : *at_a) + " vs " + (at_b == b.end() ? std::string("(end)") : *at_b));
+  }
+
+  void merges() {
+    if (source_.merges != copy_.merges) fault("merged ranges differ");
+  }
+
+  // Every start of a column run in either view.
+  std::vector<std::uint32_t> column_starts() const {
+    std::set<std::uint32_t> starts;
+    for (const auto& [start, look] : source_.columns) starts.insert(start);
+    for (const auto& [start, look] : copy_.columns) starts.insert(start);
+    return {starts.begin(), starts.end()};
+  }
+
+  void columns() {
+    for (const std::uint32_t col : column_starts()) {
+      const ViewColumn& a = source_.column_at(col);
+      const ViewColumn& b = copy_.column_at(col);
+      if (a.width != b.width) {
+        fault("column " + column_letters(col) + " width " + (a.defined ? a.width : "default") + " becomes " +
+              (b.defined ? b.width : "default"));
+      }
+      if (a.hidden != b.hidden) fault("column " + column_letters(col) + " hidden flag differs");
+    }
+  }
+
+  void rows() {
+    std::set<std::uint32_t> numbers;
+    for (const auto& [row, look] : source_.rows) numbers.insert(row);
+    for (const auto& [row, look] : copy_.rows) numbers.insert(row);
+    for (const std::uint32_t row : numbers) {
+      const auto a = source_.rows.find(row);
+      const auto b = copy_.rows.find(row);
+      const bool hidden_a = a != source_.rows.end() && a->second.hidden;
+      const bool hidden_b = b != copy_.rows.end() && b->second.hidden;
+      const std::string height_a = a != source_.rows.end() ? a->second.height : "";
+      const std::string height_b = b != copy_.rows.end() ? b->second.height : "";
+      if (hidden_a != hidden_b || height_a != height_b) fault("row " + std::to_string(row) + " height or hidden flag differs");
+    }
+  }
+
+  bool past_data(std::uint32_t row, std::uint32_t col) const {
+    return row > source_.last_data_row || col > source_.last_data_col;
+  }
+
+  // Whether a reduction that ran exists for this difference of one position.
+  bool allowed(std::uint32_t row, std::uint32_t col, std::uint32_t style_a, std::uint32_t style_b,
+               ViewContent content_a, ViewContent content_b) const {
+    const bool past = past_data(row, col);
+    const bool string_gone = content_a == ViewContent::EmptyString && content_b == ViewContent::None;
+    if (content_a != content_b && !(string_gone && (allowed_.empty_strings || (allowed_.paint_past_data && past)))) {
+      return false;
+    }
+    if (style_a == style_b) return true;
+    const bool both_plain = styles_.draws_nothing(style_a) && styles_.draws_nothing(style_b);
+    if (allowed_.invisible_past_data && past && both_plain) return true;
+    if (allowed_.paint_past_data && past && styles_.draws_nothing(style_b) && !styles_.carry_text.count(style_a)) {
+      return true;
+    }
+    if (string_gone && allowed_.empty_strings && allowed_.invisible_past_data && both_plain) return true;
+    if (allowed_.assumed_full_columns.count(col) && !source_.cell_at(row, col)) return true;
+    return false;
+  }
+
+  void compare_position(std::uint32_t row, std::uint32_t col) {
+    const ViewCell* cell_a = source_.cell_at(row, col);
+    const ViewCell* cell_b = copy_.cell_at(row, col);
+    const ViewContent content_a = cell_a ? cell_a->content : ViewContent::None;
+    const ViewContent content_b = cell_b ? cell_b->content : ViewContent::None;
+    if (content_a == ViewContent::Value && content_b == ViewContent::Value && cell_a->value != cell_b->value) {
+      fault(position(row, col) + " holds another value");
+      return;
+    }
+    const std::uint32_t style_a = source_.style_at(row, col);
+    const std::uint32_t style_b = copy_.style_at(row, col);
+    if (content_a == content_b && style_a == style_b) return;
+    if (allowed(row, col, style_a, style_b, content_a, content_b)) return;
+    fault(position(row, col) + " shows " + std::string(content_name(content_a)) + " in format " +
+          std::to_string(style_a) + ", the copy " + std::string(content_name(content_b)) + " in format " +
+          std::to_string(style_b));
+  }
+
+  bool has_cell(std::uint32_t row, std::uint32_t col) const {
+    return source_.cell_at(row, col) != nullptr || copy_.cell_at(row, col) != nullptr;
+  }
+
+  // Each run of columns, in a row, at one column without a cell in either
+  // view (the cells themselves are compared one by one).
+  void compare_row(std::uint32_t row, const std::vector<std::uint32_t>& starts) {
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const std::uint32_t last = i + 1 < starts.size() ? starts[i + 1] - 1 : kViewColumns;
+      std::uint32_t col = starts[i];
+      while (col <= last && has_cell(row, col)) ++col;
+      if (col <= last) compare_position(row, col);
+    }
+  }
+
+  void positions() {
+    std::set<std::pair<std::uint32_t, std::uint32_t>> cells;
+    for (const auto& [at, cell] : source_.cells) cells.insert(at);
+    for (const auto& [at, cell] : copy_.cells) cells.insert(at);
+    for (const auto& [row, col] : cells) compare_position(row, col);
+
+    std::set<std::uint32_t> numbers;
+    for (const auto& [row, look] : source_.rows) numbers.insert(row);
+    for (const auto& [row, look] : copy_.rows) numbers.insert(row);
+    for (const auto& [at, cell] : source_.cells) numbers.insert(at.first);
+    for (const auto& [at, cell] : copy_.cells) numbers.insert(at.first);
+    // One row that neither view mentions stands for all such rows.
+    std::uint32_t free_row = 1;
+    for (const std::uint32_t row : numbers) {
+      if (row != free_row) break;
+      ++free_row;
+    }
+    if (free_row <= kViewRows) numbers.insert(free_row);
+
+    std::vector<std::uint32_t> starts = column_starts();
+    for (const std::uint32_t col : allowed_.assumed_full_columns) {
+      if (col >= 1 && col <= kViewColumns) starts.push_back(col);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    if (std::uint64_t{numbers.size()} * starts.size() > kMaxRowPositions) {
+      judgement_.not_judged.push_back("row and column formats: too many rows times column runs");
+      return;
+    }
+    for (const std::uint32_t row : numbers) compare_row(row, starts);
+  }
+
+  void conditional_formats() {
+    std::set<std::uint32_t> row_starts{1}, col_starts{1};
+    std::size_t ranges = 0;
+    for (const SheetView* view : {&source_, &copy_}) {
+      for (const ViewRule& rule : view->rules) {
+        ranges += rule.ranges.size();
+        for (const ViewRect& rect : rule.ranges) {
+          row_starts.insert(rect.first_row);
+          if (rect.last_row < kViewRows) row_starts.insert(rect.last_row + 1);
+          col_starts.insert(rect.first_col);
+          if (rect.last_col < kViewColumns) col_starts.insert(rect.last_col + 1);
+        }
+      }
+    }
+    if (ranges == 0) return;
+    const std::uint64_t tests = std::uint64_t{row_starts.size()} * col_starts.size() * ranges;
+    if (tests > kMaxRuleTests) {
+      judgement_.not_judged.push_back("conditional formats: too many ranges");
+      return;
+    }
+    for (const std::uint32_t row : row_starts) {
+      for (const std::uint32_t col : col_starts) {
+        if (source_.rules_at(row, col) != copy_.rules_at(row, col)) {
+          fault("the conditional formats over " + position(row, col) + " differ or apply in another order");
+        }
+      }
+    }
+  }
+
+  const SheetView& source_;
+  const SheetView& copy_;
+  const ViewStyles& styles_;
+  const ViewAllowances& allowed_;
+  ViewJudgement judgement_;
+};
+
+}  // namespace
+
+std::string ViewJudgement::text() const {
+  std::string text = std::to_string(faults) + " differences";
+  for (const std::string& fault : first_faults) text += "\n  " + fault;
+  if (faults > first_faults.size()) text += "\n  ...";
+  for (const std::string& part : not_judged) text += "\n  not judged: " + part;
+  return text;
+}
+
+ViewJudgement judge_views(const SheetView& source, const SheetView& copy, const ViewStyles& styles,
+                          const ViewAllowances& allowed) {
+  return Judge(source, copy, styles, allowed).run();
+}
+
+}  // namespace korvane::testing

@@ -1,0 +1,62 @@
+// Judging a rewritten worksheet against its source through what both show
+// (sheet_view.h): every position where they differ is a fault unless one
+// of the reductions that ran exists for exactly that difference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/sheet_view.h"
+
+namespace korvane::testing {
+
+// Which cell formats look like nothing on an empty cell.
+struct ViewStyles {
+  // Formats that draw nothing: no fill, no border, no text carried over
+  // from a neighbour.
+  std::set<std::uint32_t> render_nothing;
+  // Formats that lay out a neighbour's text across the cell (centred across
+  // the selection, fill alignment): an empty cell with one shows text.
+  std::set<std::uint32_t> carry_text;
+
+  // Read from a styles part (xl/styles.xml) with rules of its own.
+  static ViewStyles read(std::string_view styles_xml);
+  bool draws_nothing(std::uint32_t style) const { return render_nothing.count(style) && !carry_text.count(style); }
+};
+
+// The differences a reduction exists for. "Past the data" is past the last
+// row or the last column of the source's cells with a value or formula.
+struct ViewAllowances {
+  // used-range: past the data a format that draws nothing may give way to
+  // another that draws nothing.
+  bool invisible_past_data = false;
+  // used-range-aggressive: past the data a position may lose its paint (it
+  // then shows a format that draws nothing) and empty strings.
+  bool paint_past_data = false;
+  // empty-strings: a cell whose value is an empty string may go when the
+  // position keeps its format.
+  bool empty_strings = false;
+  // Fuzz targets only: columns given a style without being full, so their
+  // positions without a source cell take that style. Not a reduction.
+  std::set<std::uint32_t> assumed_full_columns;
+};
+
+struct ViewJudgement {
+  std::size_t faults = 0;
+  std::vector<std::string> first_faults;  // at most kReported
+  // A part left out because the grid of its ranges is too large to walk.
+  std::vector<std::string> not_judged;
+  static constexpr std::size_t kReported = 8;
+  std::string text() const;
+};
+
+// Compares source and copy position by position over the cells, rows,
+// column runs and range boundaries of both.
+ViewJudgement judge_views(const SheetView& source, const SheetView& copy, const ViewStyles& styles,
+                          const ViewAllowances& allowed);
+
+}  // namespace korvane::testing

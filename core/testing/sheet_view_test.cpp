@@ -1,0 +1,217 @@
+#include "testing/sheet_view.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/sheet_view_diff.h"
+
+namespace korvane::testing {
+namespace {
+
+SheetView view_of(std::string_view xml) {
+  auto view = SheetView::read(xml);
+  EXPECT_TRUE(view.ok()) << view.error().display();
+  return view.ok() ? std::move(*view) : SheetView{};
+}
+
+std::string sheet(std::string_view body) { return "<worksheet xmlns=\"urn:main\">" + std::string(body) + "</worksheet>"; }
+
+TEST(SheetViewTest, RangesAsReadersTakeThem) {
+  struct Case {
+    const char* text;
+    std::vector<ViewRect> ranges;  // first row, last row, first col, last col
+  };
+  const Case cases[] = {
+      {"A1", {{1, 1, 1, 1}}},
+      {"$B$2:$C$5  D1", {{2, 5, 2, 3}, {1, 1, 4, 4}}},
+      {"C5:A1", {{1, 5, 1, 3}}},
+      {"B:C", {{1, kViewRows, 2, 3}}},
+      {"3:4", {{3, 4, 1, kViewColumns}}},
+      {"A1:XFD1048576", {{1, kViewRows, 1, kViewColumns}}},
+      // Outside the grid or not a reference: covers nothing.
+      {"A0 A1048577 XFE1 A0:A3 a1 A B5 Sheet1!A1 A1:B2:C3 A1:B", {{5, 5, 2, 2}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(view_ranges(c.text), c.ranges) << c.text;
+}
+
+TEST(SheetViewTest, APositionShowsTheCellThenTheRowThenTheColumnFormat) {
+  const SheetView view = view_of(sheet(
+      "<cols><col min=\"2\" max=\"4\" width=\"9\" style=\"7\"/><col min=\"4\" max=\"4\" style=\"8\" hidden=\"1\"/></cols>"
+      "<sheetData><row r=\"2\" customFormat=\"1\" s=\"5\"><c r=\"A2\"/><c s=\"3\"><v>1</v></c></row>"
+      "<row r=\"3\" s=\"6\"><c r=\"C3\" s=\"x\"/></row><row><c t=\"s\"><v></v></c></row></sheetData>"));
+  EXPECT_EQ(view.style_at(2, 1), 0u) << "a cell without s has the default format";
+  EXPECT_EQ(view.style_at(2, 2), 3u) << "a cell without r follows the one before";
+  EXPECT_EQ(view.style_at(2, 9), 5u) << "a styled row";
+  EXPECT_EQ(view.style_at(3, 2), 7u) << "a row without customFormat gives nothing";
+  EXPECT_EQ(view.style_at(3, 3), kUnreadViewStyle);
+  EXPECT_EQ(view.style_at(9, 4), 8u) << "a later col overrides an earlier one";
+  EXPECT_EQ(view.column_at(3).width, "9");
+  EXPECT_EQ(view.column_at(4).width, "missing");
+  EXPECT_TRUE(view.column_at(4).hidden);
+  EXPECT_FALSE(view.column_at(5).defined);
+  ASSERT_NE(view.cell_at(4, 1), nullptr) << "a row without r follows the one before";
+  EXPECT_EQ(view.cell_at(4, 1)->content, ViewContent::EmptyString);
+  EXPECT_EQ(view.last_data_row, 2u);
+  EXPECT_EQ(view.last_data_col, 2u);
+}
+
+TEST(SheetViewTest, RulesApplyByPriorityThenDocumentOrderAndOnlyFromTheWorksheetItself) {
+  const SheetView view = view_of(sheet(
+      "<conditionalFormatting sqref=\"A1:A5\"><cfRule type=\"a\" priority=\"2\"/></conditionalFormatting>"
+      "<conditionalFormatting sqref=\"A1\"><cfRule type=\"b\" priority=\"1\"/><cfRule type=\"c\" priority=\"2\"/>"
+      "<cfRule type=\"a\" priority=\"3\"/></conditionalFormatting>"
+      "<extLst><ext><conditionalFormatting sqref=\"A2\"><cfRule type=\"d\" priority=\"1\"/></conditionalFormatting>"
+      "</ext></extLst>"));
+  const auto bodies = view.rules_at(1, 1);
+  ASSERT_EQ(bodies.size(), 3u) << "the second rule a applies once";
+  EXPECT_NE(bodies[0].find("\"b\""), std::string::npos);
+  EXPECT_NE(bodies[1].find("\"a\""), std::string::npos);
+  EXPECT_NE(bodies[2].find("\"c\""), std::string::npos);
+  EXPECT_EQ(view.rules_at(2, 1).size(), 1u) << "rules inside an extension list are its own content";
+  EXPECT_TRUE(view.rules_at(6, 1).empty());
+}
+
+// A source and a copy as a rewrite might write it, judged under the
+// reductions that ran.
+struct Pair {
+  Pair(const char* what_, std::string source_, std::string copy_, ViewAllowances allowed_, ViewStyles styles_,
+       const char* expected_)
+      : what(what_), source(std::move(source_)), copy(std::move(copy_)), allowed(std::move(allowed_)),
+        styles(std::move(styles_)), expected(expected_) {}
+  const char* what;
+  std::string source, copy;
+  ViewAllowances allowed;
+  ViewStyles styles;
+  const char* expected;  // in the first fault's text; nullptr: no fault
+};
+
+ViewAllowances used_range() {
+  ViewAllowances allowed;
+  allowed.invisible_past_data = true;
+  return allowed;
+}
+ViewAllowances aggressive() {
+  ViewAllowances allowed;
+  allowed.paint_past_data = true;
+  return allowed;
+}
+ViewAllowances empty_strings() {
+  ViewAllowances allowed;
+  allowed.empty_strings = true;
+  return allowed;
+}
+// Columns hoisted as if full, to isolate another difference.
+ViewAllowances taken_full(ViewAllowances allowed, std::set<std::uint32_t> columns) {
+  allowed.assumed_full_columns = std::move(columns);
+  return allowed;
+}
+ViewStyles plain(std::set<std::uint32_t> render_nothing, std::set<std::uint32_t> carry_text = {}) {
+  return {std::move(render_nothing), std::move(carry_text)};
+}
+
+const std::string kData = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+
+void judge_pairs(const std::vector<Pair>& pairs) {
+  for (const Pair& pair : pairs) {
+    const auto copy = SheetView::read(pair.copy);
+    if (!copy.ok()) {
+      EXPECT_NE(pair.expected, nullptr) << pair.what << ": the copy does not read";
+      continue;
+    }
+    const ViewJudgement judgement = judge_views(view_of(pair.source), *copy, pair.styles, pair.allowed);
+    if (pair.expected == nullptr) {
+      EXPECT_EQ(judgement.faults, 0u) << pair.what << ": " << judgement.text();
+    } else {
+      ASSERT_GT(judgement.faults, 0u) << pair.what;
+      EXPECT_NE(judgement.first_faults[0].find(pair.expected), std::string::npos) << pair.what << ": " << judgement.text();
+    }
+  }
+}
+
+TEST(SheetViewJudgeTest, EachReductionMayChangeOnlyWhatItExistsFor) {
+  const std::string past = sheet("<sheetData>" + kData + "<row r=\"30\"><c r=\"A30\" s=\"4\"/><c r=\"B30\" s=\"5\"/></row></sheetData>");
+  const std::string past_gone = sheet("<sheetData>" + kData + "</sheetData>");
+  const std::string strings = sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v></v></c><c r=\"B1\"><v>2</v></c></row></sheetData>");
+  const std::string strings_gone = sheet("<sheetData><row r=\"1\"><c r=\"B1\"><v>2</v></c></row></sheetData>");
+  judge_pairs({
+      {"identical", past, past, {}, {}, nullptr},
+      {"formats that draw nothing, past the data", past, past_gone, used_range(), plain({0, 4, 5}), nullptr},
+      {"a format that paints, past the data", past, past_gone, used_range(), plain({0, 4}), "B30"},
+      {"paint past the data under the painted-cells rule", past, past_gone, aggressive(), plain({0}), nullptr},
+      {"paint past the data without a reduction", past, past_gone, {}, plain({0, 4, 5}), "A30"},
+      {"an empty string", strings, strings_gone, empty_strings(), {}, nullptr},
+      {"an empty string without its reduction", strings, strings_gone, used_range(), plain({0}), "A1"},
+      {"a value", strings, sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v></v></c></row></sheetData>"),
+       aggressive(), plain({0}), "B1"},
+      {"a value changed", strings,
+       sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v></v></c><c r=\"B1\"><v>3</v></c></row></sheetData>"),
+       {}, {}, "another value"},
+      {"a cell without r moves when the one before goes",
+       sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v></v></c><c><v>2</v></c></row></sheetData>"),
+       sheet("<sheetData><row r=\"1\"><c><v>2</v></c></row></sheetData>"), empty_strings(), {}, "A1"},
+      {"a column that loses its width",
+       sheet("<cols><col min=\"1\" max=\"1\" width=\"9\"/></cols><sheetData/>"),
+       sheet("<cols><col min=\"1\" max=\"1\"/></cols><sheetData/>"), {}, {}, "width"},
+      {"an equal width written otherwise", sheet("<cols><col min=\"1\" max=\"2\" width=\"9.5\"/></cols><sheetData/>"),
+       sheet("<cols><col max=\"1\" min=\"1\" width=\"9.50\"/><col min=\"2\" max=\"2\" width=\"9.5\"/></cols><sheetData/>"),
+       {}, {}, nullptr},
+      {"a merge lost", sheet("<sheetData/><mergeCells><mergeCell ref=\"A1:B2\"/></mergeCells>"),
+       sheet("<sheetData/><mergeCells/>"), aggressive(), {}, "merged"},
+      {"other content", sheet("<sheetData/><pageMargins left=\"1\"/>"), sheet("<sheetData/><pageMargins left=\"2\"/>"),
+       aggressive(), {}, "other content"},
+      {"a row height", sheet("<sheetData><row r=\"40\" ht=\"20\"/></sheetData>"), sheet("<sheetData/>"), aggressive(),
+       {}, "row 40"},
+  });
+}
+
+// The faults known in the worksheet passes, each as the copy that the
+// passes wrote for a small source while their verification accepted it.
+TEST(SheetViewJudgeTest, CopiesThatShowTheKnownFaultsOfTheWorksheetPasses) {
+  const std::string x = "<cfRule type=\"cellIs\" dxfId=\"0\" priority=\"%\" operator=\"equal\"><formula>1</formula></cfRule>";
+  const auto rule = [&x](const char* priority, const char* dxf = "0") {
+    std::string text = x;
+    text.replace(text.find('%'), 1, priority);
+    text.replace(text.find("dxfId=\"0\"") + 7, 1, dxf);
+    return text;
+  };
+  const auto block = [](const char* sqref, const std::string& rules) {
+    return "<conditionalFormatting sqref=\"" + std::string(sqref) + "\">" + rules + "</conditionalFormatting>";
+  };
+  const std::string data = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row></sheetData>";
+  judge_pairs({
+      {"1: a conditional format in an extension list merged with one of the worksheet",
+       sheet(data + block("A1", rule("1")) + "<extLst><ext uri=\"{0}\">" + block("B1", rule("2")) + "</ext></extLst>"),
+       sheet(data + block("A1 B1", rule("1")) + "<extLst><ext uri=\"{0}\"></ext></extLst>"), {}, {},
+       "other content"},
+      {"2: a merge that puts a tied rule first",
+       sheet(data + block("B1", rule("1")) + block("A1", rule("1", "1")) + block("A1", rule("1"))),
+       sheet(data + block("A1 B1", rule("1")) + block("A1", rule("1", "1"))), {}, {}, "over A1"},
+      {"3: a range with row 0 merged into a valid one", sheet(data + block("A0", rule("1")) + block("A1:A3", rule("2"))),
+       sheet(data + block("A0:A3", rule("1"))), {}, {}, "over A1"},
+      {"4: a style hoisted over a column that is not full",
+       sheet("<cols><col min=\"1\" max=\"1\" width=\"9\"/></cols><sheetData><row r=\"1\"><c r=\"A1\" s=\"3\"/></row>"
+             "<row r=\"1\"><c r=\"A1\" s=\"3\"/></row></sheetData>"),
+       sheet("<cols><col min=\"1\" max=\"1\" width=\"9\" style=\"3\"/></cols><sheetData><row r=\"1\"/><row r=\"1\"/>"
+             "</sheetData>"),
+       used_range(), plain({0}), "A2"},
+      {"5: a hoisted column written without a width",
+       sheet("<sheetData><row r=\"1\"><c r=\"B1\" s=\"2\"/></row></sheetData>"),
+       sheet("<cols><col min=\"2\" max=\"2\" style=\"2\"/></cols><sheetData><row r=\"1\"/></sheetData>"),
+       taken_full(used_range(), {2}), plain({0, 2}), "width"},
+      {"6: a cell that draws nothing dropped from a painting row",
+       sheet("<sheetData>" + kData + "<row r=\"40\" customFormat=\"1\" s=\"5\"><c r=\"B40\" s=\"0\"/></row></sheetData>"),
+       sheet("<sheetData>" + kData + "<row r=\"40\" customFormat=\"1\" s=\"5\"></row></sheetData>"), aggressive(),
+       plain({0}), "B40"},
+      {"6: a cell centred across the selection dropped",
+       sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"2\"/><c r=\"C1\" s=\"2\"/></row></sheetData>"),
+       sheet("<sheetData>" + kData + "</sheetData>"), aggressive(), plain({0, 2}, {2}), "B1"},
+      {"7: a col closed by another end tag",
+       sheet("<cols><col min=\"1\" max=\"3\" width=\"20\"></x></cols><sheetData/>"),
+       sheet("<cols></x><col min=\"1\" max=\"1\" width=\"20\"/><col min=\"2\" max=\"2\" width=\"20\" style=\"4\"/>"
+             "<col min=\"3\" max=\"3\" width=\"20\"/></cols><sheetData/>"),
+       taken_full({}, {2}), {}, "width"},
+  });
+}
+
+}  // namespace
+}  // namespace korvane::testing
