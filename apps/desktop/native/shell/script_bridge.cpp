@@ -11,15 +11,15 @@
 namespace korvane::desktop {
 namespace {
 
-// Settles one promise of the page. Sent from any thread; the answer goes
-// through the main queue, behind the events sent before it.
+// Settles one promise of the page. Sent from any thread; the answer
+// reaches the page once the page has run every event sent before it.
 class PageReply final : public ReplySink {
  public:
-  PageReply(MainQueue& queue, WebKitScriptMessageReply* reply, JSCContext* context)
-      : queue_(queue), reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PageReply(PageEvents& events, WebKitScriptMessageReply* reply, JSCContext* context)
+      : events_(events), reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   // A call that ends without its reply (its task could not start, say)
-  // still settles the page's promise. Nothing is released when the queue
-  // is closed: the process is ending.
+  // still settles the page's promise. Nothing is released when the main
+  // queue is closed: the process is ending.
   ~PageReply() override {
     if (!sent_.load()) send(Reply::failure("the command ended without a reply"));
   }
@@ -29,7 +29,7 @@ class PageReply final : public ReplySink {
     // {"ok":true,"value":<reply JSON>} or {"ok":false,"error":"text"}.
     std::string envelope = reply.ok ? "{\"ok\":true,\"value\":" + reply.text + "}"
                                     : "{\"ok\":false,\"error\":" + json_text(reply.text) + "}";
-    queue_.post([message = reply_, context = context_, envelope = std::move(envelope)] {
+    events_.after_events([message = reply_, context = context_, envelope = std::move(envelope)] {
       JSCValue* value = jsc_value_new_string(context, envelope.c_str());
       webkit_script_message_reply_return_value(message, value);
       g_object_unref(value);
@@ -39,7 +39,7 @@ class PageReply final : public ReplySink {
   }
 
  private:
-  MainQueue& queue_;
+  PageEvents& events_;
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
   std::atomic<bool> sent_{false};
@@ -47,7 +47,7 @@ class PageReply final : public ReplySink {
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* message, gpointer data) {
   const BridgeContext& bridge = *static_cast<const BridgeContext*>(data);
-  auto reply = std::make_shared<PageReply>(*bridge.queue, message, jsc_value_get_context(value));
+  auto reply = std::make_shared<PageReply>(*bridge.events, message, jsc_value_get_context(value));
 
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   nlohmann::json call_json = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();

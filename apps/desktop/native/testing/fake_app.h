@@ -59,6 +59,10 @@ class FakeApp final : public AppHandle {
     events.emplace_back(std::string(event), std::move(payload));
     return true;
   }
+  // Steps are recorded like every other event: nothing here lags.
+  bool emit_step(std::string_view event, std::string_view, std::string payload) override {
+    return emit(event, std::move(payload));
+  }
   bool on_main_thread() const override { return main_thread; }
   void choose_inputs(std::function<void(std::vector<std::string>)> done) override {
     ++choosers_shown;
