@@ -17,7 +17,7 @@ cat > "$work/script.js" <<'JS'
 (async () => {
   const post = (message) => window.webkit.messageHandlers.korvaneTest.postMessage(JSON.stringify(message));
   const report = (text) => post({ kind: 'result', text });
-  const names = () => [...document.querySelectorAll('.c-name')].map((cell) => cell.textContent);
+  const names = () => [...document.querySelectorAll('#rows .c-name')].map((cell) => cell.textContent);
   let dropped = null;
   window.korvane.listen('drag-drop', (payload) => { dropped = payload; });
   report('ready');
