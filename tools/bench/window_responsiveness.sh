@@ -19,8 +19,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 fixture="$here/../../core/testing/fixtures/empty_strings.xlsx"
 
 rm -rf "$work" && mkdir -p "$work/books"
-for ((i = 0; i < count; i++)); do echo "$work/books/book-$i.xlsx"; done | xargs -P 4 -n 500 sh -c '
-  for target; do cp "$0" "$target"; done' "$fixture"
+python3 - "$fixture" "$work/books" "$count" <<'PY'
+import shutil, sys
+fixture, books, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for i in range(count):
+    shutil.copyfile(fixture, f"{books}/book-{i}.xlsx")
+PY
 
 cat > "$work/script.js" <<JS
 const BENCH = { books: "$work/books", out: "$work/out", stopOut: "$work/stop-out", stopAfterMs: $stop_after_ms };
