@@ -53,6 +53,10 @@ class AppHandle {
   virtual void start_task(std::function<void()> task) = 0;
   // Sends an event to the page; events leave in the order of the calls.
   virtual bool emit(std::string_view event, std::string payload_json) = 0;
+  // Sends an event that tells how far `workbook` has come, between its
+  // start and its final event. While the page lags, it may be replaced by
+  // the workbook's next such event before it leaves.
+  virtual bool emit_step(std::string_view event, std::string_view workbook, std::string payload_json) = 0;
   virtual bool on_main_thread() const = 0;
   // Main thread only: shows the chooser for workbooks and folders and calls
   // `done` with the chosen paths (empty when cancelled) when it closes.

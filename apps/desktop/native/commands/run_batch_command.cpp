@@ -25,6 +25,20 @@ class AppEventChannel final : public batch::EventChannel {
   std::shared_ptr<AppHandle> app_;
 };
 
+// The run's progress as the page gets it: a workbook's steps between its
+// start and its end go out as steps, which the shell may merge while the
+// page lags; everything else as the batch sends it.
+EventSink page_progress_sink(AppHandle& app, batch::EventChannel& channel) {
+  return [&app, &channel](const ProgressEvent& event) {
+    if (const auto* step = std::get_if<StepEvent>(&event)) {
+      const batch::FileStep payload = batch::FileStep::step(step->path, step->fraction);
+      (void)app.emit_step(batch::kFileStepEvent, payload.path, payload.json());
+      return;
+    }
+    batch::emit_progress(channel, event);
+  };
+}
+
 template <class T>
 bool take(const Arg<T>& arg, T& into, const Call& call) {
   if (const auto* error = std::get_if<ArgError>(&arg)) {
@@ -37,7 +51,7 @@ bool take(const Arg<T>& arg, T& into, const Call& call) {
 
 void work_run(const Call& call, batch::AcceptedRun accepted) {
   AppEventChannel channel(call.app);
-  EventSink sink = batch::progress_sink(channel);
+  EventSink sink = page_progress_sink(*call.app, channel);
   try {
     auto job = batch::run_batch_job(accepted.paths, accepted.options, sink);
     Result<std::string> reply = batch::finish_run(std::move(accepted), std::move(job));

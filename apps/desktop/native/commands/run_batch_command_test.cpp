@@ -63,6 +63,17 @@ TEST(RunBatchCommand, RunsOnATaskAndRepliesAfterEveryEventOfTheRun) {
     EXPECT_TRUE(list.back()["fraction"].is_null()) << path;
     EXPECT_FALSE(list.back()["outcome"].is_null()) << path;
   }
+  // Only the steps in between may be merged: never a start or a final event.
+  std::size_t between = 0;
+  for (const auto& [path, list] : steps) between += list.size() - 2;
+  const auto merged = test.app->recorded_steps();
+  EXPECT_EQ(merged.size(), between);
+  for (const auto& [workbook, payload] : merged) {
+    auto json = nlohmann::json::parse(payload);
+    EXPECT_EQ(json["path"], workbook);
+    EXPECT_GT(json["fraction"].get<double>(), 0.0) << payload;
+    EXPECT_TRUE(json["outcome"].is_null()) << payload;
+  }
 }
 
 // The system would read such a path only up to the NUL byte, so it is one

@@ -2,8 +2,6 @@
 
 #include <system_error>
 
-#include "commands/json_text.h"
-#include "shell/bridge_script.h"
 #include "shell/choosers.h"
 
 namespace korvane::desktop {
@@ -27,14 +25,11 @@ void GtkAppHandle::start_task(std::function<void()> task) {
 }
 
 bool GtkAppHandle::emit(std::string_view event, std::string payload_json) {
-  // The payload is JSON written by this program, so it is also a valid
-  // script expression. Through the main queue, events keep their order and
-  // stay behind replies queued before them.
-  std::string script = std::string(kEventEntry) + "(" + json_text(std::string(event)) + "," + payload_json + ");";
-  return queue_.post([view = view_, script = std::move(script)] {
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-  });
+  return events_.send(event, std::move(payload_json));
+}
+
+bool GtkAppHandle::emit_step(std::string_view event, std::string_view workbook, std::string payload_json) {
+  return events_.send_step(event, workbook, std::move(payload_json));
 }
 
 void GtkAppHandle::choose_inputs(std::function<void(std::vector<std::string>)> done) {

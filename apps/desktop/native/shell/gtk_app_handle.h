@@ -8,19 +8,21 @@
 
 #include "commands/call.h"
 #include "shell/main_queue.h"
+#include "shell/page_events.h"
 
 namespace korvane::desktop {
 
 class GtkAppHandle final : public AppHandle {
  public:
-  // Made on the main thread; `queue`, `window` and `view` live until the
-  // process ends.
-  GtkAppHandle(MainQueue& queue, GtkWindow* window, WebKitWebView* view)
-      : queue_(queue), window_(window), view_(view), main_thread_(std::this_thread::get_id()) {}
+  // Made on the main thread; `queue`, `events` and `window` live until
+  // the process ends.
+  GtkAppHandle(MainQueue& queue, PageEvents& events, GtkWindow* window)
+      : queue_(queue), events_(events), window_(window), main_thread_(std::this_thread::get_id()) {}
 
   bool run_on_main(std::function<void()> work) override;
   void start_task(std::function<void()> task) override;
   bool emit(std::string_view event, std::string payload_json) override;
+  bool emit_step(std::string_view event, std::string_view workbook, std::string payload_json) override;
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void choose_inputs(std::function<void(std::vector<std::string>)> done) override;
   void choose_folder(std::function<void(std::optional<std::string>)> done) override;
@@ -31,8 +33,8 @@ class GtkAppHandle final : public AppHandle {
 
  private:
   MainQueue& queue_;
+  PageEvents& events_;
   GtkWindow* window_;
-  WebKitWebView* view_;
   std::thread::id main_thread_;
   std::atomic<int> running_tasks_{0};
 };

@@ -1,50 +1,70 @@
 #include "shell/main_queue.h"
 
-#include <glib.h>
+#include <algorithm>
+#include <vector>
 
 namespace korvane::desktop {
+
+MainQueue::~MainQueue() {
+  std::lock_guard hold(lock_);
+  if (source_) {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+  }
+}
 
 bool MainQueue::post(std::function<void()> work) {
   std::lock_guard hold(lock_);
   if (closed_) return false;
   queued_.push_back(std::move(work));
-  // One idle source drains everything, so the order of posts is the order
-  // of runs whatever thread posted.
-  if (!scheduled_) {
-    scheduled_ = true;
-    g_idle_add_full(G_PRIORITY_DEFAULT, &MainQueue::drain, this, nullptr);
+  // One source takes the queue in order, so the order of posts is the
+  // order of runs whatever thread posted. Idle priority puts it behind
+  // input, drawing (GTK's frame clock) and the web view's own messages.
+  if (!source_) {
+    source_ = g_idle_source_new();
+    g_source_set_priority(source_, G_PRIORITY_DEFAULT_IDLE);
+    g_source_set_callback(source_, &MainQueue::dispatch, this, nullptr);
+    g_source_attach(source_, context_);
   }
   return true;
 }
 
 void MainQueue::close() {
   std::deque<std::function<void()>> dropped;
+  std::lock_guard hold(lock_);
+  closed_ = true;
+  dropped.swap(queued_);
+}
+
+bool MainQueue::closed() {
+  std::lock_guard hold(lock_);
+  return closed_;
+}
+
+gboolean MainQueue::dispatch(gpointer self) {
+  return static_cast<MainQueue*>(self)->run_batch() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+bool MainQueue::run_batch() {
+  std::vector<std::function<void()>> batch;
   {
     std::lock_guard hold(lock_);
-    closed_ = true;
-    dropped.swap(queued_);
-  }
-}
-
-int MainQueue::drain(void* self) {
-  static_cast<MainQueue*>(self)->run_queued();
-  return G_SOURCE_REMOVE;
-}
-
-void MainQueue::run_queued() {
-  while (true) {
-    std::function<void()> work;
-    {
-      std::lock_guard hold(lock_);
-      if (queued_.empty()) {
-        scheduled_ = false;
-        return;
-      }
-      work = std::move(queued_.front());
+    const std::size_t count = std::min(queued_.size(), kBatchLimit);
+    batch.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      batch.push_back(std::move(queued_.front()));
       queued_.pop_front();
     }
-    work();
   }
+  // Run outside the lock: work may post more work.
+  for (std::function<void()>& work : batch) work();
+
+  std::lock_guard hold(lock_);
+  if (!queued_.empty()) return true;
+  // The loop drops its own reference when the callback says so.
+  g_source_unref(source_);
+  source_ = nullptr;
+  return false;
 }
 
 }  // namespace korvane::desktop

@@ -2,6 +2,9 @@
 // replies, events and anything else that must touch the window.
 #pragma once
 
+#include <glib.h>
+
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -10,19 +13,36 @@ namespace korvane::desktop {
 
 class MainQueue {
  public:
+  // How many posts one turn of the event loop runs at most.
+  static constexpr std::size_t kBatchLimit = 64;
+
+  // Runs its work in `context` (nullptr: the default main context), whose
+  // loop runs on the main thread.
+  explicit MainQueue(GMainContext* context = nullptr) : context_(context) {}
+  ~MainQueue();
+  MainQueue(const MainQueue&) = delete;
+  MainQueue& operator=(const MainQueue&) = delete;
+
   // Queues `work` behind everything queued before it, from any thread.
   // False once the queue is closed; `work` is then dropped unrun.
+  //
+  // The loop takes the queued work in batches of at most kBatchLimit, at
+  // idle priority: between two batches it handles input, drawing and the
+  // web view's messages, so a flood of posts cannot freeze the window.
   bool post(std::function<void()> work);
   // Refuses later posts; work already queued is dropped unrun.
   void close();
+  bool closed();
 
  private:
-  static int drain(void* self);
-  void run_queued();
+  static gboolean dispatch(gpointer self);
+  // Runs one batch; false once nothing is left (the source is then gone).
+  bool run_batch();
 
+  GMainContext* context_;
   std::mutex lock_;
   std::deque<std::function<void()>> queued_;
-  bool scheduled_ = false;
+  GSource* source_ = nullptr;  // attached while work is queued
   bool closed_ = false;
 };
 

@@ -12,14 +12,14 @@ namespace korvane::desktop {
 namespace {
 
 // Delivers a reply's envelope to the page's promise. Called from any
-// thread; the answer goes through the main queue, behind the events sent
-// before it. Nothing is released when the queue is closed: the process is
-// ending.
-PageReply::Deliver settle_on_main(MainQueue& queue, WebKitScriptMessageReply* reply, JSCContext* context) {
+// thread; the answer reaches the page once the page has run every event
+// sent before it. Nothing is released when the main queue is closed: the
+// process is ending.
+PageReply::Deliver settle_after_events(PageEvents& events, WebKitScriptMessageReply* reply, JSCContext* context) {
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
-  return [&queue, reply, context](std::string envelope) {
-    queue.post([reply, context, envelope = std::move(envelope)] {
+  return [&events, reply, context](std::string envelope) {
+    events.after_events([reply, context, envelope = std::move(envelope)] {
       JSCValue* value = jsc_value_new_string(context, envelope.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
@@ -31,7 +31,7 @@ PageReply::Deliver settle_on_main(MainQueue& queue, WebKitScriptMessageReply* re
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* message, gpointer data) {
   const BridgeContext& bridge = *static_cast<const BridgeContext*>(data);
-  auto reply = std::make_shared<PageReply>(settle_on_main(*bridge.queue, message, jsc_value_get_context(value)));
+  auto reply = std::make_shared<PageReply>(settle_after_events(*bridge.events, message, jsc_value_get_context(value)));
 
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   Call call;

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "commands/call.h"
-#include "shell/main_queue.h"
+#include "shell/page_events.h"
 
 namespace korvane::desktop {
 
 struct BridgeContext {
-  MainQueue* queue = nullptr;
+  PageEvents* events = nullptr;
   std::shared_ptr<AppHandle> app;
   std::shared_ptr<SharedState> state;
 };

@@ -14,6 +14,7 @@
 #include "shell/file_drop.h"
 #include "shell/gtk_app_handle.h"
 #include "shell/main_queue.h"
+#include "shell/page_events.h"
 #include "shell/script_bridge.h"
 #include "shell/uri_scheme.h"
 #ifdef KORVANE_TEST_HOOKS
@@ -40,6 +41,7 @@ struct Shell {
   MainQueue queue;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  std::unique_ptr<PageEvents> events;
   std::shared_ptr<GtkAppHandle> app;
   BridgeContext bridge;
   bool running = true;
@@ -188,8 +190,9 @@ int run_window_shell(const AppConfig& config, std::shared_ptr<SharedState> state
   g_object_ref_sink(shell->view);
   gtk_window_set_child(shell->window, GTK_WIDGET(shell->view));
 
-  shell->app = std::make_shared<GtkAppHandle>(shell->queue, shell->window, shell->view);
-  shell->bridge = BridgeContext{&shell->queue, shell->app, shell->state};
+  shell->events = std::make_unique<PageEvents>(shell->queue, shell->view);
+  shell->app = std::make_shared<GtkAppHandle>(shell->queue, *shell->events, shell->window);
+  shell->bridge = BridgeContext{shell->events.get(), shell->app, shell->state};
   install_bridge(webkit_web_view_get_user_content_manager(shell->view), shell->bridge);
   attach_file_drop(GTK_WIDGET(shell->view), [app = shell->app](std::string_view event, std::string payload) {
     app->emit(event, std::move(payload));

@@ -59,6 +59,19 @@ class FakeApp final : public AppHandle {
     events.emplace_back(std::string(event), std::move(payload));
     return true;
   }
+  // Steps are recorded like every other event (nothing here lags), and
+  // also on their own, with their workbook.
+  bool emit_step(std::string_view event, std::string_view workbook, std::string payload) override {
+    {
+      std::lock_guard hold(lock_);
+      steps.emplace_back(std::string(workbook), payload);
+    }
+    return emit(event, std::move(payload));
+  }
+  std::vector<std::pair<std::string, std::string>> recorded_steps() {
+    std::lock_guard hold(lock_);
+    return steps;
+  }
   bool on_main_thread() const override { return main_thread; }
   void choose_inputs(std::function<void(std::vector<std::string>)> done) override {
     ++choosers_shown;
@@ -89,6 +102,7 @@ class FakeApp final : public AppHandle {
   std::mutex lock_;
   std::vector<std::thread> tasks_;
   std::vector<std::pair<std::string, std::string>> events;
+  std::vector<std::pair<std::string, std::string>> steps;
 };
 
 // A call of `command` with `args` (a JSON text), its reply recorded.
