@@ -95,10 +95,6 @@ cat >> "$work/script.js" <<'JS'
 JS
 
 export KORVANE_TEST_SCRIPT="$work/script.js" KORVANE_TEST_RESULT="$work/result.json"
-# The test build takes SIGUSR1 for its own use, which is also the signal
-# with which the JavaScript engine's collector suspends threads: a collection
-# in the application process would wait for ever. It gets another signal.
-export JSC_SIGNAL_FOR_GC=12
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$1" & app=$!

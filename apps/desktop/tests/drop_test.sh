@@ -28,9 +28,6 @@ cat > "$work/script.js" <<'JS'
 JS
 
 export KORVANE_TEST_SCRIPT="$work/script.js" KORVANE_TEST_RESULT="$work/result.json"
-# The test build takes SIGUSR1, which the JavaScript engine's collector
-# also uses to suspend threads: it gets another signal.
-export JSC_SIGNAL_FOR_GC=12
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
