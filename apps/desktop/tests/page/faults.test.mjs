@@ -1,8 +1,9 @@
 // The page's behaviour where the straightforward reading goes wrong: runs
 // that overlap additions, files the run could not read, a destination changed
 // after a run, old error lines, sizes that changed since queueing, sizes at a
-// unit's edge, a Stop that cuts a workbook off, the narrowest window, and
-// redraws that must neither rebuild the rows nor force a layout.
+// unit's edge, a Stop that cuts a workbook off and the run after a Stop, the
+// narrowest window, and redraws that must neither rebuild the rows nor force
+// a layout.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
