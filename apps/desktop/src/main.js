@@ -34,9 +34,47 @@ function errorText(error) {
   return String(error);
 }
 
+// ---- Phases ----
+
+// Where the page stands. While a run is on (RUNNING or STOPPING) the queue,
+// the checks and the switches stay as the run took them.
+const PHASE = Object.freeze({
+  EMPTY: 'empty', // nothing queued yet, or the queue was cleared
+  READY: 'ready', // a queue reply came in, or the last run failed
+  RUNNING: 'running',
+  STOPPING: 'stopping', // Stop was pressed; the run goes on to its reply
+  DONE: 'done', // the last run replied
+});
+
+const IDLE = Object.freeze([PHASE.EMPTY, PHASE.READY, PHASE.DONE]);
+const RUN_ON = Object.freeze([PHASE.RUNNING, PHASE.STOPPING]);
+
+// Every change of phase: the phases an event is taken in and where it leads.
+// In any other phase the event is ignored. Nothing queued means nothing is
+// checked, so a run never starts from EMPTY.
+const PHASE_CHANGES = Object.freeze({
+  cleared: { from: IDLE, to: PHASE.EMPTY },
+  queued: { from: IDLE, to: PHASE.READY },
+  started: { from: [PHASE.READY, PHASE.DONE], to: PHASE.RUNNING },
+  stopPressed: { from: [PHASE.RUNNING], to: PHASE.STOPPING },
+  replied: { from: RUN_ON, to: PHASE.DONE },
+  failed: { from: RUN_ON, to: PHASE.READY },
+});
+
+// The one place the phase changes; says whether the event was taken.
+function changePhase(event) {
+  const { from, to } = PHASE_CHANGES[event];
+  if (!from.includes(state.phase)) return false;
+  state.phase = to;
+  return true;
+}
+
+function isRunning() {
+  return RUN_ON.includes(state.phase);
+}
+
 // ---- State ----
 
-const RUNNING = 'running';
 const REDRAW_DELAY_MS = 160;
 const MOVE_TRANSITION = 'transform 620ms cubic-bezier(0.22, 0.68, 0.24, 1)';
 
@@ -50,11 +88,10 @@ const state = {
   skipped: [], // the last queue reply's problem lines
   runError: null, // the last failed run's error text, kept apart from `skipped`
   output: null, // the destination folder chosen now
-  phase: 'empty',
+  phase: PHASE.EMPTY, // changed only by `changePhase`
   report: null, // the last successful run's reply
   reportOutput: null, // the folder that run wrote into
   notRead: 0, // checked files the last run could not read (no entry in its reply)
-  stopping: false, // Stop was pressed during the current run
   finishedAtStop: new Set(), // files whose final result had come in when Stop was pressed
 };
 
@@ -107,10 +144,6 @@ function percent(part, whole) {
   return `${((part / whole) * 100).toFixed(1)}%`;
 }
 
-function isRunning() {
-  return state.phase === RUNNING;
-}
-
 // ---- Icons ----
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -151,6 +184,7 @@ function addPaths(paths) {
     }
     // Shrink was pressed while the reply was on its way: the run's queue stands.
     if (stale() || !reply || !Array.isArray(reply.files)) return;
+    changePhase('queued');
     state.files = reply.files;
     state.skipped = Array.isArray(reply.skipped) ? reply.skipped : [];
     state.runError = null;
@@ -159,7 +193,6 @@ function addPaths(paths) {
     state.savings.clear();
     state.report = null;
     state.notRead = 0;
-    state.phase = 'ready';
     render();
   });
   return queueTail;
@@ -177,7 +210,7 @@ async function pickAndAdd() {
 }
 
 function clearQueue() {
-  if (isRunning()) return;
+  if (!changePhase('cleared')) return;
   state.files = [];
   state.checked.clear();
   state.results.clear();
@@ -187,7 +220,6 @@ function clearQueue() {
   state.report = null;
   state.notRead = 0;
   railSignature = '';
-  state.phase = 'empty';
   render();
 }
 
@@ -217,7 +249,7 @@ function unreadableLine(report, path) {
 // not as one that never started; the page tells the two apart by when its
 // end came: it had not ended when Stop was pressed.
 function cutByStop(path, outcome, why) {
-  return state.stopping && outcome === 'failed' && why === 'other' && !state.finishedAtStop.has(path);
+  return state.phase === PHASE.STOPPING && outcome === 'failed' && why === 'other' && !state.finishedAtStop.has(path);
 }
 
 function takeReport(report, sentPaths) {
@@ -244,17 +276,11 @@ function takeReport(report, sentPaths) {
   state.notRead = missing.length;
 }
 
+// run() and stop() change only the state; the page follows through render.
 async function run() {
-  if (runDisabled()) return;
+  if (runDisabled() || !startRun()) return;
   const paths = checkedFiles().map((file) => file.path);
   const output = state.output;
-  runCount += 1;
-  state.phase = RUNNING;
-  state.runError = null;
-  state.results.clear();
-  state.savings.clear();
-  state.stopping = false;
-  state.finishedAtStop.clear();
   render();
   try {
     const report = await shell.call('run_batch', {
@@ -263,23 +289,42 @@ async function run() {
       transforms: [...state.on],
       minSavingPercent: 0,
     });
-    takeReport(report ?? {}, paths);
-    state.reportOutput = output;
-    state.phase = 'done';
+    endRun(report ?? {}, paths, output);
   } catch (error) {
-    state.runError = errorText(error);
-    state.phase = 'ready';
+    failRun(error);
   }
   render();
 }
 
+// A run starts clean: nothing of the last run's results, error or Stop stays.
+function startRun() {
+  if (!changePhase('started')) return false;
+  runCount += 1;
+  state.runError = null;
+  state.results.clear();
+  state.savings.clear();
+  state.finishedAtStop.clear();
+  return true;
+}
+
+function endRun(report, sentPaths, output) {
+  // Read while the phase still tells whether Stop was pressed.
+  takeReport(report, sentPaths);
+  state.reportOutput = output;
+  changePhase('replied');
+}
+
+function failRun(error) {
+  state.runError = errorText(error);
+  changePhase('failed');
+}
+
 function stop() {
-  if (!isRunning() || state.stopping) return;
-  state.stopping = true;
+  if (!changePhase('stopPressed')) return;
   for (const [path, result] of state.results) {
     if (result.outcome) state.finishedAtStop.add(path);
   }
-  drawStop();
+  render();
   shell.call('stop').catch(() => {});
 }
 
@@ -392,9 +437,8 @@ function render() {
   const queued = state.files.length;
 
   setDisabled(el.clear, queued === 0 || running);
-  setHidden(el.stop, !running);
-  drawStop();
-  setHidden(el.openOut, !(state.phase === 'done' && state.reportOutput && state.report && state.report.shrunk > 0));
+  renderStop(running);
+  setHidden(el.openOut, !(state.phase === PHASE.DONE && state.reportOutput && state.report && state.report.shrunk > 0));
 
   renderSummary();
   renderReductions(railPlan);
@@ -414,9 +458,14 @@ function render() {
   renderSkipped();
 }
 
-function drawStop() {
-  setDisabled(el.stop, state.stopping);
-  setText(el.stop, state.stopping ? 'Stopping…' : 'Stop');
+// Stop is drawn only while shown: between runs it stays hidden as the last
+// run left it, and the next run draws it afresh.
+function renderStop(running) {
+  setHidden(el.stop, !running);
+  if (!running) return;
+  const stopping = state.phase === PHASE.STOPPING;
+  setDisabled(el.stop, stopping);
+  setText(el.stop, stopping ? 'Stopping…' : 'Stop');
 }
 
 let summaryKey = null;
@@ -429,7 +478,7 @@ function renderSummary() {
 
   if (isRunning()) {
     parts.push([`${state.savings.size} of ${writing} written`, true]);
-  } else if (state.phase === 'done' && report) {
+  } else if (state.phase === PHASE.DONE && report) {
     const before = report.total_before_bytes;
     const after = report.total_after_bytes;
     const failed = (report.failed ?? 0) + state.notRead;

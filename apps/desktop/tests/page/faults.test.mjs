@@ -1,8 +1,9 @@
 // The page's behaviour where the straightforward reading goes wrong: runs
 // that overlap additions, files the run could not read, a destination changed
 // after a run, old error lines, sizes that changed since queueing, sizes at a
-// unit's edge, a Stop that cuts a workbook off, the narrowest window, and
-// redraws that must neither rebuild the rows nor force a layout.
+// unit's edge, a Stop that cuts a workbook off and the run after a Stop, the
+// narrowest window, and redraws that must neither rebuild the rows nor force
+// a layout.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -289,6 +290,59 @@ describe('stopping', () => {
     await page.screenshot({ path: join(ARTIFACTS, 'page-stopped.png') });
     await page.close();
   });
+
+  // However a stopped run ends, the next one starts with a live Stop, and a
+  // failure in it reads as a failure, not as the last run's Stop.
+  const stoppedRunEnds = [
+    { end: 'replies', failure: null, skipped: '', kpi: /· 0 written, 0 unchanged, 3 not written$/ },
+    { end: 'fails', failure: 'the disk is full', skipped: 'the disk is full', kpi: /^3 workbooks · 600\.0 KB$/ },
+  ];
+  for (const { end, failure, skipped, kpi } of stoppedRunEnds) {
+    it(`runs again after a stopped run that ${end}`, async () => {
+      const page = await openReady();
+      await page.evaluate((text) => {
+        window.__bridge.pauseInFile = '/in/One.xlsx';
+        window.__bridge.failAtEnd = text;
+      }, failure);
+      await page.click('#run');
+      await page.waitForFunction(() => window.__bridge.paused);
+      await page.click('#stop');
+      await page.evaluate(() => {
+        window.__bridge.pauseInFile = null;
+        window.__bridge.paused = false;
+      });
+      await waitForRunEnd(page);
+      assert.deepEqual((await rowsOf(page)).map((r) => [r.name, r.result]), [
+        ['One.xlsx', 'stopped'],
+        ['Three.xlsx', 'stopped'],
+        ['Two.xlsx', 'stopped'],
+      ]);
+      assert.match(await text(page, '#kpi'), kpi);
+      assert.equal(await page.$eval('#skipped', (line) => (line.hidden ? '' : line.textContent)), skipped);
+      assert.equal(await isHidden(page, '#stop'), true);
+
+      await page.evaluate(() => {
+        window.__bridge.failAtEnd = null;
+        window.__bridge.fileOutcome['One.xlsx'] = { outcome: 'failed', why: 'other', error: 'the archive is damaged' };
+        window.__bridge.paused = true;
+      });
+      await page.click('#run');
+      await page.waitForSelector('#stop:not([hidden])');
+      assert.equal(await text(page, '#stop'), 'Stop');
+      assert.equal(await page.$eval('#stop', (b) => b.disabled), false);
+      await page.evaluate(() => (window.__bridge.paused = false));
+      await waitForRunEnd(page);
+      assert.deepEqual((await rowsOf(page)).map((r) => [r.name, r.result, r.resultClass]), [
+        ['One.xlsx', 'not written', 'c-save bad'],
+        ['Three.xlsx', '180.0 KB40.0% smaller', 'c-save'],
+        ['Two.xlsx', '120.0 KB40.0% smaller', 'c-save'],
+      ]);
+      assert.match(await text(page, '#kpi'), /· 2 written, 0 unchanged, 1 not written$/);
+      assert.equal(await isHidden(page, '#skipped'), true);
+      assert.equal((await calls(page, 'stop')).length, 1);
+      await page.close();
+    });
+  }
 });
 
 describe('the narrowest window', () => {

@@ -39,6 +39,7 @@
     paused: false,
     pauseAfterFiles: null,
     pauseInFile: null, // a path: the run pauses after that file's first step
+    failAtEnd: null, // an error text the run fails with where it would reply
 
     emit(event, payload) {
       for (const handler of this.listeners[event] ?? []) handler(payload);
@@ -175,6 +176,7 @@
         await checkpoint();
       }
       await checkpoint();
+      if (bridge.failAtEnd !== null) throw bridge.failAtEnd;
       const saved = (r) => Math.max(0, r.before_bytes - r.after_bytes);
       reports.sort((a, b) => saved(b) - saved(a));
       const count = (outcome) => reports.filter((r) => r.outcome === outcome).length;
