@@ -4,6 +4,9 @@
 
 # One time budget, in seconds, shared by all fuzz targets.
 FUZZ_SECONDS ?= 360
+# Compile jobs and parallel tests: one per core of this machine (the presets'
+# fixed counts would overload a small CI machine).
+JOBS ?= $(shell nproc)
 
 deps:
 	@tools/install-deps.sh
@@ -23,34 +26,34 @@ page-test-deps: deps
 
 build: deps page
 	cmake --preset default >/dev/null
-	cmake --build --preset default
+	cmake --build --preset default --parallel $(JOBS)
 
 # The sanitizer build holds the tests and the libFuzzer targets: one clang
 # configuration for both.
 build-asan: deps
 	cmake --preset asan >/dev/null
-	cmake --build --preset asan
+	cmake --build --preset asan --parallel $(JOBS)
 
 # Only the threaded tests, under ThreadSanitizer (their page and window
 # tests run in the default build).
 build-tsan: deps page
 	cmake --preset tsan >/dev/null
-	cmake --build --preset tsan
+	cmake --build --preset tsan --parallel $(JOBS)
 
 # The fuzz targets alone, optimised, for longer fuzzing than `make test` does.
 build-fuzz: deps
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz
+	cmake --build --preset fuzz --parallel $(JOBS)
 
 test: build build-asan build-tsan page-test-deps
-	ctest --preset default
-	ctest --preset asan
-	ctest --preset tsan
+	ctest --preset default -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 	tools/run-fuzzers.sh build/asan $(FUZZ_SECONDS)
 
 bench: deps
 	cmake --preset bench >/dev/null
-	cmake --build --preset bench
+	cmake --build --preset bench --parallel $(JOBS)
 
 run: build
 	build/default/apps/desktop/korvane_desktop

@@ -87,7 +87,7 @@ Status valid_name(std::string_view name) {
   if (contains_any_of(name, "\"`<>^{|}")) return Error::unsupported("part name outside URI-safe subset");
   if (name.empty() || name.front() == '/') return non_canonical(name);
   if (contains_any_of(name, "#%:?\\")) return non_canonical(name);
-  for (unsigned char c : name) {
+  for (const char c : name) {
     if (c < 0x21 || c > 0x7E) return non_canonical(name);
   }
 

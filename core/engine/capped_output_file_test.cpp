@@ -37,7 +37,7 @@ struct Case {
 };
 
 std::string run(CappedOutputFile& out, const Step& step, char fill) {
-  const std::string bytes(step.op == Op::Write || step.op == Op::WriteAll ? step.amount : 0, fill);
+  const std::string bytes(step.op == Op::Write || step.op == Op::WriteAll ? static_cast<std::size_t>(step.amount) : 0, fill);
   switch (step.op) {
     case Op::Write: {
       auto written = out.write(bytes);
@@ -53,7 +53,7 @@ std::string run(CappedOutputFile& out, const Step& step, char fill) {
     case Op::SeekStart:
     case Op::SeekEnd:
     case Op::Position: {
-      auto reached = step.op == Op::SeekStart ? out.seek_from_start(step.amount)
+      auto reached = step.op == Op::SeekStart ? out.seek_from_start(static_cast<std::uint64_t>(step.amount))
                      : step.op == Op::SeekEnd ? out.seek_from_end(step.amount)
                                               : out.stream_position();
       if (reached) {

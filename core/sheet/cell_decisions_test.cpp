@@ -15,11 +15,17 @@ EmptyCellRule invisible(std::set<std::uint32_t> formats) {
 }
 EmptyCellRule all() { return EmptyCellRule{EmptyCellRule::Kind::All, {}}; }
 
-SheetOp limits(std::optional<EmptyCellRule> rule, std::uint32_t last_row, std::uint32_t last_col) {
+// Limits without an empty-cell rule. (Not an optional rule parameter: g++ 12
+// takes a moved-from empty optional's set for uninitialised at -O2.)
+SheetOp limits(std::uint32_t last_row, std::uint32_t last_col) {
   SheetOp op;
-  op.empty_cells = std::move(rule);
   if (last_row != 0) op.last_row = last_row;  // 0: no limit
   if (last_col != 0) op.last_col = last_col;
+  return op;
+}
+SheetOp limits(EmptyCellRule rule, std::uint32_t last_row, std::uint32_t last_col) {
+  SheetOp op = limits(last_row, last_col);
+  op.empty_cells = std::move(rule);
   return op;
 }
 
@@ -70,7 +76,7 @@ TEST(CellMayGo, Rules) {
   strings_with_formats.drop_empty_strings = true;
   const CellCase cases[] = {
       {"exact match inside the limits", limits(invisible({}), 1000, 100), 26, 900, 0, false, kBare, true},
-      {"exact match needs a rule", limits(std::nullopt, 1000, 100), 26, 900, 0, false, kBare, false},
+      {"exact match needs a rule", limits(1000, 100), 26, 900, 0, false, kBare, false},
       {"invisible alike past the limits", limits(invisible({0, 4}), 10, 3), 26, 900, 4, false, kBare, true},
       {"invisible alike inside the limits", limits(invisible({0, 4}), 1000, 100), 26, 900, 4, false, kBare, false},
       {"only one side invisible", limits(invisible({4}), 10, 3), 26, 900, 4, false, kBare, false},
