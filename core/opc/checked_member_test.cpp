@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "testing/split_stream.h"
 
@@ -13,7 +15,7 @@ constexpr MemberChangeTexts kChangedOnly{"member changed"};
 constexpr MemberChangeTexts kWithGrew{"member changed", "member grew"};
 
 // The record of `bytes` as the strict read makes it.
-Member recorded(const std::string& bytes) {
+Member recorded(std::string_view bytes) {
   Blake3 hash;
   hash.update(bytes);
   return Member{"xl/part.xml", "", hash.hex_digest(), std::nullopt, 0, bytes.size(), 0, false};
@@ -26,6 +28,21 @@ std::string long_part() {
   return bytes;
 }
 
+constexpr MemberChangeTexts kRecompression{"source changed during recompression"};
+
+Status read_all_and_settle(std::string_view now, const Member& member, std::size_t stop_after = SIZE_MAX) {
+  testing::SplitStream inner(now, 3);
+  CheckedMemberStream checked(inner, member, kRecompression);
+  char buffer[4];
+  std::size_t total = 0;
+  while (total < stop_after) {
+    auto count = checked.read(buffer);
+    if (!count.ok() || *count == 0) break;
+    total += *count;
+  }
+  return checked.settle({});
+}
+
 Status read_through(CheckedMemberStream& checked, std::size_t buffer_size) {
   std::string buffer(buffer_size, '\0');
   for (;;) {
@@ -33,6 +50,34 @@ Status read_through(CheckedMemberStream& checked, std::size_t buffer_size) {
     if (!count) return Error::io(count.take_error());
     if (*count == 0) return {};
   }
+}
+
+TEST(CheckedMemberTest, ProvesTheRecordedBytes) {
+  const Member member = recorded("<a>hello</a>");
+  EXPECT_TRUE(read_all_and_settle("<a>hello</a>", member).ok());
+  EXPECT_TRUE(read_all_and_settle("<a>hello</a>", member, 4).ok());  // the rest is read by settle
+  for (const char* changed : {"<a>hellO</a>", "<a>hello</a>!", "<a>hello</a"}) {
+    const Status status = read_all_and_settle(changed, member);
+    ASSERT_FALSE(status.ok()) << changed;
+    EXPECT_EQ(status.error().display(), "verification failed: source changed during recompression: xl/part.xml");
+  }
+}
+
+TEST(CheckedMemberTest, AChangeIsReportedBeforeThePassError) {
+  const Member member = recorded("<a>hello</a>");
+  testing::SplitStream inner("<a>hel", 3);
+  CheckedMemberStream checked(inner, member, kRecompression);
+  char buffer[16];
+  while (true) {
+    auto count = checked.read(buffer);
+    if (!count.ok() || *count == 0) break;
+  }
+  const Status status = checked.settle(Error::invalid_package("XML in xl/part.xml: broken"));
+  EXPECT_EQ(status.error().display(), "verification failed: source changed during recompression: xl/part.xml");
+
+  testing::SplitStream unchanged("<a>hello</a>", 3);
+  CheckedMemberStream intact(unchanged, member, kRecompression);
+  EXPECT_EQ(intact.settle(Error::cancelled()).error().display(), "operation cancelled");
 }
 
 TEST(CheckedMemberTest, PassesTheRecordedBytesInAnyPieces) {
@@ -101,22 +146,6 @@ TEST(CheckedMemberTest, NeverDeliversMoreThanTheRecordedSize) {
   count = checked.read(buffer);
   ASSERT_TRUE(count.ok());
   EXPECT_EQ(*count, 0u);
-}
-
-TEST(CheckedMemberTest, AChangeSeenOutranksTheErrorOfThePass) {
-  const std::string bytes = "<worksheet/>";
-  const Member member = recorded(bytes);
-  const Status pass = Error::invalid_package("the pass failed");
-
-  testing::SplitStream shorter(bytes.substr(0, 4), 64);
-  CheckedMemberStream changed(shorter, member, kChangedOnly);
-  (void)read_through(changed, 64);
-  EXPECT_EQ(changed.settle(pass).error().display(), "verification failed: member changed: xl/part.xml");
-
-  testing::SplitStream same(bytes, 64);
-  CheckedMemberStream unchanged(same, member, kChangedOnly);
-  (void)read_through(unchanged, 4);
-  EXPECT_EQ(unchanged.settle(pass).error().display(), "invalid package: the pass failed");
 }
 
 TEST(CheckedMemberTest, AFailedReadIsAnIoError) {
