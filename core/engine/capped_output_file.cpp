@@ -30,13 +30,11 @@ IoResult<std::size_t> CappedOutputFile::write(std::string_view bytes) {
 
 IoStatus CappedOutputFile::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (auto room = check_room(bytes.size()); !room) return room.take_error();
-    const ssize_t count = ::write(file_.fd(), bytes.data(), std::min(bytes.size(), kMaxWriteCount));
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return IoError::from_errno(errno);
-    if (count == 0) return IoError::write_zero();
-    position_ += static_cast<std::uint64_t>(count);
-    bytes.remove_prefix(static_cast<std::size_t>(count));
+    auto count = write(bytes);
+    if (!count && count.error().os_code == EINTR) continue;
+    if (!count) return count.take_error();
+    if (*count == 0) return IoError::write_zero();
+    bytes.remove_prefix(*count);
   }
   return {};
 }

@@ -10,7 +10,7 @@
 #include "engine/element_strip.h"
 #include "engine/publish.h"
 #include "engine/savings.h"
-#include "engine/source_stream.h"
+#include "opc/checked_member.h"
 #include "opc/open_source.h"
 #include "sheet/sheet_passes.h"
 #include "styles/invisible_formats.h"
@@ -26,6 +26,11 @@ namespace korvane {
 namespace {
 
 constexpr std::size_t kCopyChunk = 65536;
+
+// What the recompression says of a source member that no longer matches
+// the strict read; a copied member that grew is said to have grown.
+constexpr opc::MemberChangeTexts kStreamedChange{"source changed during recompression"};
+constexpr opc::MemberChangeTexts kCopiedChange{"source changed during recompression", "source grew during recompression"};
 
 // The facts of a worksheet that was not scanned; shared, like the scanned
 // ones, rather than copied for each pass.
@@ -135,13 +140,13 @@ Status Shrinker::write_member(zip::ZipWriter& writer, const zip::ZipReader& arch
 
   if (const auto op = edited.sheet_ops.find(member.name); op != edited.sheet_ops.end()) {
     const auto scan = sheets.find(member.name);
-    engine::CheckedSourceStream checked(*stream, member);
+    opc::CheckedMemberStream checked(*stream, member, kStreamedChange);
     const Status rewritten = rewrite_sheet(checked, writer, op->second, scan == sheets.end() ? kNoFacts : scan->second,
                                            member.name, options_.limits, progress_);
     return checked.settle(rewritten);
   }
   if (const auto element = edited.strip.find(member.name); element != edited.strip.end()) {
-    engine::CheckedSourceStream checked(*stream, member);
+    opc::CheckedMemberStream checked(*stream, member, kStreamedChange);
     auto stripped = engine::strip_elements(checked, writer, element->second, member.name, options_.limits,
                                            progress_);
     return checked.settle(stripped.ok() ? Status() : Status(stripped.take_error()));
@@ -159,21 +164,20 @@ Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const 
   // copying a small one.
   const auto storage = std::make_unique_for_overwrite<char[]>(kCopyChunk);
   const std::span<char> buffer(storage.get(), kCopyChunk);
-  Blake3 hash;
+  // Stops at the recorded size: the bytes a grown member adds are never written.
+  opc::CheckedMemberStream checked(stream, member, kCopiedChange);
   std::uint64_t count = 0;
   for (;;) {
     if (!progress_({member.name, count, member.size, Stage::Writing})) return Error::cancelled();
-    auto read = stream.read(buffer);
+    auto read = checked.read(buffer);
     if (!read) return Error::io(read.take_error());
     if (*read == 0) break;
     count += *read;
-    if (count > member.size) return Error::verification("source grew during recompression");
-    const std::string_view piece(storage.get(), *read);
-    hash.update(piece);
-    if (auto written = writer.write_all(piece); !written) return Error::io(written.take_error());
+    if (auto written = writer.write_all(std::string_view(storage.get(), *read)); !written) {
+      return Error::io(written.take_error());
+    }
   }
-  if (count != member.size || hash.hex_digest() != member.digest) return engine::source_changed(member.name);
-  return {};
+  return checked.settle({});
 }
 
 // The worksheet checks, then the strip checks, each in name order, with

@@ -103,4 +103,14 @@ Result<std::string> source_for_rels(std::string_view rels_name) {
   return source;
 }
 
+std::string relationships_part_of(std::string_view part_name) {
+  const std::size_t slash = part_name.rfind('/');
+  const std::size_t file_start = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string rels(part_name.substr(0, file_start));
+  rels += kRelsDirectory;
+  rels += part_name.substr(file_start);
+  rels += kRelsSuffix;
+  return rels;
+}
+
 }  // namespace korvane::opc

@@ -19,4 +19,9 @@ Result<std::string> resolve(std::string_view source, std::string_view target);
 // "xl/workbook.xml", "_rels/.rels" gives "" (the package). Case-sensitive.
 Result<std::string> source_for_rels(std::string_view rels_name);
 
+// The relationships part of a part, the inverse of source_for_rels:
+// "xl/workbook.xml" gives "xl/_rels/workbook.xml.rels", "x" gives
+// "_rels/x.rels". The name is kept as given, case included.
+std::string relationships_part_of(std::string_view part_name);
+
 }  // namespace korvane::opc

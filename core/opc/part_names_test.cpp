@@ -81,6 +81,21 @@ TEST(SourceForRelsTest, NamesTheDescribedPart) {
   }
 }
 
+TEST(RelationshipsPartOfTest, NamesThePartThatSourceForRelsReadsBack) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"xl/workbook.xml", "xl/_rels/workbook.xml.rels"},
+      {"x", "_rels/x.rels"},
+      {"xl/worksheets/Sheet1.XML", "xl/worksheets/_rels/Sheet1.XML.rels"},
+      {"a/_rels/b/c", "a/_rels/b/_rels/c.rels"},
+  };
+  for (const auto& [part, rels] : cases) {
+    EXPECT_EQ(relationships_part_of(part), rels) << part;
+    Result<std::string> source = source_for_rels(rels);
+    ASSERT_TRUE(source.ok()) << rels << ": " << source.error();
+    EXPECT_EQ(*source, part) << rels;
+  }
+}
+
 TEST(SourceForRelsTest, RefusesOtherNames) {
   const char* const kOutside = "invalid package: relationship part outside _rels directory";
   const char* const kInvalid = "invalid package: invalid relationship part name";

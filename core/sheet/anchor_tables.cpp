@@ -3,19 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "opc/part_names.h"
 #include "sheet/table_extent.h"
 #include "support/text.h"
 
-namespace korvane::engine {
+namespace korvane::sheet {
 namespace {
-
-// xl/worksheets/sheet1.xml -> xl/worksheets/_rels/sheet1.xml.rels
-std::string relationships_part_of(std::string_view lower_name) {
-  const auto slash = lower_name.rfind('/');
-  const std::string_view folder = slash == std::string_view::npos ? "" : lower_name.substr(0, slash + 1);
-  const std::string_view file = slash == std::string_view::npos ? lower_name : lower_name.substr(slash + 1);
-  return std::string(folder) + "_rels/" + std::string(file) + ".rels";
-}
 
 bool is_table_type(std::string_view type) { return type.ends_with("/table"); }
 
@@ -23,7 +16,7 @@ bool is_table_type(std::string_view type) { return type.ends_with("/table"); }
 
 Status anchor_tables(std::string_view sheet_part, SheetScan& scan, const PartMap& parts,
                      const opc::NameMap& member_names, const Limits& limits, ProgressCallback& progress) {
-  const std::string rels_name = relationships_part_of(text::ascii_lowercase(sheet_part));
+  const std::string rels_name = opc::relationships_part_of(text::ascii_lowercase(sheet_part));
   const auto rels = parts.find(rels_name);
   if (rels == parts.end()) return {};
 
@@ -55,4 +48,4 @@ Status anchor_tables(std::string_view sheet_part, SheetScan& scan, const PartMap
   return {};
 }
 
-}  // namespace korvane::engine
+}  // namespace korvane::sheet

@@ -10,7 +10,7 @@
 #include "result.h"
 #include "sheet/sheet_scan.h"
 
-namespace korvane::engine {
+namespace korvane::sheet {
 
 // Widens scan.anchored_extent by every table that the worksheet's
 // relationships part names and that is held in `parts`; clears
@@ -20,4 +20,4 @@ namespace korvane::engine {
 Status anchor_tables(std::string_view sheet_part, SheetScan& scan, const PartMap& parts,
                      const opc::NameMap& member_names, const Limits& limits, ProgressCallback& progress);
 
-}  // namespace korvane::engine
+}  // namespace korvane::sheet

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace korvane::engine {
+namespace korvane::sheet {
 namespace {
 
 constexpr const char* kTableType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
@@ -120,4 +120,4 @@ TEST_F(AnchorTablesTest, ErrorsPassUnchanged) {
 }
 
 }  // namespace
-}  // namespace korvane::engine
+}  // namespace korvane::sheet

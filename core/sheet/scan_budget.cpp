@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "support/saturating.h"
+
 namespace korvane::sheet {
 namespace {
 
 // Adds without wrapping; true when the sum passes a cap other than 0.
 bool add_past(std::uint64_t& total, std::uint64_t amount, std::uint64_t cap) {
-  total = amount > UINT64_MAX - total ? UINT64_MAX : total + amount;
+  total = saturating_add(total, amount);
   return cap != 0 && total > cap;
 }
 

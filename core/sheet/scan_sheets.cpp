@@ -32,7 +32,7 @@ Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& me
     KORVANE_ASSIGN_OR_RETURN(SheetScan scan,
                              sheet::scan_worksheet(*stream, worksheet->name, invisible, limits, budget, progress, formats));
     if (scan.tables_unresolved) {
-      KORVANE_TRY(engine::anchor_tables(worksheet->name, scan, parts, member_names, limits, progress));
+      KORVANE_TRY(sheet::anchor_tables(worksheet->name, scan, parts, member_names, limits, progress));
     }
     scans.insert_or_assign(worksheet->name, std::move(scan));
   }

@@ -12,6 +12,7 @@
 #include "sheet/inherited_style.h"
 #include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_errors.h"
+#include "support/saturating.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_reader.h"
@@ -30,10 +31,6 @@ std::optional<std::uint64_t> event_budget(const Limits& limits) {
     return std::nullopt;
   }
   return events * kWorksheetEventFactor;
-}
-
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
-  return a > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : a + b;
 }
 
 void widen(Extent& extent, CellRef reach) { extent.widen(reach.row, reach.col); }
@@ -279,7 +276,7 @@ class WorksheetScanner {
     scan_.max_row = std::max(scan_.max_row, position->row);
     // Counted cells past the last column reach the extents but no tally.
     if (position->col <= kMaxColumn) scan_.column_tallies[position->col].count_cell(position->row, style);
-    next_column_ = saturating_add(position->col, 1);
+    next_column_ = saturating_add<std::uint32_t>(position->col, 1);
 
     const auto column_style = style_of_column(scan_, position->col);
     const bool matches = blank_matches_inherited(style, row_styled_, row_style_, column_style.has_value(),

@@ -23,7 +23,7 @@ inline constexpr std::uint64_t kWorksheetEventFactor = 4'000;
 enum class ConditionalFormatBlocks { Held, Ignored };
 
 // Reads the worksheet `part` from `stream` and gathers its facts; tables are
-// only flagged here (engine::anchor_tables resolves them). `invisible`: the
+// only flagged here (sheet::anchor_tables resolves them). `invisible`: the
 // cell formats that draw nothing. What the scan holds is counted in
 // `budget`, which spans the workbook's worksheets; an XML event longer than
 // limits.metadata_part_bytes fails with Error::ResourceLimit "XML event size

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sheet/merged_conditional_format.h"
+#include "support/saturating.h"
 #include "transforms/reductions.h"
 
 namespace korvane::transforms {
@@ -109,9 +110,7 @@ std::uint64_t ConditionalFormats::estimated_rewrite_savings(const PlanContext& c
   for (const auto& [part, scan] : context.sheets) {
     for (const auto& group : conditional_formats::merge_groups(scan)) dropped += group.size();
   }
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  const std::uint64_t bytes =
-      dropped > kMax / conditional_formats::kBytesPerDroppedBlock ? kMax : dropped * conditional_formats::kBytesPerDroppedBlock;
+  const std::uint64_t bytes = saturating_mul(dropped, conditional_formats::kBytesPerDroppedBlock);
   return bytes / conditional_formats::kCompressionDivisor;
 }
 

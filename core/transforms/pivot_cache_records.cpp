@@ -3,6 +3,7 @@
 #include "opc/category.h"
 #include "opc/part_names.h"
 #include "support/text.h"
+#include "transforms/part_removal.h"
 #include "transforms/reductions.h"
 #include "xml_edit/xml_edit.h"
 #include "xml_edit/xml_tags.h"
@@ -226,9 +227,8 @@ std::optional<std::string_view> relationship_id_attribute(std::string_view root)
 // "xl/pivotcache/_rels/pivotcachedefinition1.xml.rels" for the lower-cased definition name.
 std::optional<std::string> relationships_part_of(std::string_view definition_name) {
   const std::string lowered = text::ascii_lowercase(definition_name);
-  const std::size_t slash = lowered.rfind('/');
-  if (slash == npos) return std::nullopt;
-  return lowered.substr(0, slash) + "/_rels/" + lowered.substr(slash + 1) + ".rels";
+  if (lowered.find('/') == npos) return std::nullopt;
+  return opc::relationships_part_of(lowered);
 }
 
 // The target of the first Relationship whose Id is `id`, resolved against
@@ -275,9 +275,7 @@ std::optional<Rebuildable> rebuildable(const PlanContext& context, const Member&
 
 void append_edits(std::vector<Edit>& edits, const std::string& definition, const Rebuildable& found) {
   const std::string& records = found.records->name;
-  edits.push_back({records, Edit::RemovePart{}});
-  edits.push_back({records, Edit::RemoveContentTypeOverride{}});
-  edits.push_back({records, Edit::RemoveRelationshipsTo{}});
+  append_part_removal(edits, records);
   // Rebuild on open instead of expecting saved records.
   edits.push_back({definition, Edit::SetRootAttribute{"saveData", "0"}});
   edits.push_back({definition, Edit::SetRootAttribute{"refreshOnLoad", "1"}});

@@ -7,6 +7,7 @@
 #include "opc/category.h"
 #include "opc/part_names.h"
 #include "support/text.h"
+#include "transforms/part_removal.h"
 #include "transforms/reductions.h"
 #include "xml_edit/xml_edit.h"
 
@@ -185,9 +186,7 @@ Status plan_drawing(const PlanContext& context, const Member& member, std::strin
   if (spans.empty()) return {};
   // An empty drawing nothing points at goes whole.
   if (spans.size() == anchors.size() && !is_referenced(context.parts, text::ascii_lowercase(member.name))) {
-    edits.push_back({member.name, Edit::RemovePart{}});
-    edits.push_back({member.name, Edit::RemoveContentTypeOverride{}});
-    edits.push_back({member.name, Edit::RemoveRelationshipsTo{}});
+    append_part_removal(edits, member.name);
     return {};
   }
   edits.push_back({member.name, Edit::Replace{xml_edit::cut(drawing, spans)}});

@@ -1,11 +1,11 @@
 #include "transforms/used_range.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_refs.h"
 #include "styles/invisible_formats.h"
+#include "support/saturating.h"
 #include "transforms/reductions.h"
 
 namespace korvane::transforms {
@@ -15,11 +15,8 @@ namespace used_range {
 namespace {
 
 constexpr std::uint64_t kBytesPerBlankCell = 22;
-constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint64_t>::max();
 
 std::uint32_t past(std::uint32_t current, std::uint32_t keep) { return current > keep ? current - keep : 0; }
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > kMaxBytes - a ? kMaxBytes : a + b; }
 
 // A column whose every row, 1 to 1,048,576, holds a cell of one style gets
 // that style in its definitions; its content-less cells then inherit it and
@@ -105,8 +102,7 @@ std::uint64_t estimate(const SheetScans& sheets, std::uint64_t divisor) {
   std::uint64_t total = 0;
   for (const auto& [part, scan] : sheets) {
     if (!trimmable(scan)) continue;
-    const std::uint64_t bytes =
-        scan.blank_cells > kMaxBytes / kBytesPerBlankCell ? kMaxBytes : scan.blank_cells * kBytesPerBlankCell;
+    const std::uint64_t bytes = saturating_mul(scan.blank_cells, kBytesPerBlankCell);
     total = saturating_add(total, bytes / divisor);
   }
   return total;

@@ -8,7 +8,9 @@
 
 namespace korvane {
 
-// One planned change of one package part.
+// One planned change of one package part. edit_parts handles each kind of
+// action with std::visit: a kind added here does not compile until it is
+// handled there.
 struct Edit {
   struct RemovePart {};
   struct RemoveContentTypeOverride {};

@@ -1,11 +1,10 @@
 #include "xml_edit/edit_parts.h"
 
-#include <algorithm>
+#include <functional>
 #include <optional>
-#include <span>
 
+#include "opc/checked_member.h"
 #include "opc/part_names.h"
-#include "support/blake3.h"
 #include "support/text.h"
 #include "xml_edit/has_relationship.h"
 #include "xml_edit/xml_edit.h"
@@ -16,8 +15,11 @@ namespace {
 
 constexpr std::string_view kContentTypes = "[Content_Types].xml";
 
+// What the edits say of a source member that no longer matches the strict read.
+constexpr opc::MemberChangeTexts kEditedChange{"source changed while its parts were edited"};
+
 Error source_changed(const std::string& name) {
-  return Error::verification("source changed while its parts were edited: " + name);
+  return Error::verification(std::string(kEditedChange.changed) + ": " + name);
 }
 
 // The working state of one call.
@@ -44,6 +46,18 @@ class PartEditor {
   // A member's bytes read from the archive, proven to be those the strict
   // read counted and hashed.
   Result<std::string> read_recorded(const Member& recorded) const;
+
+  // One overload for each kind of edit; `part` is the name the planner found.
+  Status apply(const std::string& part, const Edit::RemovePart& action);
+  Status apply(const std::string& part, const Edit::RemoveContentTypeOverride& action);
+  Status apply(const std::string& part, const Edit::RemoveRelationshipsTo& action);
+  Status apply(const std::string& part, const Edit::SetRootAttribute& action);
+  Status apply(const std::string& part, const Edit::RemoveRootAttribute& action);
+  Status apply(const std::string& part, const Edit::Replace& action);
+  Status apply(const std::string& part, const Edit::StripElement& action);
+  Status apply(const std::string& part, const Edit::Sheet& action);
+  // Runs `edit` on the stored name of `part`; nothing when the part is absent or removed.
+  Status on_stored(const std::string& part, const std::function<Status(const std::string&)>& edit);
 
   Status remove_content_type_override(const std::string& part);
   Status remove_relationships_to_unlinked();
@@ -96,25 +110,8 @@ Result<std::string> PartEditor::read_recorded(const Member& recorded) const {
   if (declared != recorded.size) return source_changed(name);
   auto stream = archive_.member(*index);
   if (!stream) return Error::zip(stream.take_error());
-  // Never more than one byte past the recorded size: a member that grew is
-  // seen without holding what it grew by. Reading on to the end of the data
-  // is what checks the member's CRC-32.
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(recorded.size));
-  char buffer[65536];
-  for (;;) {
-    const std::uint64_t room = recorded.size + 1 - bytes.size();
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room));
-    auto count = stream->read(std::span<char>(buffer, wanted));
-    if (!count) return Error::io(count.take_error());
-    if (*count == 0) break;
-    bytes.append(buffer, *count);
-    if (bytes.size() > recorded.size) return source_changed(name);
-  }
-  Blake3 hash;
-  hash.update(bytes);
-  if (bytes.size() != recorded.size || hash.hex_digest() != recorded.digest) return source_changed(name);
-  return bytes;
+  // A member that grew is seen without holding what it grew by.
+  return opc::read_checked_member(*stream, recorded, kEditedChange);
 }
 
 void PartEditor::remove_parts(const std::vector<Edit>& edits) {
@@ -124,35 +121,55 @@ void PartEditor::remove_parts(const std::vector<Edit>& edits) {
   // Each removed part takes its own relationships part with it (one level).
   const std::set<std::string> removed = result_.removed;
   for (const std::string& name : removed) {
-    const std::string lower = text::ascii_lowercase(name);
-    const std::size_t slash = lower.rfind('/');
-    const std::string rels = slash == std::string::npos
-                                 ? "_rels/" + lower + ".rels"
-                                 : lower.substr(0, slash) + "/_rels/" + lower.substr(slash + 1) + ".rels";
+    const std::string rels = opc::relationships_part_of(text::ascii_lowercase(name));
     if (const auto found = index_.find(rels); found != index_.end()) result_.removed.insert(found->second);
   }
 }
 
 Status PartEditor::apply(const Edit& edit) {
-  if (std::holds_alternative<Edit::RemovePart>(edit.action)) return {};
-  if (std::holds_alternative<Edit::RemoveContentTypeOverride>(edit.action)) {
-    return remove_content_type_override(edit.part);
-  }
-  if (std::holds_alternative<Edit::RemoveRelationshipsTo>(edit.action)) {
-    unlinked_.insert(text::ascii_lowercase(edit.part));
-    return {};
-  }
-  const auto name = resolve(edit.part);
-  if (!name) return {};
-  if (const auto* set = std::get_if<Edit::SetRootAttribute>(&edit.action)) return set_root_attribute(*name, *set);
-  if (const auto* remove = std::get_if<Edit::RemoveRootAttribute>(&edit.action)) {
-    return remove_root_attribute(*name, *remove);
-  }
-  if (const auto* replacement = std::get_if<Edit::Replace>(&edit.action)) return replace(*name, *replacement);
-  if (const auto* element = std::get_if<Edit::StripElement>(&edit.action)) return strip(*name, *element);
-  const auto& sheet = std::get<Edit::Sheet>(edit.action);
-  result_.sheet_ops[*name].merge(sheet.op);
+  // A kind of edit without its overload below does not compile.
+  return std::visit([&](const auto& action) { return apply(edit.part, action); }, edit.action);
+}
+
+// Removals are gathered beforehand, by remove_parts.
+Status PartEditor::apply(const std::string&, const Edit::RemovePart&) { return {}; }
+
+Status PartEditor::apply(const std::string& part, const Edit::RemoveContentTypeOverride&) {
+  return remove_content_type_override(part);
+}
+
+Status PartEditor::apply(const std::string& part, const Edit::RemoveRelationshipsTo&) {
+  unlinked_.insert(text::ascii_lowercase(part));
   return {};
+}
+
+Status PartEditor::apply(const std::string& part, const Edit::SetRootAttribute& action) {
+  return on_stored(part, [&](const std::string& name) { return set_root_attribute(name, action); });
+}
+
+Status PartEditor::apply(const std::string& part, const Edit::RemoveRootAttribute& action) {
+  return on_stored(part, [&](const std::string& name) { return remove_root_attribute(name, action); });
+}
+
+Status PartEditor::apply(const std::string& part, const Edit::Replace& action) {
+  return on_stored(part, [&](const std::string& name) { return replace(name, action); });
+}
+
+Status PartEditor::apply(const std::string& part, const Edit::StripElement& action) {
+  return on_stored(part, [&](const std::string& name) { return strip(name, action); });
+}
+
+Status PartEditor::apply(const std::string& part, const Edit::Sheet& action) {
+  return on_stored(part, [&](const std::string& name) {
+    result_.sheet_ops[name].merge(action.op);
+    return Status();
+  });
+}
+
+Status PartEditor::on_stored(const std::string& part, const std::function<Status(const std::string&)>& edit) {
+  const auto name = resolve(part);
+  if (!name) return {};
+  return edit(*name);
 }
 
 Status PartEditor::remove_content_type_override(const std::string& part) {
@@ -251,7 +268,7 @@ std::vector<std::string> emptied_relationship_parts(const std::map<std::string, 
   std::vector<std::string> emptied;
   for (const auto& [name, bytes] : replaced) {
     if (!text::ends_with_ignore_ascii_case(name, ".rels")) continue;
-    if (!text::is_valid_utf8(bytes) || !engine::has_relationship(bytes)) emptied.push_back(name);
+    if (!text::is_valid_utf8(bytes) || !xml_edit::has_relationship(bytes)) emptied.push_back(name);
   }
   return emptied;
 }

@@ -2,7 +2,7 @@
 
 #include "support/text.h"
 
-namespace korvane::engine {
+namespace korvane::xml_edit {
 
 namespace {
 
@@ -34,4 +34,4 @@ bool has_relationship(std::string_view text) {
   }
 }
 
-}  // namespace korvane::engine
+}  // namespace korvane::xml_edit

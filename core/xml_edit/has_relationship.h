@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-namespace korvane::engine {
+namespace korvane::xml_edit {
 
 // True when "Relationship" follows "<" or ":" and is followed by white
 // space, "/" or ">". A textual test: it does not parse the XML.
 bool has_relationship(std::string_view text);
 
-}  // namespace korvane::engine
+}  // namespace korvane::xml_edit

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvane::engine {
+namespace korvane::xml_edit {
 namespace {
 
 TEST(HasRelationshipTest, Cases) {
@@ -25,4 +25,4 @@ TEST(HasRelationshipTest, Cases) {
 }
 
 }  // namespace
-}  // namespace korvane::engine
+}  // namespace korvane::xml_edit

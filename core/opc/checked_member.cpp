@@ -1,10 +1,11 @@
-#include "engine/source_stream.h"
+#include "opc/checked_member.h"
 
 #include <algorithm>
+#include <memory>
 
-namespace korvane::engine {
+namespace korvane::opc {
 
-IoResult<std::size_t> CheckedSourceStream::read(std::span<char> buffer) {
+IoResult<std::size_t> CheckedMemberStream::read(std::span<char> buffer) {
   if (grew_ || buffer.empty()) return std::size_t{0};
   const std::uint64_t left = expected_.size - count_;
   if (left == 0) {
@@ -24,8 +25,8 @@ IoResult<std::size_t> CheckedSourceStream::read(std::span<char> buffer) {
   return *count;
 }
 
-Status CheckedSourceStream::settle(Status pass) {
-  if (grew_ || ended_short_) return source_changed(expected_.name);
+Status CheckedMemberStream::settle(Status pass) {
+  if (grew_ || ended_short_) return changed();
   if (!pass.ok()) return pass;
   char buffer[8192];
   for (;;) {
@@ -33,13 +34,11 @@ Status CheckedSourceStream::settle(Status pass) {
     if (!count) return Error::io(count.take_error());
     if (*count == 0) break;
   }
-  if (grew_ || count_ != expected_.size || hex_digest() != expected_.digest) {
-    return source_changed(expected_.name);
-  }
+  if (grew_ || count_ != expected_.size || hex_digest() != expected_.digest) return changed();
   return {};
 }
 
-void CheckedSourceStream::hash(std::string_view bytes) {
+void CheckedMemberStream::hash(std::string_view bytes) {
   if (unhashed_.empty() && bytes.size() >= kHashPiece) {
     hash_.update(bytes);
     return;
@@ -56,14 +55,31 @@ void CheckedSourceStream::hash(std::string_view bytes) {
   }
 }
 
-std::string CheckedSourceStream::hex_digest() {
+std::string CheckedMemberStream::hex_digest() {
   hash_.update(std::string_view(unhashed_.data(), unhashed_.size()));
   unhashed_.clear();
   return hash_.hex_digest();
 }
 
-Error source_changed(const std::string& name) {
-  return Error::verification("source changed during recompression: " + name);
+Error CheckedMemberStream::changed() const {
+  if (grew_ && !texts_.grew.empty()) return Error::verification(std::string(texts_.grew));
+  return Error::verification(std::string(texts_.changed) + ": " + expected_.name);
 }
 
-}  // namespace korvane::engine
+Result<std::string> read_checked_member(InputStream& inner, const Member& expected, MemberChangeTexts texts) {
+  CheckedMemberStream checked(inner, expected, texts);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(expected.size));
+  constexpr std::size_t kPiece = 65536;
+  const auto storage = std::make_unique_for_overwrite<char[]>(kPiece);
+  for (;;) {
+    auto count = checked.read(std::span<char>(storage.get(), kPiece));
+    if (!count) return Error::io(count.take_error());
+    if (*count == 0) break;
+    bytes.append(storage.get(), *count);
+  }
+  KORVANE_TRY(checked.settle({}));
+  return bytes;
+}
+
+}  // namespace korvane::opc
