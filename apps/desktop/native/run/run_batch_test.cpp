@@ -1,4 +1,4 @@
-#include "batch/run_batch.h"
+#include "run/run_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "testing/scratch_dir.h"
 
-namespace korvane::batch {
+namespace korvane::desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,4 +113,4 @@ TEST(RunBatchTest, ErrorsOfTheRequestAndTheJobBecomeTheReplyAndFreeBusy) {
 }
 
 }  // namespace
-}  // namespace korvane::batch
+}  // namespace korvane::desktop
