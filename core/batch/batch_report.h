@@ -1,4 +1,4 @@
-// The result of a whole run, and its reply JSON.
+// The result of a whole run.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/file_report.h"
-#include "result.h"
 
 namespace korvane::batch {
 
@@ -24,13 +23,5 @@ struct BatchReport {
   std::vector<std::string> unreadable;
   double elapsed_seconds = 0;
 };
-
-// The compact JSON object of the reply: keys files, total_before_bytes,
-// total_after_bytes, shrunk, unchanged, failed, unreadable,
-// elapsed_seconds in that order; each file as path, before_bytes,
-// after_bytes, savings (id and bytes, zero entries included), outcome, then
-// reason (unchanged) or error and why (failed). Fails with "JSON error: path
-// contains invalid UTF-8 characters" when a file's path is not UTF-8.
-Result<std::string> batch_report_json(const BatchReport& report);
 
 }  // namespace korvane::batch

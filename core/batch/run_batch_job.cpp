@@ -8,7 +8,7 @@
 #include "batch/identity.h"
 #include "batch/collisions.h"
 #include "batch/resolve.h"
-#include "batch/run_request.h"
+#include "batch/destination.h"
 #include "batch/worker_pool.h"
 #include "engine/shrink_workbook.h"
 #include "support/display_path.h"

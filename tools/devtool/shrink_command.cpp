@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "batch/run_batch_job.h"
-#include "batch/run_request.h"
 #include "commands.h"
 #include "json_lines.h"
+#include "run/batch_report_json.h"
+#include "run/run_request.h"
 #include "stop_signals.h"
 
 namespace korvane::devtool {
@@ -117,12 +118,12 @@ int run_shrink(std::span<const std::string_view> arguments) {
   // On the command line a relative destination means the current folder's.
   std::error_code ignored;
   const std::filesystem::path dest = std::filesystem::absolute(parsed.dest, ignored);
-  auto options = batch::run_options({parsed.paths, dest.native(), parsed.words, parsed.min_saving_percent});
+  auto options = desktop::run_options({parsed.paths, dest.native(), parsed.words, parsed.min_saving_percent});
   if (!options) {
     std::cerr << "korvane-devtool: " << options.error().display() << '\n';
     return kUsageError;
   }
-  const batch::Cancelled cancelled;
+  const desktop::Cancelled cancelled;
   options->stop_flag = cancelled.flag();
   const StopOnSignals stop_on_signals(cancelled.flag());
 
@@ -136,7 +137,7 @@ int run_shrink(std::span<const std::string_view> arguments) {
     return 1;
   }
   if (parsed.report) {
-    auto json = batch::batch_report_json(*report);
+    auto json = desktop::batch_report_json(*report);
     if (!json) {
       std::cerr << "korvane-devtool: " << json.error().display() << '\n';
       return 1;

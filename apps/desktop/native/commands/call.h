@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "batch/run_state.h"
+#include "run/run_state.h"
 
 namespace korvane::desktop {
 
@@ -37,8 +37,8 @@ class ReplySink {
 // Registered once at start-up, living until the process ends: whether a
 // run is in progress, and the stop flag shared with it.
 struct SharedState {
-  batch::Busy busy;
-  batch::Cancelled cancelled;
+  Busy busy;
+  Cancelled cancelled;
 };
 
 // What commands need of the window shell. Every function may be called

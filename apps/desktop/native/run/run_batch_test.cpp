@@ -1,4 +1,4 @@
-#include "batch/run_batch.h"
+#include "run/run_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "testing/scratch_dir.h"
 
-namespace korvane::batch {
+namespace korvane::desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ TEST(RunBatchTest, ErrorsOfTheRequestAndTheJobBecomeTheReplyAndFreeBusy) {
 }
 
 }  // namespace
-}  // namespace korvane::batch
+}  // namespace korvane::desktop

@@ -9,7 +9,7 @@
 
 #include "result.h"
 
-namespace korvane::batch {
+namespace korvane::desktop {
 
 class BusyGuard;
 
@@ -76,4 +76,4 @@ class Cancelled {
   std::shared_ptr<std::atomic<bool>> flag_;
 };
 
-}  // namespace korvane::batch
+}  // namespace korvane::desktop

@@ -1,6 +1,6 @@
-#include "batch/run_state.h"
+#include "run/run_state.h"
 
-namespace korvane::batch {
+namespace korvane::desktop {
 
 Result<BusyGuard> Busy::try_start() {
   const std::lock_guard lock(mutex_);
@@ -31,4 +31,4 @@ void BusyGuard::release() {
   if (busy_ != nullptr) std::exchange(busy_, nullptr)->release();
 }
 
-}  // namespace korvane::batch
+}  // namespace korvane::desktop

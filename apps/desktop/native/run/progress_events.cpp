@@ -1,9 +1,9 @@
-#include "batch/progress_events.h"
+#include "run/progress_events.h"
 
+#include "run/compact_json.h"
 #include "support/display_path.h"
-#include "support/json_writer.h"
 
-namespace korvane::batch {
+namespace korvane::desktop {
 
 FileStep FileStep::start(const std::filesystem::path& path) { return step(path, 0.0); }
 
@@ -27,42 +27,34 @@ FileStep FileStep::done(const FileReport& report) {
 }
 
 std::string FileStep::json() const {
-  JsonWriter json;
-  json.begin_object();
-  json.key("path").string(path);
-  json.key("fraction");
-  fraction ? json.number(*fraction) : json.null();
-  json.key("outcome");
-  outcome ? json.string(Outcome{*outcome, {}, StepReason::Other}.name()) : json.null();
-  json.key("why");
-  why ? json.string(step_reason_name(*why)) : json.null();
-  json.key("after_bytes");
-  after_bytes ? json.number(*after_bytes) : json.null();
-  json.key("savings").begin_array();
+  using Json = nlohmann::ordered_json;
+  Json json;
+  json["path"] = path;
+  json["fraction"] = fraction ? Json(*fraction) : Json();
+  json["outcome"] = outcome ? Json(Outcome{*outcome, {}, StepReason::Other}.name()) : Json();
+  json["why"] = why ? Json(step_reason_name(*why)) : Json();
+  json["after_bytes"] = after_bytes ? Json(*after_bytes) : Json();
+  json["savings"] = Json::array();
   for (const MeasuredSaving& saving : savings) {
-    json.begin_object().key("slug").string(saving.id.key()).key("bytes").number(saving.bytes).end_object();
+    json["savings"].push_back(Json{{"slug", saving.id.key()}, {"bytes", saving.bytes}});
   }
-  json.end_array();
-  json.end_object();
-  return std::move(json).text();
+  return compact_json(json);
 }
 
 std::string batch_progress_json(std::uint64_t done, std::uint64_t total) {
-  JsonWriter json;
-  json.begin_object().key("done").number(done).key("total").number(total).end_object();
-  return std::move(json).text();
+  return compact_json(nlohmann::ordered_json{{"done", done}, {"total", total}});
 }
 
-Status emit_file_step(EventChannel& channel, const FileStep& step) { return channel.emit(kFileStepEvent, step.json()); }
+void emit_file_step(EventChannel& channel, const FileStep& step) { channel.emit(kFileStepEvent, step.json()); }
 
 void emit_progress(EventChannel& channel, const ProgressEvent& event) {
   if (const auto* start = std::get_if<StartEvent>(&event)) {
-    (void)emit_file_step(channel, FileStep::start(start->path));
+    emit_file_step(channel, FileStep::start(start->path));
   } else if (const auto* step = std::get_if<StepEvent>(&event)) {
-    (void)emit_file_step(channel, FileStep::step(step->path, step->fraction));
+    emit_file_step(channel, FileStep::step(step->path, step->fraction));
   } else if (const auto* done = std::get_if<DoneEvent>(&event); done != nullptr && done->report != nullptr) {
-    (void)emit_file_step(channel, FileStep::done(*done->report));
-    (void)channel.emit(kBatchProgressEvent, batch_progress_json(done->done, done->total));
+    emit_file_step(channel, FileStep::done(*done->report));
+    channel.emit(kBatchProgressEvent, batch_progress_json(done->done, done->total));
   }
 }
 
@@ -70,4 +62,4 @@ EventSink progress_sink(EventChannel& channel) {
   return [&channel](const ProgressEvent& event) { emit_progress(channel, event); };
 }
 
-}  // namespace korvane::batch
+}  // namespace korvane::desktop

@@ -1,11 +1,13 @@
-#include "batch/batch_report.h"
+#include "run/batch_report_json.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace korvane::batch {
+namespace korvane::desktop {
 namespace {
+
+using batch::BatchReport;
 
 FileReport shrunk_report() {
   FileReport report;
@@ -67,4 +69,4 @@ TEST(BatchReportJsonTest, APathThatIsNotUtf8FailsTheReply) {
 }
 
 }  // namespace
-}  // namespace korvane::batch
+}  // namespace korvane::desktop

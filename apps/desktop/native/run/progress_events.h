@@ -12,21 +12,21 @@
 
 #include "engine/file_report.h"
 #include "engine/progress.h"
-#include "result.h"
 
-namespace korvane::batch {
+namespace korvane::desktop {
 
 inline constexpr std::string_view kFileStepEvent = "file-step";
 inline constexpr std::string_view kBatchProgressEvent = "batch-progress";
 
 // The window shell's event facility. Called from the workers of a run, for
-// several workbooks at once, so an implementation does its own locking. An
-// error it returns is dropped: events never fail a run.
+// several workbooks at once, so an implementation does its own locking.
+// Events never fail a run, so an event that cannot be sent (the window is
+// closed) is dropped by the implementation.
 class EventChannel {
  public:
   virtual ~EventChannel() = default;
   // Sends the named event with its JSON payload to every listener.
-  virtual Status emit(std::string_view event, std::string_view payload) = 0;
+  virtual void emit(std::string_view event, std::string_view payload) = 0;
 };
 
 // The payload of "file-step": where one workbook is.
@@ -52,14 +52,13 @@ struct FileStep {
 std::string batch_progress_json(std::uint64_t done, std::uint64_t total);
 
 // Emits "file-step" with the step as its payload.
-Status emit_file_step(EventChannel& channel, const FileStep& step);
+void emit_file_step(EventChannel& channel, const FileStep& step);
 
 // Turns one progress event into events: start and step into one
 // "file-step"; done into the final "file-step" and then "batch-progress".
-// Errors of the channel are dropped.
 void emit_progress(EventChannel& channel, const ProgressEvent& event);
 
 // The engine's event sink over a channel; the channel must outlive it.
 EventSink progress_sink(EventChannel& channel);
 
-}  // namespace korvane::batch
+}  // namespace korvane::desktop

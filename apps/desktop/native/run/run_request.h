@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_state.h"
 #include "engine/options.h"
 #include "result.h"
+#include "run/run_state.h"
 
-namespace korvane::batch {
+namespace korvane::desktop {
 
 // The arguments of the run command, as the page sends them.
 struct RunRequest {
@@ -20,20 +20,13 @@ struct RunRequest {
   double min_saving_percent = 0;        // of the source's size
 };
 
-// Refuses a destination that is empty ("Choose a destination folder before
-// starting a run."), relative ("The destination folder must be a full path:
-// {}.") or holds a NUL byte ("{} contains a NUL byte, which no path can
-// hold."). An empty or relative destination would otherwise write into the
-// process's current folder.
-Status check_destination(const std::filesystem::path& destination);
-
 // The run's options from the defaults: the reductions that the words
 // select (an unknown word fails with "Unknown reduction: {}"), the
 // destination as given, and the minimum saving percent divided by 100 (no
-// clamping). The stop flag is left unset. Refuses the destination as the
-// check above does. A queued path is not checked here: one that cannot be
-// used (a NUL byte in it, say) becomes a line of the run's `unreadable`,
-// and the run goes on with the others.
+// clamping). The stop flag is left unset. Refuses the destination as
+// batch::check_destination does. A queued path is not checked here: one
+// that cannot be used (a NUL byte in it, say) becomes a line of the run's
+// `unreadable`, and the run goes on with the others.
 Result<BatchOptions> run_options(const RunRequest& request);
 
 // A run that has been accepted: `Busy` is held until `busy` is released,
@@ -52,4 +45,4 @@ struct AcceptedRun {
 // run. On an error nothing is held and `cancelled` is untouched.
 Result<AcceptedRun> accept_run(Busy& busy, const Cancelled& cancelled, const RunRequest& request);
 
-}  // namespace korvane::batch
+}  // namespace korvane::desktop

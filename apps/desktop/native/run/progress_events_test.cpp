@@ -1,4 +1,4 @@
-#include "batch/progress_events.h"
+#include "run/progress_events.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +7,12 @@
 #include <utility>
 #include <vector>
 
-namespace korvane::batch {
+namespace korvane::desktop {
 namespace {
 
 struct RecordingChannel final : EventChannel {
   std::vector<std::pair<std::string, std::string>> events;
-  bool fail = false;
-  Status emit(std::string_view event, std::string_view payload) override {
-    events.emplace_back(event, payload);
-    if (fail) return Error::message("the window is gone");
-    return {};
-  }
+  void emit(std::string_view event, std::string_view payload) override { events.emplace_back(event, payload); }
 };
 
 TEST(FileStepTest, StartAndStepPayloads) {
@@ -53,25 +48,22 @@ TEST(FileStepTest, DonePayloadsByOutcome) {
             R"("savings":[]})");
 }
 
-TEST(EmitProgressTest, DoneSendsTheFinalStepThenTheBatchProgressEvenWhenEmittingFails) {
-  for (const bool fail : {false, true}) {
-    RecordingChannel channel;
-    channel.fail = fail;
-    const EventSink sink = progress_sink(channel);
-    const FileReport report = FileReport::failed("/in/c.xlsx", "operation cancelled", StepReason::Other, 3);
-    sink(StartEvent{"/in/c.xlsx"});
-    sink(StepEvent{0.5, "/in/c.xlsx"});
-    sink(DoneEvent{2, 5, &report});
-    ASSERT_EQ(channel.events.size(), 4u);
-    EXPECT_EQ(channel.events[0].first, "file-step");
-    EXPECT_EQ(channel.events[1].second,
-              R"({"path":"/in/c.xlsx","fraction":0.5,"outcome":null,"why":null,"after_bytes":null,"savings":[]})");
-    EXPECT_EQ(channel.events[2].first, "file-step");
-    EXPECT_EQ(channel.events[2].second,
-              R"({"path":"/in/c.xlsx","fraction":null,"outcome":"failed","why":"other","after_bytes":3,"savings":[]})");
-    EXPECT_EQ(channel.events[3], (std::pair<std::string, std::string>{"batch-progress", R"({"done":2,"total":5})"}));
-  }
+TEST(EmitProgressTest, DoneSendsTheFinalStepThenTheBatchProgress) {
+  RecordingChannel channel;
+  const EventSink sink = progress_sink(channel);
+  const FileReport report = FileReport::failed("/in/c.xlsx", "operation cancelled", StepReason::Other, 3);
+  sink(StartEvent{"/in/c.xlsx"});
+  sink(StepEvent{0.5, "/in/c.xlsx"});
+  sink(DoneEvent{2, 5, &report});
+  ASSERT_EQ(channel.events.size(), 4u);
+  EXPECT_EQ(channel.events[0].first, "file-step");
+  EXPECT_EQ(channel.events[1].second,
+            R"({"path":"/in/c.xlsx","fraction":0.5,"outcome":null,"why":null,"after_bytes":null,"savings":[]})");
+  EXPECT_EQ(channel.events[2].first, "file-step");
+  EXPECT_EQ(channel.events[2].second,
+            R"({"path":"/in/c.xlsx","fraction":null,"outcome":"failed","why":"other","after_bytes":3,"savings":[]})");
+  EXPECT_EQ(channel.events[3], (std::pair<std::string, std::string>{"batch-progress", R"({"done":2,"total":5})"}));
 }
 
 }  // namespace
-}  // namespace korvane::batch
+}  // namespace korvane::desktop

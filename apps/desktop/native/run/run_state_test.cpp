@@ -1,8 +1,8 @@
-#include "batch/run_state.h"
+#include "run/run_state.h"
 
 #include <gtest/gtest.h>
 
-namespace korvane::batch {
+namespace korvane::desktop {
 namespace {
 
 TEST(BusyTest, OneRunAtATimeUntilItsGuardIsReleasedOrDestroyed) {
@@ -39,4 +39,4 @@ TEST(CancelledTest, CopiesShareOneFlag) {
 }
 
 }  // namespace
-}  // namespace korvane::batch
+}  // namespace korvane::desktop

@@ -1,8 +1,8 @@
-#include "batch/run_request.h"
+#include "run/run_request.h"
 
 #include <gtest/gtest.h>
 
-namespace korvane::batch {
+namespace korvane::desktop {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -104,4 +104,4 @@ TEST(AcceptRunTest, ClearsTheStopAndSharesItOnlyOnceTheRunIsAccepted) {
 }
 
 }  // namespace
-}  // namespace korvane::batch
+}  // namespace korvane::desktop
