@@ -287,8 +287,6 @@ TEST(WorksheetScan, HeldConditionalFormatsAndTheirNumbers) {
        format("A1", rule(1) + rule(2)) + format("A0", rule(3)) + format("A2", rule(4)) + format("", rule(5)) +
            "<conditionalFormatting sqref=\"A3\"/>" + format("A4", rule(6)),
        {{2, 4, "A2"}, {4, 6, "A4"}}},
-      {"a misnamed end tag closes its block, which cannot merge",
-       format("A1", rule(1), "x") + format("A2", rule(2)), {{1, 2, "A2"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -382,6 +380,7 @@ TEST(WorksheetScan, UnfinishedElements) {
   // the part.
   for (const char* xml_text : {"<worksheet><sheetData></sheetDta></worksheet>",
                                "<worksheet><cols><col min=\"1\" max=\"1\"></cols></worksheet>",
+                               "<worksheet><conditionalFormatting sqref=\"A1\"></x></worksheet>",
                                "<worksheet></worksheet></worksheet>"}) {
     const auto refused = ScanRun{}(xml_text);
     ASSERT_FALSE(refused.ok()) << xml_text;
