@@ -12,23 +12,14 @@ std::optional<std::string> open_with_system(const std::string& folder) {
   std::filesystem::path absolute = std::filesystem::absolute(folder, error);
   if (error) return error.message();
 
-  GAppInfo* handler = g_app_info_get_default_for_type("inode/directory", FALSE);
+  g_autoptr(GAppInfo) handler = g_app_info_get_default_for_type("inode/directory", FALSE);
   if (!handler) return "No application is set up to open folders on this system.";
-  g_object_unref(handler);
 
-  GError* failure = nullptr;
-  gchar* uri = g_filename_to_uri(absolute.c_str(), nullptr, &failure);
-  if (!uri) {
-    std::string text = failure->message;
-    g_error_free(failure);
-    return text;
-  }
-  gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &failure);
-  g_free(uri);
-  if (!launched) {
-    std::string text = failure ? failure->message : "the folder could not be opened";
-    if (failure) g_error_free(failure);
-    return text;
+  g_autoptr(GError) failure = nullptr;
+  g_autofree gchar* uri = g_filename_to_uri(absolute.c_str(), nullptr, &failure);
+  if (!uri) return std::string(failure->message);
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, &failure)) {
+    return std::string(failure ? failure->message : "the folder could not be opened");
   }
   return std::nullopt;
 }

@@ -30,16 +30,12 @@ void present(GtkWidget* dialog) {
 
 std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   std::vector<std::string> paths;
-  GListModel* files = gtk_file_chooser_get_files(chooser);
+  g_autoptr(GListModel) files = gtk_file_chooser_get_files(chooser);
   for (guint i = 0, n = g_list_model_get_n_items(files); i < n; ++i) {
-    GFile* file = G_FILE(g_list_model_get_item(files, i));
-    if (char* path = g_file_get_path(file)) {  // a file without a local path is passed over
-      paths.emplace_back(path);
-      g_free(path);
-    }
-    g_object_unref(file);
+    g_autoptr(GFile) file = G_FILE(g_list_model_get_item(files, i));
+    g_autofree char* path = g_file_get_path(file);
+    if (path) paths.emplace_back(path);  // a file without a local path is passed over
   }
-  g_object_unref(files);
   return paths;
 }
 
@@ -58,13 +54,12 @@ void show_inputs_chooser(GtkWindow* parent, std::function<void(std::vector<std::
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), kAddResponse);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, TRUE);
-  GtkFileFilter* filter = gtk_file_filter_new();
+  g_autoptr(GtkFileFilter) filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, "Workbooks");
   for (std::string_view extension : batch::kWorkbookExtensions) {
     gtk_file_filter_add_suffix(filter, std::string(extension).c_str());
   }
   gtk_file_chooser_add_filter(chooser, filter);
-  g_object_unref(filter);
 
   auto* pending = new Pending<std::function<void(std::vector<std::string>)>>{std::move(done)};
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {

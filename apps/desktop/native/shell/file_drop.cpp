@@ -20,14 +20,11 @@ gboolean on_drop(GtkDropTarget*, const GValue* value, double, double, gpointer d
   if (!G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return FALSE;
   auto* list = static_cast<GdkFileList*>(g_value_get_boxed(value));
   nlohmann::ordered_json paths = nlohmann::ordered_json::array();
-  GSList* files = gdk_file_list_get_files(list);
+  g_autoptr(GSList) files = gdk_file_list_get_files(list);  // the list is ours, its files are not
   for (GSList* item = files; item; item = item->next) {
-    if (char* path = g_file_get_path(G_FILE(item->data))) {
-      paths.push_back(std::string(path));
-      g_free(path);
-    }
+    g_autofree char* path = g_file_get_path(G_FILE(item->data));
+    if (path) paths.push_back(std::string(path));
   }
-  g_slist_free(files);
   nlohmann::ordered_json payload;
   payload["paths"] = std::move(paths);
   emitter(data)("drag-drop", json_text(payload));

@@ -1,7 +1,5 @@
 #include "shell/gtk_app_handle.h"
 
-#include <system_error>
-
 #include "shell/choosers.h"
 
 namespace korvane::desktop {
@@ -9,19 +7,9 @@ namespace korvane::desktop {
 bool GtkAppHandle::run_on_main(std::function<void()> work) { return queue_.post(std::move(work)); }
 
 void GtkAppHandle::start_task(std::function<void()> task) {
-  running_tasks_.fetch_add(1);
-  try {
-    std::thread([this, task = std::move(task)]() mutable {
-      task();
-      // The call, its reply and its JSON go before the count drops: at 0
-      // the process may end and run its static destructors.
-      task = nullptr;
-      running_tasks_.fetch_sub(1);
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the task is dropped, and its call's reply says so.
-    running_tasks_.fetch_sub(1);
-  }
+  // With no thread to be had the task is dropped, and its call's reply
+  // says so.
+  (void)tasks_.start(std::move(task));
 }
 
 bool GtkAppHandle::emit(std::string_view event, std::string payload_json) {

@@ -3,10 +3,11 @@
 
 #include <webkit/webkit.h>
 
-#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "commands/call.h"
+#include "shell/background_tasks.h"
 #include "shell/main_queue.h"
 #include "shell/page_events.h"
 
@@ -27,16 +28,17 @@ class GtkAppHandle final : public AppHandle {
   void choose_inputs(std::function<void(std::vector<std::string>)> done) override;
   void choose_folder(std::function<void(std::optional<std::string>)> done) override;
 
-  // Background tasks that have not ended yet. A task's objects (its call,
-  // reply and JSON) are destroyed before it stops counting.
-  int running_tasks() const { return running_tasks_.load(); }
+  // Waits at most `timeout` for the background tasks to end, joining their
+  // threads. True when none is left; a task's objects (its call, reply and
+  // JSON) are gone by then.
+  bool join_tasks_for(std::chrono::milliseconds timeout) { return tasks_.join_all_for(timeout); }
 
  private:
   MainQueue& queue_;
   PageEvents& events_;
   GtkWindow* window_;
   std::thread::id main_thread_;
-  std::atomic<int> running_tasks_{0};
+  BackgroundTasks tasks_;
 };
 
 }  // namespace korvane::desktop

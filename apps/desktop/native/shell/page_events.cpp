@@ -58,11 +58,8 @@ void PageEvents::deliver_next() {
 void PageEvents::on_delivered(GObject* view, GAsyncResult* result, gpointer self) {
   // Whatever the script did (a page that is still loading has no event
   // entry yet), the page is done with it.
-  GError* error = nullptr;
-  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
-    g_object_unref(value);
-  }
-  g_clear_error(&error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   auto& events = *static_cast<PageEvents*>(self);
   if (std::function<void()> reply = std::exchange(events.reply_after_delivery_, nullptr)) reply();
   events.deliver_next();

@@ -20,9 +20,8 @@ PageReply::Deliver settle_after_events(PageEvents& events, WebKitScriptMessageRe
   g_object_ref(context);
   return [&events, reply, context](std::string envelope) {
     events.after_events([reply, context, envelope = std::move(envelope)] {
-      JSCValue* value = jsc_value_new_string(context, envelope.c_str());
+      g_autoptr(JSCValue) value = jsc_value_new_string(context, envelope.c_str());
       webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
@@ -33,10 +32,9 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
   const BridgeContext& bridge = *static_cast<const BridgeContext*>(data);
   auto reply = std::make_shared<PageReply>(settle_after_events(*bridge.events, message, jsc_value_get_context(value)));
 
-  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  g_autofree char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   Call call;
   std::optional<std::string> refused = read_call_message(text ? text : "", call);
-  g_free(text);
   if (refused) {
     reply->send(Reply::failure(*refused));
     return TRUE;
@@ -54,11 +52,10 @@ void install_bridge(WebKitUserContentManager* manager, const BridgeContext& cont
   const std::string own_pages = std::string(kAppOrigin) + "/*";
   const char* allow[] = {own_pages.c_str(), nullptr};
   const std::string source(bridge_script());
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;

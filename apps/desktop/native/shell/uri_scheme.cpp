@@ -10,9 +10,8 @@ namespace korvane::desktop {
 namespace {
 
 void fail(WebKitURISchemeRequest* request, const char* text) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text);
+  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text);
   webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
@@ -24,10 +23,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   if (!unpacked.ok) return fail(request, "a page file of this build is damaged");
 
   std::string* bytes = new std::string(std::move(unpacked.bytes));
-  GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                            [](gpointer owned) { delete static_cast<std::string*>(owned); }, bytes);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  g_autoptr(GBytes) body = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, bytes);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   std::string content_type(asset_content_type(asset->key));
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
@@ -38,9 +38,6 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   }
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(body);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "shell/file_drop.h"
@@ -36,6 +35,7 @@ constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Everything the window's callbacks reach; lives until the process ends.
 struct Shell {
+  GtkApplication* application = nullptr;
   const AppConfig* config = nullptr;
   std::shared_ptr<SharedState> state;
   MainQueue queue;
@@ -44,7 +44,6 @@ struct Shell {
   std::unique_ptr<PageEvents> events;
   std::shared_ptr<GtkAppHandle> app;
   BridgeContext bridge;
-  bool running = true;
   bool closing = false;
   int exit_status = 0;
   std::chrono::steady_clock::time_point close_deadline;
@@ -52,10 +51,7 @@ struct Shell {
 
 bool run_in_progress(const SharedState& state) { return state.busy.in_progress(); }
 
-void end_loop(Shell& shell) {
-  shell.running = false;
-  g_main_context_wakeup(nullptr);
-}
+void end_loop(Shell& shell) { g_application_quit(G_APPLICATION(shell.application)); }
 
 gboolean poll_stopped_run(gpointer data) {
   Shell& shell = *static_cast<Shell*>(data);
@@ -117,18 +113,6 @@ void handle_end_signals(Shell& shell) {
   }
 }
 
-// The tasks' objects are gone once the count is 0 (GtkAppHandle); a task
-// that outlives this short wait (a chooser left open, a run that did not
-// stop in time) is left to the process's end.
-bool tasks_ended(const GtkAppHandle& app) {
-  const auto deadline = std::chrono::steady_clock::now() + kTaskWait;
-  while (app.running_tasks() > 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 bool is_own_page(const char* uri) {
   const std::string prefix = std::string(kAppOrigin) + "/";
   return uri && std::string(uri).starts_with(prefix);
@@ -152,13 +136,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 WebKitWebView* make_web_view(Shell& shell) {
-  WebKitWebContext* context = webkit_web_context_new();
+  g_autoptr(WebKitWebContext) context = webkit_web_context_new();
   register_app_scheme(context, *shell.config);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, nullptr));
-  g_object_unref(content);
-  g_object_unref(context);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -166,8 +148,10 @@ WebKitWebView* make_web_view(Shell& shell) {
   return view;
 }
 
-GtkWindow* make_window(const WindowConfig& config) {
+GtkWindow* make_window(GtkApplication* application, const WindowConfig& config) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  // The application runs while its window is there.
+  gtk_window_set_application(window, application);
   const std::string title(config.title);
   gtk_window_set_title(window, title.c_str());
   gtk_window_set_default_size(window, config.width, config.height);
@@ -177,15 +161,13 @@ GtkWindow* make_window(const WindowConfig& config) {
   return window;
 }
 
-}  // namespace
-
-int run_window_shell(const AppConfig& config, std::shared_ptr<SharedState> state) {
-  // Deliberately never freed: worker threads may still post to its queue
-  // while the process ends.
-  auto* shell = new Shell;
-  shell->config = &config;
-  shell->state = std::move(state);
-  shell->window = make_window(config.window);
+// Opens the window, once: the application takes no command line and no
+// remote activation (it is not unique), so this runs when the loop starts.
+void on_activate(GApplication*, gpointer data) {
+  Shell* shell = static_cast<Shell*>(data);
+  if (shell->window) return gtk_window_present(shell->window);
+  const AppConfig& config = *shell->config;
+  shell->window = make_window(shell->application, config.window);
   shell->view = make_web_view(*shell);
   g_object_ref_sink(shell->view);
   gtk_window_set_child(shell->window, GTK_WIDGET(shell->view));
@@ -206,12 +188,31 @@ int run_window_shell(const AppConfig& config, std::shared_ptr<SharedState> state
   const std::string page = std::string(kAppOrigin) + "/" + std::string(config.window.page);
   webkit_web_view_load_uri(shell->view, page.c_str());
   gtk_window_present(shell->window);
+}
 
-  while (shell->running) g_main_context_iteration(nullptr, TRUE);
+}  // namespace
+
+int run_window_shell(const AppConfig& config, std::shared_ptr<SharedState> state) {
+  // The compiled identity names the application. Not unique: a second
+  // start opens a window of its own instead of handing over to the first.
+  const std::string identifier(config.identity.identifier);
+  g_autoptr(GtkApplication) application = gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  // Deliberately never freed: worker threads may still post to its queue
+  // while the process ends.
+  auto* shell = new Shell;
+  shell->application = application;
+  shell->config = &config;
+  shell->state = std::move(state);
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), shell);
+
+  // No arguments: the application reads no command line.
+  g_application_run(G_APPLICATION(application), 0, nullptr);
   shell->queue.close();
 
-  // A task still running must not meet the process's static destructors.
-  if (!tasks_ended(*shell->app)) {
+  // A task still running (a chooser left open, a run that did not stop in
+  // time) must not meet the process's static destructors: it is left to
+  // the process's end.
+  if (shell->app && !shell->app->join_tasks_for(kTaskWait)) {
     std::fflush(nullptr);
     _exit(shell->exit_status);
   }

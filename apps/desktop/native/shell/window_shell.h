@@ -9,9 +9,10 @@
 
 namespace korvane::desktop {
 
-// Builds the window "main" from `config`, loads the page from the
-// application's own scheme and runs the event loop on this (the main)
-// thread until the window closes. Closing during a run stops the run, hides
+// Runs the GtkApplication named by `config`'s identity on this (the main)
+// thread: builds the window "main" from `config`, loads the page from the
+// application's own scheme and runs the event loop until the window
+// closes. GTK must be initialised. Closing during a run stops the run, hides
 // the window and waits a few seconds at most for the run to end, so that
 // its unpublished copies are removed. SIGTERM, SIGINT and SIGHUP do what
 // closing does (one the process started with ignored stays ignored). Returns

@@ -52,17 +52,15 @@ struct PendingSnapshot {
 // Saves what the web view shows as a PNG, then tells the page whether it worked.
 void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingSnapshot> pending(static_cast<PendingSnapshot*>(data));
-  GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  g_autoptr(GdkTexture) texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
   bool saved = texture && gdk_texture_save_to_png(texture, pending->path.c_str());
-  if (texture) g_object_unref(texture);
   call_page(pending->view, "korvaneTestSnapshotTaken", saved);
 }
 
 void on_test_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   Hooks& hooks = *static_cast<Hooks*>(data);
-  char* text = jsc_value_to_string(value);
+  g_autofree char* text = jsc_value_to_string(value);
   nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, false);
-  g_free(text);
   if (!message.is_object()) return;
   std::string kind = message.value("kind", "");
   if (kind == "result") {
@@ -91,16 +89,13 @@ struct PendingPick {
 
 gboolean confirm_when_selected(gpointer data) {
   auto* pending = static_cast<PendingPick*>(data);
-  GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(pending->dialog));
+  g_autoptr(GListModel) files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(pending->dialog));
   bool selected = false;
   for (guint i = 0, n = g_list_model_get_n_items(files); i < n; ++i) {
-    GFile* file = G_FILE(g_list_model_get_item(files, i));
-    char* path = g_file_get_path(file);
+    g_autoptr(GFile) file = G_FILE(g_list_model_get_item(files, i));
+    g_autofree char* path = g_file_get_path(file);
     selected = selected || (path && pending->path == path);
-    g_free(path);
-    g_object_unref(file);
   }
-  g_object_unref(files);
   if (!selected && ++pending->polls < 100) return G_SOURCE_CONTINUE;
   bool folders = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(pending->dialog)) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
   gtk_dialog_response(GTK_DIALOG(pending->dialog), folders ? GTK_RESPONSE_ACCEPT : 1);
@@ -135,9 +130,8 @@ gboolean select_all_then_add(gpointer data) {
       gtk_selection_model_select_all(gtk_column_view_get_model(GTK_COLUMN_VIEW(list)));
     }
   }
-  GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(pending->dialog));
+  g_autoptr(GListModel) files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(pending->dialog));
   guint count = g_list_model_get_n_items(files);
-  g_object_unref(files);
   bool settled = count > 0 && count == pending->last_count;
   pending->last_count = count;
   if (!settled && ++pending->polls < 100) return G_SOURCE_CONTINUE;
@@ -154,9 +148,8 @@ void pick_in_chooser(GtkWidget* dialog, const std::string& path) {
   }
   const bool folders = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
   if (path.ends_with("/*")) {
-    GFile* folder = g_file_new_for_path(path.substr(0, path.size() - 2).c_str());
+    g_autoptr(GFile) folder = g_file_new_for_path(path.substr(0, path.size() - 2).c_str());
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder, nullptr);
-    g_object_unref(folder);
     if (folders) {
       g_timeout_add(300, [](gpointer d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT); g_object_unref(d); return G_SOURCE_REMOVE; }, g_object_ref(dialog));
     } else {
@@ -164,7 +157,7 @@ void pick_in_chooser(GtkWidget* dialog, const std::string& path) {
     }
     return;
   }
-  GFile* file = g_file_new_for_path(path.c_str());
+  g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
   // A folder chooser answers with its current folder when nothing in it is
   // selected; the other chooser answers with its selection.
   if (folders) {
@@ -172,7 +165,6 @@ void pick_in_chooser(GtkWidget* dialog, const std::string& path) {
   } else {
     gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr);
   }
-  g_object_unref(file);
   g_timeout_add(50, confirm_when_selected, new PendingPick{GTK_WIDGET(g_object_ref(dialog)), path});
 }
 
