@@ -8,6 +8,7 @@
 #include "sheet/cell_refs.h"
 #include "sheet/inherited_style.h"
 #include "sheet/tag_edit.h"
+#include "sheet/worksheet_tags.h"
 
 namespace korvane::sheet {
 namespace {
@@ -45,7 +46,7 @@ bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row)
   if (has_unreferenced(scan)) return false;
   const auto number = attr(row, "r");
   if (!number) return false;
-  const auto parsed = parse_u32_value(*number);
+  const auto parsed = xml::parse_u32_value(*number);
   if (!parsed || !op.last_row || *parsed <= *op.last_row) return false;
   return !row_has_settings(row);
 }

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "support/xml/xml_attribute_values.h"
+#include "sheet/worksheet_tags.h"
 #include "testing/worksheet_runs.h"
 
 namespace korvane::sheet {

@@ -63,7 +63,7 @@ std::optional<CellRef> parse_ref(std::string_view text) {
     column = column * 26 + static_cast<std::uint32_t>(*it - 'A' + 1);
     if (column > kMaxColumn) return std::nullopt;
   }
-  const auto row = parse_u32_value(text.substr(static_cast<std::size_t>(digits - text.begin())));
+  const auto row = xml::parse_u32_value(text.substr(static_cast<std::size_t>(digits - text.begin())));
   if (!row) return std::nullopt;
   return CellRef{column, *row};
 }

@@ -97,7 +97,7 @@ OpenRule start_rule(const xml::Event& tag) {
   OpenRule rule;
   rule.type = attr(tag, "type").value_or("");
   const auto priority = attr(tag, "priority");
-  rule.priority = priority ? parse_u32_value(*priority).value_or(0) : 0;
+  rule.priority = priority ? xml::parse_u32_value(*priority).value_or(0) : 0;
   return rule;
 }
 
@@ -107,7 +107,7 @@ CfRule finish_rule(OpenRule& rule) {
 
 // The bookkeeping of an event inside an open rule.
 void note_rule_event(OpenRule& rule, const xml::Event& event) {
-  const bool formula = local_name(event.name()) == "formula";
+  const bool formula = xml::local_name(event.name()) == "formula";
   switch (event.kind()) {
     case xml::EventKind::StartTag:
       if (formula) rule.in_formula = true;
@@ -147,7 +147,7 @@ std::vector<CfRule> cf_rules(const std::vector<xml::OwnedEvent>& events) {
   for (const xml::OwnedEvent& owned : events) {
     const xml::Event event = owned.view();
     const bool is_tag = event.is_start_or_empty_tag() || event.kind() == xml::EventKind::EndTag;
-    const bool is_rule = is_tag && local_name(event.name()) == "cfRule";
+    const bool is_rule = is_tag && xml::local_name(event.name()) == "cfRule";
     if (is_rule && event.kind() == xml::EventKind::StartTag) {
       open = start_rule(event);  // a rule still open is discarded
       open->events.push_back(rule_tag_without_priority(event, xml::EventKind::StartTag));

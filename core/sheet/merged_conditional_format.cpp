@@ -148,7 +148,7 @@ std::vector<xml::OwnedEvent> rewritten_element(const CfBlock& element, const std
   std::vector<xml::OwnedEvent> events;
   events.reserve(element.events.size());
   for (const xml::OwnedEvent& event : element.events) {
-    const std::string_view name = local_name(event.name());
+    const std::string_view name = xml::local_name(event.name());
     // Only the element's own tag: one inside an extension is content.
     if (events.empty() && event.kind() == xml::EventKind::StartTag && name == "conditionalFormatting") {
       events.push_back(set_attribute(event.view(), "sqref", sqref));
@@ -196,7 +196,7 @@ void MergedCoverage::add(std::string_view markup) {
     events.emplace_back(*event);
   }
   if (events.empty() || events.front().kind() != xml::EventKind::StartTag ||
-      local_name(events.front().name()) != "conditionalFormatting") {
+      xml::local_name(events.front().name()) != "conditionalFormatting") {
     return;
   }
   const std::vector<CfRule> rules = cf_rules(events);

@@ -12,6 +12,7 @@
 #include "sheet/hoisted_cols.h"
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
+#include "sheet/worksheet_tags.h"
 #include "support/text.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
@@ -19,7 +20,7 @@
 namespace korvane {
 namespace {
 
-using sheet::local_name;
+using xml::local_name;
 using xml::EventKind;
 
 // Output goes out in pieces of about this size rather than per event.
@@ -306,8 +307,8 @@ class SheetRewriter {
     KORVANE_TRY(flush_row());
     row_open_ = start;
     if (start && op_.last_row) {
-      const auto number = sheet::attr(tag, "r");
-      const auto parsed = number ? sheet::parse_u32_value(*number) : std::nullopt;
+      const auto number = xml::attr(tag, "r");
+      const auto parsed = number ? xml::parse_u32_value(*number) : std::nullopt;
       if (parsed && *parsed > *op_.last_row) {
         hold_row(tag, true);
         return false;

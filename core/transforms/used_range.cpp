@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_refs.h"
+#include "sheet/worksheet_tags.h"
 #include "styles/invisible_formats.h"
 #include "transforms/reductions.h"
 
