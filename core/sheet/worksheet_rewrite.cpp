@@ -396,8 +396,8 @@ class SheetRewriter {
 
 }  // namespace
 
-Status rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, const SheetScan& scan,
-                     std::string_view part, const Limits& limits, ProgressCallback& progress) {
+Status sheet::rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, const SheetScan& scan,
+                            std::string_view part, const Limits& limits, ProgressCallback& progress) {
   xml::Reader reader(source, sheet::pass_reader_options(limits));
   SheetRewriter rewriter(out, op, scan, part, limits);
   for (std::uint64_t count = 1;; ++count) {

@@ -423,8 +423,8 @@ class SheetVerifier {
 
 }  // namespace
 
-Status verify_sheet(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
-                    std::string_view part, const Limits& limits, ProgressCallback& progress) {
+Status sheet::verify_sheet(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
+                           std::string_view part, const Limits& limits, ProgressCallback& progress) {
   return SheetVerifier(source, candidate, op, scan, part, limits, progress).run();
 }
 
