@@ -51,9 +51,9 @@ bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row)
   return !row_has_settings(row);
 }
 
-bool cell_may_go(const SheetOp& op, const SheetScan& scan, std::uint32_t column, std::uint32_t row,
-                 std::uint32_t style, bool row_styled, std::uint32_t row_style, bool has_end_tag,
-                 const CellContent& content) {
+bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& place, const CellFacts& cell) {
+  const auto [column, row, row_styled, row_style] = place;
+  const auto& [style, has_end_tag, content] = cell;
   if (has_unreferenced(scan)) return false;
   if (content.has_content) return false;
   const ColumnStyle inherited = column_style(op.hoisted_styles, scan, column);

@@ -229,8 +229,8 @@ class SheetRewriter {
   }
 
   bool cell_may_go(const PendingCell& cell) const {
-    return sheet::cell_may_go(op_, scan_, cell.column, cell.row, cell.style, row_styled_, row_style_, true,
-                              cell.content);
+    return sheet::cell_may_go(op_, scan_, {cell.column, cell.row, row_styled_, row_style_},
+                              {cell.style, true, cell.content});
   }
 
   Result<bool> pass_cell_event(const xml::Event& event) {
@@ -322,8 +322,9 @@ class SheetRewriter {
     const sheet::CellTag cell = cell_tags_.read(tag);
     const bool start = tag.kind() == EventKind::StartTag;
     if (!cell.position) return write_kept_cell(tag);
-    const bool may_go = sheet::cell_may_go(op_, scan_, cell.position->col, cell.position->row, cell.style,
-                                           row_styled_, row_style_, start, CellContent{});
+    const bool may_go = sheet::cell_may_go(op_, scan_,
+                                           {cell.position->col, cell.position->row, row_styled_, row_style_},
+                                           {cell.style, start, CellContent{}});
     if (!start) return may_go ? Result<bool>(false) : write_kept_cell(tag);
     if (!may_go && !op_.drop_empty_strings) return write_kept_cell(tag);
     drop_held_cell();

@@ -257,8 +257,8 @@ class SheetVerifier {
       KORVANE_ASSIGN_OR_RETURN(content, sheet::read_cell(source_, part_, count_, progress_));
       in_cell_ = false;
     }
-    if (sheet::cell_may_go(op_, scan_, position->col, position->row, style, row_styled_, row_style_, start,
-                           content)) {
+    if (sheet::cell_may_go(op_, scan_, {position->col, position->row, row_styled_, row_style_},
+                           {style, start, content})) {
       return {};
     }
     if (row) return fail("row " + std::to_string(*row) + " is missing from the candidate and held a cell that had to stay");
