@@ -77,8 +77,8 @@ Result<engine::ProvenCandidate> Shrinker::run() {
     const auto formats = options_.selected.contains(TransformId::ConditionalFormats)
                              ? sheet::ConditionalFormatBlocks::Held
                              : sheet::ConditionalFormatBlocks::Ignored;
-    KORVANE_ASSIGN_OR_RETURN(sheets, scan_sheets(source_, workbook.members, workbook.metadata, invisible,
-                                                 options_.limits, progress_, formats));
+    KORVANE_ASSIGN_OR_RETURN(sheets, sheet::scan_sheets(source_, workbook.members, workbook.metadata, invisible,
+                                                        options_.limits, progress_, formats));
   }
   const PlanContext context{workbook, workbook.metadata, options_.limits, sheets, invisible};
   KORVANE_ASSIGN_OR_RETURN(const Plan plan, transforms::plan(context, options_.selected));
@@ -141,8 +141,9 @@ Status Shrinker::write_member(zip::ZipWriter& writer, const zip::ZipReader& arch
   if (const auto op = edited.sheet_ops.find(member.name); op != edited.sheet_ops.end()) {
     const auto scan = sheets.find(member.name);
     opc::CheckedMemberStream checked(*stream, member, kStreamedChange);
-    const Status rewritten = rewrite_sheet(checked, writer, op->second, scan == sheets.end() ? kNoFacts : scan->second,
-                                           member.name, options_.limits, progress_);
+    const Status rewritten = sheet::rewrite_sheet(checked, writer, op->second,
+                                                  scan == sheets.end() ? kNoFacts : scan->second, member.name,
+                                                  options_.limits, progress_);
     return checked.settle(rewritten);
   }
   if (const auto element = edited.strip.find(member.name); element != edited.strip.end()) {
@@ -202,7 +203,7 @@ Status Shrinker::verify_streamed(const SheetScans& sheets, const EditedParts& ed
     // capture them implicitly.
     KORVANE_TRY(open_both(name, [&, &name = name, &op = op](InputStream& source,
                                                              InputStream& candidate) {
-      return verify_sheet(source, candidate, op, facts, name, options_.limits, progress_);
+      return sheet::verify_sheet(source, candidate, op, facts, name, options_.limits, progress_);
     }));
   }
   for (const auto& [name, element] : edited.strip) {

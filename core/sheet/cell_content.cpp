@@ -9,7 +9,7 @@ enum class CellChild : std::uint8_t { Other, Formula, Value, InlineString };
 
 // f is a formula; t and v hold values; is holds an inline string.
 CellChild child_kind(std::string_view qualified_name) {
-  const std::string_view name = sheet::local_name(qualified_name);
+  const std::string_view name = xml::local_name(qualified_name);
   if (name.size() == 1) {
     if (name[0] == 'f') return CellChild::Formula;
     if (name[0] == 't' || name[0] == 'v') return CellChild::Value;

@@ -8,6 +8,7 @@
 #include "sheet/cell_refs.h"
 #include "sheet/inherited_style.h"
 #include "sheet/tag_edit.h"
+#include "sheet/worksheet_tags.h"
 
 namespace korvane::sheet {
 namespace {
@@ -45,14 +46,14 @@ bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row)
   if (has_unreferenced(scan)) return false;
   const auto number = attr(row, "r");
   if (!number) return false;
-  const auto parsed = parse_u32_value(*number);
+  const auto parsed = xml::parse_u32_value(*number);
   if (!parsed || !op.last_row || *parsed <= *op.last_row) return false;
   return !row_has_settings(row);
 }
 
-bool cell_may_go(const SheetOp& op, const SheetScan& scan, std::uint32_t column, std::uint32_t row,
-                 std::uint32_t style, bool row_styled, std::uint32_t row_style, bool has_end_tag,
-                 const CellContent& content) {
+bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& place, const CellFacts& cell) {
+  const auto [column, row, row_styled, row_style] = place;
+  const auto& [style, has_end_tag, content] = cell;
   if (has_unreferenced(scan)) return false;
   if (content.has_content) return false;
   const ColumnStyle inherited = column_style(op.hoisted_styles, scan, column);

@@ -27,14 +27,26 @@ struct ColumnStyle {
 // anything there moves what follows.
 bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row);
 
-// Whether a c element may be left out. `style`: its s as style_attr reads
-// it; `row_styled` and `row_style`: the enclosing row's style; `has_end_tag`:
-// the cell is not self-closing; `content`: what was read of it so far.
-// Content only ever turns a yes into a no, except through the empty-string
-// rule, which answers for cells with children when op.drop_empty_strings.
-bool cell_may_go(const SheetOp& op, const SheetScan& scan, std::uint32_t column, std::uint32_t row,
-                 std::uint32_t style, bool row_styled, std::uint32_t row_style, bool has_end_tag,
-                 const CellContent& content);
+// Where a c element stands: its position and what its row gives it.
+struct CellPlace {
+  std::uint32_t column = 0;
+  std::uint32_t row = 0;
+  bool row_styled = false;      // the enclosing row carries a style
+  std::uint32_t row_style = 0;  // that style; meaningful only when row_styled
+};
+
+// What a c element is, as far as it was read.
+struct CellFacts {
+  std::uint32_t style = 0;   // its s as style_attr reads it
+  bool has_end_tag = false;  // it is not self-closing
+  CellContent content;       // what was read of it so far
+};
+
+// Whether a c element may be left out under the operation, given the
+// worksheet's facts. Content only ever turns a yes into a no, except
+// through the empty-string rule, which answers for cells with children
+// when op.drop_empty_strings.
+bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& place, const CellFacts& cell);
 
 // The hoisted style of the column, else the style that the worksheet's own
 // col elements give it.

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "support/xml/xml_attribute_values.h"
+#include "sheet/worksheet_tags.h"
 #include "testing/worksheet_runs.h"
 
 namespace korvane::sheet {
@@ -97,7 +97,7 @@ TEST(CellMayGo, Rules) {
   };
   const SheetScan scan;
   for (const CellCase& c : cases) {
-    EXPECT_EQ(cell_may_go(c.op, scan, c.column, c.row, c.style, false, 0, c.open, c.content), c.may_go) << c.what;
+    EXPECT_EQ(cell_may_go(c.op, scan, {c.column, c.row, false, 0}, {c.style, c.open, c.content}), c.may_go) << c.what;
   }
 }
 
@@ -105,12 +105,12 @@ TEST(CellMayGo, AnchoredCellsStayExceptMatchingEmptyValues) {
   SheetScan scan;
   scan.anchored_extent = Extent{50, 10};
   SheetOp op = limits(all(), 1, 1);
-  EXPECT_FALSE(cell_may_go(op, scan, 5, 40, 3, false, 0, false, kBare));
-  EXPECT_FALSE(cell_may_go(op, scan, 5, 40, 0, false, 0, false, kBare));
-  EXPECT_TRUE(cell_may_go(op, scan, 11, 40, 3, false, 0, false, kBare));
+  EXPECT_FALSE(cell_may_go(op, scan, {5, 40, false, 0}, {3, false, kBare}));
+  EXPECT_FALSE(cell_may_go(op, scan, {5, 40, false, 0}, {0, false, kBare}));
+  EXPECT_TRUE(cell_may_go(op, scan, {11, 40, false, 0}, {3, false, kBare}));
   op.drop_empty_strings = true;
-  EXPECT_TRUE(cell_may_go(op, scan, 5, 40, 0, false, 0, true, kEmptyValue));
-  EXPECT_FALSE(cell_may_go(op, scan, 5, 40, 3, false, 0, true, kEmptyValue));
+  EXPECT_TRUE(cell_may_go(op, scan, {5, 40, false, 0}, {0, true, kEmptyValue}));
+  EXPECT_FALSE(cell_may_go(op, scan, {5, 40, false, 0}, {3, true, kEmptyValue}));
 }
 
 TEST(CellMayGo, RowAndColumnStyles) {
@@ -118,11 +118,11 @@ TEST(CellMayGo, RowAndColumnStyles) {
   op.hoisted_styles = {{2, 7}};
   SheetScan scan = testing::scan_text(
       "<worksheet><cols><col min=\"2\" max=\"3\" style=\"5\"/></cols><sheetData/></worksheet>");
-  EXPECT_TRUE(cell_may_go(op, scan, 2, 9, 7, false, 0, false, kBare));   // the hoisted style wins
-  EXPECT_FALSE(cell_may_go(op, scan, 2, 9, 5, false, 0, false, kBare));
-  EXPECT_TRUE(cell_may_go(op, scan, 3, 9, 5, false, 0, false, kBare));   // the col element's
-  EXPECT_FALSE(cell_may_go(op, scan, 3, 9, 6, true, 6, false, kBare));   // a styled row must match too
-  EXPECT_TRUE(cell_may_go(op, scan, 4, 9, 6, true, 6, false, kBare));
+  EXPECT_TRUE(cell_may_go(op, scan, {2, 9, false, 0}, {7, false, kBare}));   // the hoisted style wins
+  EXPECT_FALSE(cell_may_go(op, scan, {2, 9, false, 0}, {5, false, kBare}));
+  EXPECT_TRUE(cell_may_go(op, scan, {3, 9, false, 0}, {5, false, kBare}));   // the col element's
+  EXPECT_FALSE(cell_may_go(op, scan, {3, 9, true, 6}, {6, false, kBare}));   // a styled row must match too
+  EXPECT_TRUE(cell_may_go(op, scan, {4, 9, true, 6}, {6, false, kBare}));
   EXPECT_EQ(column_style(op.hoisted_styles, scan, 2).style, 7u);
   EXPECT_EQ(column_style(op.hoisted_styles, scan, 3).style, 5u);
   EXPECT_FALSE(column_style(op.hoisted_styles, scan, 4).found);
@@ -150,7 +150,7 @@ TEST(CellMayGo, AllRuleDropsPaintButNotWhatShowsAround) {
       {"centred across cells in its own styled row", 4, 3, true, 2, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cell_may_go(op, scan, c.column, 9, c.style, c.row_styled, c.row_style, false, kBare), c.may_go)
+    EXPECT_EQ(cell_may_go(op, scan, {c.column, 9, c.row_styled, c.row_style}, {c.style, false, kBare}), c.may_go)
         << c.what;
   }
 }
@@ -220,8 +220,8 @@ TEST(CellAndRowDecisions, NothingGoesWhereSomePositionIsAGuess) {
     const SheetScan scan = testing::scan_text("<worksheet><sheetData>" + std::string(c.rows) +
                                               "<row r=\"50\"><c r=\"Z50\" s=\"1\"/></row></sheetData></worksheet>");
     EXPECT_FALSE(row_may_go(op, scan, far_row.view())) << c.what;
-    EXPECT_FALSE(cell_may_go(op, scan, 26, 50, 1, false, 0, false, kBare)) << c.what;
-    EXPECT_FALSE(cell_may_go(op, scan, 26, 50, 0, false, 0, true, kEmptyValue)) << c.what;
+    EXPECT_FALSE(cell_may_go(op, scan, {26, 50, false, 0}, {1, false, kBare})) << c.what;
+    EXPECT_FALSE(cell_may_go(op, scan, {26, 50, false, 0}, {0, true, kEmptyValue})) << c.what;
     EXPECT_FALSE(dimension_to_write(op, scan)) << c.what;
   }
 }

@@ -2,42 +2,12 @@
 
 #include <algorithm>
 
-#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Calls `on_token` with every run of text between Unicode white space.
-template <class OnToken>
-void for_each_token(std::string_view text, OnToken on_token) {
-  std::size_t start = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t space = text::white_space_length(text, pos);
-    if (space == 0) {
-      ++pos;
-      continue;
-    }
-    if (pos > start) on_token(text.substr(start, pos - start));
-    pos += space;
-    start = pos;
-  }
-  if (pos > start) on_token(text.substr(start));
-}
-
-// parse_ref of one ':'-separated part of a range, its dollar signs removed.
-std::optional<CellRef> parse_range_part(std::string_view part) {
-  if (part.find('$') == std::string_view::npos) return parse_ref(part);
-  std::string plain;
-  plain.reserve(part.size());
-  for (const char c : part) {
-    if (c != '$') plain.push_back(c);
-  }
-  return parse_ref(plain);
-}
 
 // Calls `on_part` with every parsed part of a token, in order.
 template <class OnPart>
@@ -46,7 +16,7 @@ void for_each_parsed_part(std::string_view token, OnPart on_part) {
   while (true) {
     const auto colon = token.find(':', start);
     const auto part = token.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
-    if (const auto ref = parse_range_part(part)) on_part(*ref);
+    if (const auto ref = parse_ref_without_dollars(part)) on_part(*ref);
     if (colon == std::string_view::npos) return;
     start = colon + 1;
   }
@@ -63,9 +33,19 @@ std::optional<CellRef> parse_ref(std::string_view text) {
     column = column * 26 + static_cast<std::uint32_t>(*it - 'A' + 1);
     if (column > kMaxColumn) return std::nullopt;
   }
-  const auto row = parse_u32_value(text.substr(static_cast<std::size_t>(digits - text.begin())));
+  const auto row = xml::parse_u32_value(text.substr(static_cast<std::size_t>(digits - text.begin())));
   if (!row) return std::nullopt;
   return CellRef{column, *row};
+}
+
+std::optional<CellRef> parse_ref_without_dollars(std::string_view text) {
+  if (text.find('$') == std::string_view::npos) return parse_ref(text);
+  std::string plain;
+  plain.reserve(text.size());
+  for (const char c : text) {
+    if (c != '$') plain.push_back(c);
+  }
+  return parse_ref(plain);
 }
 
 std::optional<CellRef> cell_position(const xml::Event& cell) {

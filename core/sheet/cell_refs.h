@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/text.h"
 #include "support/xml/xml_event.h"
 
 namespace korvane::sheet {
@@ -27,10 +28,31 @@ struct CellRef {
 // Upper-case letters then an unsigned decimal row: B12 is (2, 12). No
 // dollar signs, sheet names or spaces.
 std::optional<CellRef> parse_ref(std::string_view text);
+// parse_ref of the text with its dollar signs removed: $B$12 is (2, 12).
+std::optional<CellRef> parse_ref_without_dollars(std::string_view text);
 // parse_ref of the tag's r attribute.
 std::optional<CellRef> cell_position(const xml::Event& cell);
 // 1 is A, 27 is AA, 16,384 is XFD; 0 is the empty text.
 std::string column_name(std::uint32_t column);
+
+// Calls `on_token` with every run of text between Unicode white space, in
+// order; white space at either end or repeated yields no empty token.
+template <class OnToken>
+void for_each_token(std::string_view text, OnToken&& on_token) {
+  std::size_t start = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t space = text::white_space_length(text, pos);
+    if (space == 0) {
+      ++pos;
+      continue;
+    }
+    if (pos > start) on_token(text.substr(start, pos - start));
+    pos += space;
+    start = pos;
+  }
+  if (pos > start) on_token(text.substr(start));
+}
 
 // The reach of white-space separated references and ranges; a range over
 // every row (or every column) widens only the other axis.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace korvane::sheet {
 namespace {
@@ -32,6 +34,33 @@ TEST(CellRefs, ParseRef) {
       {"A4294967296", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_ref(c.text), c.expected) << c.text;
+}
+
+TEST(CellRefs, ParseRefWithoutDollars) {
+  EXPECT_EQ(parse_ref_without_dollars("$B$12"), (CellRef{2, 12}));
+  EXPECT_EQ(parse_ref_without_dollars("B$1$2"), (CellRef{2, 12}));
+  EXPECT_EQ(parse_ref_without_dollars("B12"), (CellRef{2, 12}));
+  EXPECT_EQ(parse_ref_without_dollars("$"), std::nullopt);
+  EXPECT_EQ(parse_ref_without_dollars("$b$1"), std::nullopt);
+}
+
+TEST(CellRefs, TokensSplitOnUnicodeWhiteSpace) {
+  const struct {
+    const char* text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"", {}},
+      {" \t\r\n", {}},
+      {"A1", {"A1"}},
+      {"  A1:B2\n\tC3  ", {"A1:B2", "C3"}},
+      {"A1\u00a0B2\u3000C3", {"A1", "B2", "C3"}},  // no-break and ideographic spaces
+      {"A1\xff B2", {"A1\xff", "B2"}},              // a stray byte stays in its token
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> tokens;
+    for_each_token(c.text, [&](std::string_view token) { tokens.emplace_back(token); });
+    EXPECT_EQ(tokens, c.expected) << c.text;
+  }
 }
 
 TEST(CellRefs, CellPosition) {

@@ -1,5 +1,6 @@
 #include "sheet/cell_tag.h"
 
+#include "sheet/worksheet_tags.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
@@ -13,16 +14,16 @@ CellTag CellTagReader::read(const xml::Event& tag) {
     if (!item->ok()) continue;
     const xml::Attribute& attribute = item->value();
     if (attribute.name == "r" && !r) {
-      r = normalized_value(attribute.raw_value, r_scratch_);
+      r = xml::normalized_value(attribute.raw_value, r_scratch_);
     } else if (attribute.name == "s" && !s) {
-      s = normalized_value(attribute.raw_value, s_scratch_);
+      s = xml::normalized_value(attribute.raw_value, s_scratch_);
     } else if (attribute.name == "t" && !t) {
-      t = normalized_value(attribute.raw_value, t_scratch_);
+      t = xml::normalized_value(attribute.raw_value, t_scratch_);
     }
   }
   CellTag cell;
   if (r) cell.position = parse_ref(*r);
-  if (s) cell.style = parse_u32_value(*s).value_or(kUnreadableStyle);
+  if (s) cell.style = xml::parse_u32_value(*s).value_or(kUnreadableStyle);
   cell.shared_string = t == "s";
   return cell;
 }

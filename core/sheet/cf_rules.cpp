@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "sheet/tag_edit.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_writer.h"
@@ -55,34 +56,9 @@ bool is_single_character(std::string_view text) {
   return text::decode_utf8(text, pos) && pos == text.size();
 }
 
-// A value as written, fit to stand between double quotes: one taken from
-// single quotes may hold '"', which would end it early and let the rest
-// read as further attributes.
-void append_between_double_quotes(std::string& out, std::string_view raw_value) {
-  for (const char c : raw_value) {
-    if (c == '"') {
-      out.append("&quot;");
-    } else {
-      out.push_back(c);
-    }
-  }
-}
-
 // The rule's own tag rebuilt without its priority attribute, so that the
 // way the source wrote its attributes does not split equal rules.
-xml::OwnedEvent rule_tag_without_priority(const xml::Event& tag, xml::EventKind kind) {
-  std::string raw(tag.name());
-  auto attributes = tag.attributes();
-  while (auto item = attributes.next()) {
-    if (!item->ok()) continue;
-    const xml::Attribute& attribute = item->value();
-    if (attribute.name == "priority") continue;
-    raw.append(" ").append(attribute.name).append("=\"");
-    append_between_double_quotes(raw, attribute.raw_value);
-    raw.append("\"");
-  }
-  return xml::OwnedEvent(kind, std::move(raw));
-}
+xml::OwnedEvent rule_tag_without_priority(const xml::Event& tag) { return without_attribute(tag, "priority"); }
 
 struct OpenRule {
   std::string type;
@@ -97,7 +73,7 @@ OpenRule start_rule(const xml::Event& tag) {
   OpenRule rule;
   rule.type = attr(tag, "type").value_or("");
   const auto priority = attr(tag, "priority");
-  rule.priority = priority ? parse_u32_value(*priority).value_or(0) : 0;
+  rule.priority = priority ? xml::parse_u32_value(*priority).value_or(0) : 0;
   return rule;
 }
 
@@ -107,7 +83,7 @@ CfRule finish_rule(OpenRule& rule) {
 
 // The bookkeeping of an event inside an open rule.
 void note_rule_event(OpenRule& rule, const xml::Event& event) {
-  const bool formula = local_name(event.name()) == "formula";
+  const bool formula = xml::local_name(event.name()) == "formula";
   switch (event.kind()) {
     case xml::EventKind::StartTag:
       if (formula) rule.in_formula = true;
@@ -147,13 +123,13 @@ std::vector<CfRule> cf_rules(const std::vector<xml::OwnedEvent>& events) {
   for (const xml::OwnedEvent& owned : events) {
     const xml::Event event = owned.view();
     const bool is_tag = event.is_start_or_empty_tag() || event.kind() == xml::EventKind::EndTag;
-    const bool is_rule = is_tag && local_name(event.name()) == "cfRule";
+    const bool is_rule = is_tag && xml::local_name(event.name()) == "cfRule";
     if (is_rule && event.kind() == xml::EventKind::StartTag) {
       open = start_rule(event);  // a rule still open is discarded
-      open->events.push_back(rule_tag_without_priority(event, xml::EventKind::StartTag));
+      open->events.push_back(rule_tag_without_priority(event));
     } else if (is_rule && event.kind() == xml::EventKind::EmptyTag) {
       OpenRule single = start_rule(event);
-      single.events.push_back(rule_tag_without_priority(event, xml::EventKind::EmptyTag));
+      single.events.push_back(rule_tag_without_priority(event));
       rules.push_back(finish_rule(single));
     } else if (is_rule && event.kind() == xml::EventKind::EndTag) {
       if (!open) continue;

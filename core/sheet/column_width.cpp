@@ -39,7 +39,7 @@ std::string width_of_base(std::uint32_t base) {
 std::string new_col_width(const SheetScan& scan) {
   if (scan.default_col_width && is_width(*scan.default_col_width)) return *scan.default_col_width;
   std::optional<std::uint32_t> base;
-  if (scan.base_col_width) base = parse_u32_value(*scan.base_col_width);
+  if (scan.base_col_width) base = xml::parse_u32_value(*scan.base_col_width);
   if (!base || *base > kMaxBaseWidth) base = kDefaultBaseWidth;
   return width_of_base(*base);
 }

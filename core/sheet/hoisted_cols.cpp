@@ -48,7 +48,7 @@ Container container_of(std::span<const xml::OwnedEvent> events, std::string_view
 
 std::uint32_t bound(const xml::OwnedEvent& col, std::string_view name) {
   const auto value = attr(col.view(), name);
-  return value ? parse_u32_value(*value).value_or(0) : 0;
+  return value ? xml::parse_u32_value(*value).value_or(0) : 0;
 }
 
 void append_other(std::vector<xml::OwnedEvent>& out, const xml::OwnedEvent& event) {
@@ -156,7 +156,7 @@ std::optional<std::vector<xml::OwnedEvent>> hoisted_cols(
   const std::span<const xml::OwnedEvent> inner =
       events.size() >= 2 ? events.subspan(1, events.size() - 2) : std::span<const xml::OwnedEvent>();
   for (const xml::OwnedEvent& event : inner) {
-    const bool col = local_name(event.name()) == "col";
+    const bool col = xml::local_name(event.name()) == "col";
     if (col && event.view().is_start_or_empty_tag()) {
       const std::uint32_t min = bound(event, "min");
       const std::uint32_t max = bound(event, "max");

@@ -1,6 +1,6 @@
 #include "sheet/inherited_style.h"
 
-#include "support/xml/xml_attribute_values.h"
+#include "sheet/worksheet_tags.h"
 
 namespace korvane::sheet {
 namespace {

@@ -6,34 +6,10 @@
 #include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_refs.h"
 #include "sheet/tag_edit.h"
-#include "support/text.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {
 namespace {
-
-// Calls visit(token) for every white-space separated token of the text.
-template <class Visit>
-void for_each_token(std::string_view text, Visit&& visit) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    pos = text::skip_white_space(text, pos);
-    if (pos >= text.size()) break;
-    std::size_t end = pos;
-    while (end < text.size() && text::white_space_length(text, end) == 0) ++end;
-    visit(text.substr(pos, end - pos));
-    pos = end;
-  }
-}
-
-std::optional<CellRef> parse_piece(std::string_view piece) {
-  std::string plain;
-  plain.reserve(piece.size());
-  for (const char c : piece) {
-    if (c != '$') plain += c;
-  }
-  return parse_ref(plain);
-}
 
 CellRectangle spanning(CellRef a, CellRef b) {
   return {std::min(a.col, b.col), std::max(a.col, b.col), std::min(a.row, b.row), std::max(a.row, b.row)};
@@ -44,7 +20,7 @@ std::string corner(std::uint32_t column, std::uint32_t row) { return column_name
 // A cell of the worksheet's grid: readers drop a range that names row 0 or
 // a row past the last, and a merge must not fold good ranges into it.
 std::optional<CellRef> parse_grid_cell(std::string_view piece) {
-  const auto ref = parse_piece(piece);
+  const auto ref = parse_ref_without_dollars(piece);
   if (!ref || ref->row == 0 || ref->row > kMaxRow || ref->col == 0 || ref->col > kMaxColumn) return std::nullopt;
   return ref;
 }
@@ -101,7 +77,7 @@ std::vector<CellRectangle> sqref_rectangles(std::string_view sqref) {
       const std::size_t colon = token.find(':', start);
       const std::string_view piece =
           token.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
-      if (const auto ref = parse_piece(piece)) {
+      if (const auto ref = parse_ref_without_dollars(piece)) {
         if (first) {
           second = ref;
         } else {
@@ -148,7 +124,7 @@ std::vector<xml::OwnedEvent> rewritten_element(const CfBlock& element, const std
   std::vector<xml::OwnedEvent> events;
   events.reserve(element.events.size());
   for (const xml::OwnedEvent& event : element.events) {
-    const std::string_view name = local_name(event.name());
+    const std::string_view name = xml::local_name(event.name());
     // Only the element's own tag: one inside an extension is content.
     if (events.empty() && event.kind() == xml::EventKind::StartTag && name == "conditionalFormatting") {
       events.push_back(set_attribute(event.view(), "sqref", sqref));
@@ -196,7 +172,7 @@ void MergedCoverage::add(std::string_view markup) {
     events.emplace_back(*event);
   }
   if (events.empty() || events.front().kind() != xml::EventKind::StartTag ||
-      local_name(events.front().name()) != "conditionalFormatting") {
+      xml::local_name(events.front().name()) != "conditionalFormatting") {
     return;
   }
   const std::vector<CfRule> rules = cf_rules(events);

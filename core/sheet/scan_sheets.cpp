@@ -7,11 +7,11 @@
 #include "support/text.h"
 #include "support/zip/zip_reader.h"
 
-namespace korvane {
+namespace korvane::sheet {
 
 Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& members, const PartMap& parts,
                                const std::set<std::uint32_t>& invisible, const Limits& limits,
-                               ProgressCallback& progress, sheet::ConditionalFormatBlocks formats) {
+                               ProgressCallback& progress, ConditionalFormatBlocks formats) {
   std::vector<const Member*> worksheets;
   for (const Member& member : members) {
     if (member.category == opc::labels::worksheet) worksheets.push_back(&member);
@@ -39,4 +39,4 @@ Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& me
   return scans;
 }
 
-}  // namespace korvane
+}  // namespace korvane::sheet

@@ -38,7 +38,7 @@ void BM_ScanSheetsLargeWorkbook(benchmark::State& state) {
   const std::set<std::uint32_t> invisible = {0};
   std::uint64_t cells = 0;
   for (auto _ : state) {
-    const auto sheets = scan_sheets(*file, workbook->members, workbook->metadata, invisible, limits, progress);
+    const auto sheets = sheet::scan_sheets(*file, workbook->members, workbook->metadata, invisible, limits, progress);
     if (!sheets) {
       state.SkipWithError(sheets.error().display().c_str());
       return;

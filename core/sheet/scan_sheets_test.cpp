@@ -26,7 +26,7 @@ Member worksheet_member(std::string name) {
 class ScanSheetsTest : public ::testing::Test {
  protected:
   Result<SheetScans> scan(const File& file, const std::vector<Member>& members) {
-    return scan_sheets(file, members, parts, invisible, limits, progress);
+    return sheet::scan_sheets(file, members, parts, invisible, limits, progress);
   }
 
   PartMap parts;
@@ -54,7 +54,7 @@ TEST_F(ScanSheetsTest, FixtureWorkbooks) {
     ASSERT_TRUE(file.ok());
     auto workbook = open_source(*file, limits, progress);
     ASSERT_TRUE(workbook.ok()) << workbook.error().display();
-    auto sheets = scan_sheets(*file, workbook->members, workbook->metadata, invisible, limits, progress);
+    auto sheets = sheet::scan_sheets(*file, workbook->members, workbook->metadata, invisible, limits, progress);
     ASSERT_TRUE(sheets.ok()) << sheets.error().display();
     ASSERT_EQ(sheets->size(), 2u);
     const SheetScan& data = sheets->at("xl/worksheets/sheet1.xml");

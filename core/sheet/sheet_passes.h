@@ -17,7 +17,7 @@
 #include "support/file.h"
 #include "support/streams.h"
 
-namespace korvane {
+namespace korvane::sheet {
 
 // Streams every worksheet of the source and gathers its facts, keyed by the
 // worksheet's stored name; the conditional formats only when `formats` says
@@ -25,7 +25,7 @@ namespace korvane {
 Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& members, const PartMap& parts,
                                const std::set<std::uint32_t>& invisible, const Limits& limits,
                                ProgressCallback& progress,
-                               sheet::ConditionalFormatBlocks formats = sheet::ConditionalFormatBlocks::Held);
+                               ConditionalFormatBlocks formats = ConditionalFormatBlocks::Held);
 
 // Writes the worksheet read from `source` into `out` (an entry already
 // started) as the operation asks: merged conditional formats replaced,
@@ -45,4 +45,4 @@ Status rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, 
 Status verify_sheet(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
                     std::string_view part, const Limits& limits, ProgressCallback& progress);
 
-}  // namespace korvane
+}  // namespace korvane::sheet

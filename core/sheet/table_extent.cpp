@@ -19,7 +19,7 @@ Result<CellRef> table_extent(std::string_view bytes, std::string_view part) {
     }
     if (event->kind() == xml::EventKind::EndOfInput) return reach;
     if (!event->is_start_or_empty_tag()) continue;
-    const auto name = local_name(event->name());
+    const auto name = xml::local_name(event->name());
     if (name != "table" && name != "autoFilter") continue;
     if (const auto ref = attr_view(*event, "ref", scratch)) {
       const CellRef table = range_extent(*ref);

@@ -48,4 +48,14 @@ xml::OwnedEvent set_attribute(const xml::Event& tag, std::string_view name, std:
   return xml::OwnedEvent(tag.kind(), std::move(raw));
 }
 
+xml::OwnedEvent without_attribute(const xml::Event& tag, std::string_view name) {
+  std::string raw(tag.name());
+  auto attributes = tag.attributes();
+  while (auto item = attributes.next()) {
+    if (!item->ok() || item->value().name == name) continue;
+    append_raw_attribute(raw, item->value());
+  }
+  return xml::OwnedEvent(tag.kind(), std::move(raw));
+}
+
 }  // namespace korvane::sheet

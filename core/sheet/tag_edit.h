@@ -23,5 +23,9 @@ void append_attribute(std::string& tag, std::string_view name, std::string_view 
 // last when the tag had none. Attributes that the reader rejects (malformed
 // or repeated) are dropped.
 xml::OwnedEvent set_attribute(const xml::Event& tag, std::string_view name, std::string_view value);
+// A copy of the tag (same kind, same qualified name) without the attribute
+// named exactly `name` (prefix included). Attributes that the reader
+// rejects are dropped, as set_attribute drops them.
+xml::OwnedEvent without_attribute(const xml::Event& tag, std::string_view name);
 
 }  // namespace korvane::sheet

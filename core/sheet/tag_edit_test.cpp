@@ -38,6 +38,25 @@ TEST(SetAttribute, ReplacesInPlaceOrAppends) {
   }
 }
 
+TEST(WithoutAttribute, DropsOnlyTheExactName) {
+  const struct {
+    xml::EventKind kind;
+    const char* tag;
+    const char* expected;
+  } cases[] = {
+      {xml::EventKind::StartTag, "cfRule type=\"cellIs\" priority=\"5\" dxfId=\"1\"", "cfRule type=\"cellIs\" dxfId=\"1\""},
+      {xml::EventKind::EmptyTag, "x14:cfRule x:priority=\"9\" priority='2'", "x14:cfRule x:priority=\"9\""},
+      {xml::EventKind::StartTag, "cfRule a='say \"hi\"'", "cfRule a=\"say &quot;hi&quot;\""},
+      {xml::EventKind::StartTag, "cfRule a=\"1\" a=\"2\" b priority=\"1\"", "cfRule a=\"1\""},
+  };
+  for (const auto& c : cases) {
+    const xml::OwnedEvent tag(c.kind, c.tag);
+    const xml::OwnedEvent edited = without_attribute(tag.view(), "priority");
+    EXPECT_EQ(edited.kind(), c.kind) << c.tag;
+    EXPECT_EQ(edited.raw(), c.expected) << c.tag;
+  }
+}
+
 TEST(SetAttribute, EditedTagsReadBackWithTheirValues) {
   const xml::OwnedEvent tag(xml::EventKind::StartTag, "c a='x\"y' b=\"1\"");
   const xml::OwnedEvent edited = set_attribute(tag.view(), "b", "2");

@@ -122,7 +122,7 @@ void BM_RewriteLargeWorksheet(benchmark::State& state) {
   for (auto _ : state) {
     GeneratedStream source = large_worksheet();
     testing::CountingOutput out;
-    const Status rewritten = rewrite_sheet(source, out, op, scan, kPart, Limits{}, progress);
+    const Status rewritten = sheet::rewrite_sheet(source, out, op, scan, kPart, Limits{}, progress);
     if (!rewritten) {
       state.SkipWithError(rewritten.error().display().c_str());
       return;
@@ -205,7 +205,7 @@ std::string rewrite_and_verify(MakeSource make_source, const SheetOp& op, const 
   File candidate(fd);
   FdOutput out(fd);
   GeneratedStream source = make_source();
-  const Status rewritten = rewrite_sheet(source, out, op, scan, kPart, Limits{}, progress);
+  const Status rewritten = sheet::rewrite_sheet(source, out, op, scan, kPart, Limits{}, progress);
   bytes += source.produced();
   if (!rewritten) {
     std::filesystem::remove(path);
@@ -213,7 +213,7 @@ std::string rewrite_and_verify(MakeSource make_source, const SheetOp& op, const 
   }
   GeneratedStream again = make_source();
   FileInput written(candidate);
-  const Status verified = verify_sheet(again, written, op, scan, kPart, Limits{}, progress);
+  const Status verified = sheet::verify_sheet(again, written, op, scan, kPart, Limits{}, progress);
   std::filesystem::remove(path);
   return verified ? "rewritten and verified" : verified.error().display();
 }

@@ -134,10 +134,10 @@ TEST(WorksheetPassBounds, ProgressEveryFourThousandNinetySixEventsAndStop) {
       testing::SplitStream candidate_stream(source, 4096);
       testing::StringOutput out;
       if (verifying) {
-        return verify_sheet(source_stream, candidate_stream, SheetOp{}, SheetScan{}, testing::kSheetPart, Limits{},
-                            progress);
+        return sheet::verify_sheet(source_stream, candidate_stream, SheetOp{}, SheetScan{}, testing::kSheetPart,
+                                   Limits{}, progress);
       }
-      return rewrite_sheet(source_stream, out, SheetOp{}, SheetScan{}, testing::kSheetPart, Limits{}, progress);
+      return sheet::rewrite_sheet(source_stream, out, SheetOp{}, SheetScan{}, testing::kSheetPart, Limits{}, progress);
     };
     ASSERT_TRUE(run().ok());
     ASSERT_EQ(reports.size(), 2u);
@@ -160,7 +160,8 @@ TEST(WorksheetPassBounds, AWriteFailureIsAnIoError) {
   testing::MemoryInputStream stream(source);
   FailingOutput out;
   FunctionProgress progress;
-  const Status written = rewrite_sheet(stream, out, SheetOp{}, SheetScan{}, testing::kSheetPart, Limits{}, progress);
+  const Status written =
+      sheet::rewrite_sheet(stream, out, SheetOp{}, SheetScan{}, testing::kSheetPart, Limits{}, progress);
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().kind(), Error::Kind::Io);
 }

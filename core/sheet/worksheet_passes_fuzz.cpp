@@ -119,10 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   testing::MemoryInputStream source(bytes);
   StringOutput out;
-  if (!rewrite_sheet(source, out, op, *scan, kPart, limits, progress)) return 0;
+  if (!sheet::rewrite_sheet(source, out, op, *scan, kPart, limits, progress)) return 0;
   testing::MemoryInputStream again(bytes);
   testing::MemoryInputStream candidate(out.text);
-  const Status verified = verify_sheet(again, candidate, op, *scan, kPart, limits, progress);
+  const Status verified = sheet::verify_sheet(again, candidate, op, *scan, kPart, limits, progress);
   static const bool strict = std::getenv("KORVANE_FUZZ_STRICT") != nullptr;
   if (!verified && strict) {
     std::fprintf(stderr, "verification refused the rewrite: %s\n", verified.error().display().c_str());

@@ -12,6 +12,7 @@
 #include "sheet/hoisted_cols.h"
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
+#include "sheet/worksheet_tags.h"
 #include "support/text.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
@@ -19,7 +20,7 @@
 namespace korvane {
 namespace {
 
-using sheet::local_name;
+using xml::local_name;
 using xml::EventKind;
 
 // Output goes out in pieces of about this size rather than per event.
@@ -228,8 +229,8 @@ class SheetRewriter {
   }
 
   bool cell_may_go(const PendingCell& cell) const {
-    return sheet::cell_may_go(op_, scan_, cell.column, cell.row, cell.style, row_styled_, row_style_, true,
-                              cell.content);
+    return sheet::cell_may_go(op_, scan_, {cell.column, cell.row, row_styled_, row_style_},
+                              {cell.style, true, cell.content});
   }
 
   Result<bool> pass_cell_event(const xml::Event& event) {
@@ -306,8 +307,8 @@ class SheetRewriter {
     KORVANE_TRY(flush_row());
     row_open_ = start;
     if (start && op_.last_row) {
-      const auto number = sheet::attr(tag, "r");
-      const auto parsed = number ? sheet::parse_u32_value(*number) : std::nullopt;
+      const auto number = xml::attr(tag, "r");
+      const auto parsed = number ? xml::parse_u32_value(*number) : std::nullopt;
       if (parsed && *parsed > *op_.last_row) {
         hold_row(tag, true);
         return false;
@@ -321,8 +322,9 @@ class SheetRewriter {
     const sheet::CellTag cell = cell_tags_.read(tag);
     const bool start = tag.kind() == EventKind::StartTag;
     if (!cell.position) return write_kept_cell(tag);
-    const bool may_go = sheet::cell_may_go(op_, scan_, cell.position->col, cell.position->row, cell.style,
-                                           row_styled_, row_style_, start, CellContent{});
+    const bool may_go = sheet::cell_may_go(op_, scan_,
+                                           {cell.position->col, cell.position->row, row_styled_, row_style_},
+                                           {cell.style, start, CellContent{}});
     if (!start) return may_go ? Result<bool>(false) : write_kept_cell(tag);
     if (!may_go && !op_.drop_empty_strings) return write_kept_cell(tag);
     drop_held_cell();
@@ -395,8 +397,8 @@ class SheetRewriter {
 
 }  // namespace
 
-Status rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, const SheetScan& scan,
-                     std::string_view part, const Limits& limits, ProgressCallback& progress) {
+Status sheet::rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, const SheetScan& scan,
+                            std::string_view part, const Limits& limits, ProgressCallback& progress) {
   xml::Reader reader(source, sheet::pass_reader_options(limits));
   SheetRewriter rewriter(out, op, scan, part, limits);
   for (std::uint64_t count = 1;; ++count) {

@@ -12,6 +12,7 @@
 #include "sheet/inherited_style.h"
 #include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_errors.h"
+#include "sheet/worksheet_tags.h"
 #include "support/saturating.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
@@ -48,7 +49,7 @@ class WorksheetScanner {
     depth_ = depth;
     if (!hold_formats_) return false;
     const bool tag = event.is_start_or_empty_tag();
-    if (tag && local_name(event.name()) == "cfRule") KORVANE_TRY(note_priority(event));
+    if (tag && xml::local_name(event.name()) == "cfRule") KORVANE_TRY(note_priority(event));
     if (depth == 1 && event.kind() == xml::EventKind::StartTag) root_prefix_ = name_prefix(event.name());
     if (!open_format_) return false;
     if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
@@ -106,7 +107,7 @@ class WorksheetScanner {
 
   Status note_priority(const xml::Event& tag) {
     if (const auto value = attr_view(tag, "priority", scratch_)) {
-      if (const auto priority = parse_u32_value(*value)) {
+      if (const auto priority = xml::parse_u32_value(*value)) {
         KORVANE_TRY(budget_.hold_bytes(2 * sizeof(std::uint32_t)));
         scan_.cf_priorities.push_back(*priority);
       }
@@ -159,7 +160,7 @@ class WorksheetScanner {
   static std::uint64_t heap_bytes(const std::string& text) { return text.size() < 16 ? 0 : text.capacity() + 1; }
 
   void handle_tag(const xml::Event& tag) {
-    const std::string_view name = local_name(tag.name());
+    const std::string_view name = xml::local_name(tag.name());
     if (name == "c") {
       start_cell(tag);
       if (tag.kind() == xml::EventKind::EmptyTag) end_cell();
@@ -195,7 +196,7 @@ class WorksheetScanner {
   }
 
   void handle_end_tag(const xml::Event& tag) {
-    const std::string_view name = local_name(tag.name());
+    const std::string_view name = xml::local_name(tag.name());
     if (name == "c") {
       end_cell();
     } else if (name == "row") {
@@ -208,7 +209,7 @@ class WorksheetScanner {
     if (!cell_) return;
     if (cell_->content.has_content) scan_.content_extent.widen(cell_->row, cell_->column);
     if (event.kind() != xml::EventKind::Text || !cell_->content.in_value || !cell_->shared_string) return;
-    if (const auto index = parse_u32_value(text::trim_white_space(event.raw()))) {
+    if (const auto index = xml::parse_u32_value(text::trim_white_space(event.raw()))) {
       scan_.shared_strings_used.insert(*index);
     }
   }
@@ -219,13 +220,13 @@ class WorksheetScanner {
 
   void start_row(const xml::Event& row) {
     if (const auto style = attr_view(row, "s", scratch_)) {
-      if (const auto index = parse_u32_value(*style)) scan_.styles_used.insert(*index);
+      if (const auto index = xml::parse_u32_value(*style)) scan_.styles_used.insert(*index);
     }
     const auto style = row_style(row);
     row_styled_ = style.has_value();
     row_style_ = style.value_or(0);
     const auto number = attr_view(row, "r", scratch_);
-    const auto parsed = number ? parse_u32_value(*number) : std::nullopt;
+    const auto parsed = number ? xml::parse_u32_value(*number) : std::nullopt;
     if (!parsed) ++scan_.unreferenced_rows;
     current_row_ = parsed.value_or(0);
     scan_.max_row = std::max(scan_.max_row, current_row_);
@@ -242,7 +243,7 @@ class WorksheetScanner {
     scan_.styles_used.insert(style);
     const auto bound = [&](std::string_view name) {
       const auto value = attr_view(col, name, scratch_);
-      return value ? parse_u32_value(*value).value_or(0) : 0;
+      return value ? xml::parse_u32_value(*value).value_or(0) : 0;
     };
     const std::uint32_t min = bound("min");
     const std::uint32_t max = bound("max");

@@ -18,6 +18,7 @@
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/sheet_verification.h"
+#include "sheet/worksheet_tags.h"
 #include "support/text.h"
 
 namespace korvane {
@@ -39,7 +40,7 @@ Result<CellContent> read_cell(xml::Reader& reader, std::string_view part, std::u
     if (progress_stops(++count, part, progress)) return Error::cancelled();
     if (event->kind() == xml::EventKind::EndOfInput) return truncated(part, "a cell");
     content.note(*event);
-    if (event->kind() == xml::EventKind::EndTag && local_name(event->name()) == "c") return content;
+    if (event->kind() == xml::EventKind::EndTag && xml::local_name(event->name()) == "c") return content;
   }
 }
 
@@ -51,7 +52,7 @@ Error verification_failed(std::string_view part, std::string_view message) {
 
 namespace {
 
-using sheet::local_name;
+using xml::local_name;
 using xml::EventKind;
 
 constexpr std::string_view kBeyondPlan = "the candidate differs from the original beyond the planned edits";
@@ -79,8 +80,8 @@ std::string_view name_prefix(std::string_view qualified_name) {
 }
 
 std::uint32_t row_number(const xml::Event& row) {
-  const auto number = sheet::attr(row, "r");
-  return number ? sheet::parse_u32_value(*number).value_or(0) : 0;
+  const auto number = xml::attr(row, "r");
+  return number ? xml::parse_u32_value(*number).value_or(0) : 0;
 }
 
 sheet::MergedCoverage coverage_of(const SheetOp& op) {
@@ -256,8 +257,8 @@ class SheetVerifier {
       KORVANE_ASSIGN_OR_RETURN(content, sheet::read_cell(source_, part_, count_, progress_));
       in_cell_ = false;
     }
-    if (sheet::cell_may_go(op_, scan_, position->col, position->row, style, row_styled_, row_style_, start,
-                           content)) {
+    if (sheet::cell_may_go(op_, scan_, {position->col, position->row, row_styled_, row_style_},
+                           {style, start, content})) {
       return {};
     }
     if (row) return fail("row " + std::to_string(*row) + " is missing from the candidate and held a cell that had to stay");
@@ -323,7 +324,7 @@ class SheetVerifier {
   Status check_dropped_format(const xml::Event& start, std::uint32_t index) {
     KORVANE_ASSIGN_OR_RETURN(std::vector<xml::OwnedEvent> events, collect_element(start, "a conditional format"));
     CfBlock block;
-    block.sqref = sheet::attr(events.front().view(), "sqref").value_or("");
+    block.sqref = xml::attr(events.front().view(), "sqref").value_or("");
     block.rules = sheet::cf_rules(events);
     block.events = std::move(events);
     const CfMergePlan& plan = *op_.merged_formats;
@@ -422,8 +423,8 @@ class SheetVerifier {
 
 }  // namespace
 
-Status verify_sheet(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
-                    std::string_view part, const Limits& limits, ProgressCallback& progress) {
+Status sheet::verify_sheet(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
+                           std::string_view part, const Limits& limits, ProgressCallback& progress) {
   return SheetVerifier(source, candidate, op, scan, part, limits, progress).run();
 }
 

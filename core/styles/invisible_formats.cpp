@@ -20,7 +20,7 @@ std::string_view local_name(std::string_view qualified_name) {
 // Values are read as style_part_attr reads them, without copying.
 std::uint32_t id_attr(const xml::Event& tag, std::string_view name) {
   std::string scratch;
-  const std::optional<std::string_view> value = sheet::attr_view(tag, name, scratch);
+  const std::optional<std::string_view> value = xml::attr_view(tag, name, scratch);
   if (!value) return 0;
   return text::parse_unsigned_decimal(*value).value_or(0);
 }
@@ -28,7 +28,7 @@ std::uint32_t id_attr(const xml::Event& tag, std::string_view name) {
 // Present and anything but "none": a line or pattern is drawn.
 bool draws(const xml::Event& tag, std::string_view attribute) {
   std::string scratch;
-  const std::optional<std::string_view> value = sheet::attr_view(tag, attribute, scratch);
+  const std::optional<std::string_view> value = xml::attr_view(tag, attribute, scratch);
   return value && *value != "none";
 }
 
@@ -162,7 +162,7 @@ class StyleLists {
 
   static bool centers_across(const xml::Event& alignment) {
     std::string scratch;
-    const std::optional<std::string_view> value = sheet::attr_view(alignment, "horizontal", scratch);
+    const std::optional<std::string_view> value = xml::attr_view(alignment, "horizontal", scratch);
     return value && *value == "centerContinuous";
   }
 
@@ -190,7 +190,7 @@ class StyleLists {
 }  // namespace
 
 std::optional<std::string> style_part_attr(const xml::Event& tag, std::string_view name) {
-  return sheet::attr(tag, name);
+  return xml::attr(tag, name);
 }
 
 namespace {

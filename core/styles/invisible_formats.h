@@ -27,7 +27,7 @@ std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml);
 std::set<std::uint32_t> centred_cell_formats(std::string_view styles_xml);
 
 // The value of the attribute of a styles-part tag whose qualified name is
-// exactly `name`, read as every worksheet attribute is (see sheet::attr).
+// exactly `name`, read as every worksheet attribute is (see xml::attr).
 std::optional<std::string> style_part_attr(const xml::Event& tag, std::string_view name);
 
 }  // namespace korvane::styles

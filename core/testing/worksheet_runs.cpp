@@ -52,7 +52,7 @@ Result<std::string> rewrite_text(std::string_view xml, const SheetOp& op, const 
   SplitStream stream(xml, 13);
   StringOutput out;
   FunctionProgress progress;
-  KORVANE_TRY(rewrite_sheet(stream, out, op, scan, kSheetPart, limits, progress));
+  KORVANE_TRY(sheet::rewrite_sheet(stream, out, op, scan, kSheetPart, limits, progress));
   return std::move(out.text);
 }
 
@@ -61,7 +61,7 @@ Status verify_text(std::string_view source, std::string_view candidate, const Sh
   SplitStream source_stream(source, 11);
   SplitStream candidate_stream(candidate, 17);
   FunctionProgress progress;
-  return verify_sheet(source_stream, candidate_stream, op, scan, kSheetPart, limits, progress);
+  return sheet::verify_sheet(source_stream, candidate_stream, op, scan, kSheetPart, limits, progress);
 }
 
 std::vector<xml::OwnedEvent> events_of(std::string_view xml) {

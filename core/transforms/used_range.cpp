@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_refs.h"
+#include "sheet/worksheet_tags.h"
 #include "styles/invisible_formats.h"
 #include "support/saturating.h"
 #include "transforms/reductions.h"

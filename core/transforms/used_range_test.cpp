@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/xml/xml_attribute_values.h"
+#include "sheet/worksheet_tags.h"
 #include "testing/workbook_fixtures.h"
 #include "transforms/reductions.h"
 

@@ -5,18 +5,18 @@
 #include <optional>
 #include <string>
 
-namespace korvane::sheet {
+namespace korvane::xml {
 namespace {
 
-xml::OwnedEvent tag(std::string raw) { return xml::OwnedEvent(xml::EventKind::StartTag, std::move(raw)); }
+OwnedEvent tag(std::string raw) { return OwnedEvent(EventKind::StartTag, std::move(raw)); }
 
-TEST(SheetAttributes, LocalNamesDropOnlyTheFirstPrefix) {
+TEST(XmlAttributeValues, LocalNamesDropOnlyTheFirstPrefix) {
   EXPECT_EQ(unprefixed_name("a:b:c"), "b:c");
   EXPECT_EQ(unprefixed_name("c"), "c");
   EXPECT_EQ(local(tag("x14:cfRule priority=\"1\"").view()), "cfRule");
 }
 
-TEST(SheetAttributes, AttrReadsExactNamesAndNormalizes) {
+TEST(XmlAttributeValues, AttrReadsExactNamesAndNormalizes) {
   const struct {
     const char* raw;
     const char* name;
@@ -39,37 +39,7 @@ TEST(SheetAttributes, AttrReadsExactNamesAndNormalizes) {
   }
 }
 
-TEST(SheetAttributes, StyleAttr) {
-  const struct {
-    const char* raw;
-    std::uint32_t expected;
-  } cases[] = {
-      {"c r=\"A1\"", 0},           {"c s=\"7\"", 7},          {"c s=\"+7\"", 7},
-      {"c s=\"007\"", 7},          {"c s=\"\"", kUnreadableStyle}, {"c s=\"-1\"", kUnreadableStyle},
-      {"c s=\" 7\"", kUnreadableStyle}, {"c s=\"7.0\"", kUnreadableStyle},
-      {"c s=\"4294967296\"", kUnreadableStyle}, {"c s=\"4294967295\"", 4294967295u},
-  };
-  for (const auto& c : cases) EXPECT_EQ(style_attr(tag(c.raw).view(), "s"), c.expected) << c.raw;
-}
-
-TEST(SheetAttributes, RowStyleNeedsCustomFormat) {
-  EXPECT_EQ(row_style(tag("row customFormat=\"1\" s=\"4\"").view()), 4u);
-  EXPECT_EQ(row_style(tag("row customFormat=\"true\"").view()), 0u);
-  EXPECT_EQ(row_style(tag("row customFormat=\"TRUE\" s=\"4\"").view()), std::nullopt);
-  EXPECT_EQ(row_style(tag("row customFormat=\"0\" s=\"4\"").view()), std::nullopt);
-  EXPECT_EQ(row_style(tag("row s=\"4\"").view()), std::nullopt);
-  EXPECT_EQ(row_style(tag("row customFormat=\"1\" s=\"x\"").view()), kUnreadableStyle);
-}
-
-TEST(SheetAttributes, RowSettings) {
-  EXPECT_FALSE(row_has_settings(tag("row r=\"1\" spans=\"1:3\"").view()));
-  EXPECT_FALSE(row_has_settings(tag("row r=\"1\" x14ac:dyDescent=\"0.25\"").view()));
-  EXPECT_TRUE(row_has_settings(tag("row r=\"1\" ht=\"20\"").view()));
-  EXPECT_TRUE(row_has_settings(tag("row hidden=\"0\"").view()));
-  EXPECT_TRUE(row_has_settings(tag("row thickBot=\"1\"").view()));
-}
-
-TEST(SheetAttributes, ParseU32Value) {
+TEST(XmlAttributeValues, ParseU32Value) {
   EXPECT_EQ(parse_u32_value("+12"), 12u);
   EXPECT_EQ(parse_u32_value("0012"), 12u);
   for (const char* bad : {"", "+", "-1", " 1", "1 ", "++1", "4294967296", "1e3"}) {
@@ -78,4 +48,4 @@ TEST(SheetAttributes, ParseU32Value) {
 }
 
 }  // namespace
-}  // namespace korvane::sheet
+}  // namespace korvane::xml

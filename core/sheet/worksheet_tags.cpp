@@ -1,0 +1,33 @@
+#include "sheet/worksheet_tags.h"
+
+#include <array>
+#include <string>
+
+#include "support/xml/xml_attribute_values.h"
+
+namespace korvane::sheet {
+
+std::uint32_t style_attr(const xml::Event& tag, std::string_view name) {
+  std::string scratch;
+  const auto value = xml::attr_view(tag, name, scratch);
+  if (!value) return 0;
+  return xml::parse_u32_value(*value).value_or(kUnreadableStyle);
+}
+
+std::optional<std::uint32_t> row_style(const xml::Event& row) {
+  std::string scratch;
+  const auto custom = xml::attr_view(row, "customFormat", scratch);
+  if (!custom || (*custom != "1" && *custom != "true")) return std::nullopt;
+  return style_attr(row, "s");
+}
+
+bool row_has_settings(const xml::Event& row) {
+  static constexpr std::array<std::string_view, 9> kSettings = {
+      "hidden", "outlineLevel", "collapsed", "customHeight", "ht", "customFormat", "s", "thickTop", "thickBot"};
+  for (const auto name : kSettings) {
+    if (row.attribute(name)) return true;
+  }
+  return false;
+}
+
+}  // namespace korvane::sheet

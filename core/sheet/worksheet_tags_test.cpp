@@ -1,0 +1,45 @@
+#include "sheet/worksheet_tags.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace korvane::sheet {
+namespace {
+
+xml::OwnedEvent tag(std::string raw) { return xml::OwnedEvent(xml::EventKind::StartTag, std::move(raw)); }
+
+TEST(WorksheetTags, StyleAttr) {
+  const struct {
+    const char* raw;
+    std::uint32_t expected;
+  } cases[] = {
+      {"c r=\"A1\"", 0},           {"c s=\"7\"", 7},          {"c s=\"+7\"", 7},
+      {"c s=\"007\"", 7},          {"c s=\"\"", kUnreadableStyle}, {"c s=\"-1\"", kUnreadableStyle},
+      {"c s=\" 7\"", kUnreadableStyle}, {"c s=\"7.0\"", kUnreadableStyle},
+      {"c s=\"4294967296\"", kUnreadableStyle}, {"c s=\"4294967295\"", 4294967295u},
+  };
+  for (const auto& c : cases) EXPECT_EQ(style_attr(tag(c.raw).view(), "s"), c.expected) << c.raw;
+}
+
+TEST(WorksheetTags, RowStyleNeedsCustomFormat) {
+  EXPECT_EQ(row_style(tag("row customFormat=\"1\" s=\"4\"").view()), 4u);
+  EXPECT_EQ(row_style(tag("row customFormat=\"true\"").view()), 0u);
+  EXPECT_EQ(row_style(tag("row customFormat=\"TRUE\" s=\"4\"").view()), std::nullopt);
+  EXPECT_EQ(row_style(tag("row customFormat=\"0\" s=\"4\"").view()), std::nullopt);
+  EXPECT_EQ(row_style(tag("row s=\"4\"").view()), std::nullopt);
+  EXPECT_EQ(row_style(tag("row customFormat=\"1\" s=\"x\"").view()), kUnreadableStyle);
+}
+
+TEST(WorksheetTags, RowSettings) {
+  EXPECT_FALSE(row_has_settings(tag("row r=\"1\" spans=\"1:3\"").view()));
+  EXPECT_FALSE(row_has_settings(tag("row r=\"1\" x14ac:dyDescent=\"0.25\"").view()));
+  EXPECT_TRUE(row_has_settings(tag("row r=\"1\" ht=\"20\"").view()));
+  EXPECT_TRUE(row_has_settings(tag("row hidden=\"0\"").view()));
+  EXPECT_TRUE(row_has_settings(tag("row thickBot=\"1\"").view()));
+}
+
+}  // namespace
+}  // namespace korvane::sheet
