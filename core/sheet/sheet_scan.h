@@ -134,5 +134,8 @@ using SheetScans = std::map<std::string, SheetScan>;
 // Records a cell that just ended in the tallies when it has no content.
 // True when that added a style to its column's blank_styles.
 bool record_blank_cell(SheetScan& scan, const ScannedCell& cell);
+// The same with the cell's column tally already found (none past the last
+// column): the scan keeps each column's at hand rather than look it up.
+bool record_blank_cell(SheetScan& scan, const ScannedCell& cell, ColumnTally* tally);
 
 }  // namespace korvane

@@ -36,20 +36,150 @@ std::optional<std::uint64_t> event_budget(const Limits& limits) {
 
 void widen(Extent& extent, CellRef reach) { extent.widen(reach.row, reach.col); }
 
+// The tags the scan reads, told apart by length and first letter before one
+// comparison: a worksheet is mostly c, v and row tags, and a chain of
+// string comparisons per tag costs more than the rest of the cell.
+enum class Tag {
+  Other, Cell, Formula, Row, Col, Dimension, Anchored, SqrefOnly, ConditionalFormatting, CfRule, TablePart,
+  SheetFormatPr
+};
+
+Tag classify(std::string_view name) {
+  if (name.empty()) return Tag::Other;
+  const auto is = [&](std::string_view known, Tag tag) { return name == known ? tag : Tag::Other; };
+  switch (name.size()) {
+    case 1:
+      return name[0] == 'c' ? Tag::Cell : name[0] == 'f' ? Tag::Formula : Tag::Other;
+    case 3:
+      return name[0] == 'r' ? is("row", Tag::Row) : name[0] == 'c' ? is("col", Tag::Col) : Tag::Other;
+    case 6:
+      return name[0] == 'c' ? is("cfRule", Tag::CfRule) : Tag::Other;
+    case 7:
+      return name[0] == 'd' ? is("dataRef", Tag::Anchored) : Tag::Other;
+    case 9:
+      if (name[0] == 'd') return is("dimension", Tag::Dimension);
+      if (name[0] == 'm') return is("mergeCell", Tag::Anchored);
+      if (name[0] == 'h') return is("hyperlink", Tag::Anchored);
+      if (name[0] == 's') return name[1] == 'o' ? is("sortState", Tag::Anchored) : is("sparkline", Tag::Anchored);
+      if (name[0] == 't') return is("tablePart", Tag::TablePart);
+      return Tag::Other;
+    case 10:
+      return name[0] == 'a' ? is("autoFilter", Tag::Anchored) : Tag::Other;
+    case 12:
+      return name[0] == 'i' ? is("ignoredError", Tag::SqrefOnly) : Tag::Other;
+    case 13:
+      return name[0] == 's' ? is("sheetFormatPr", Tag::SheetFormatPr) : Tag::Other;
+    case 14:
+      if (name[0] == 'd') return is("dataValidation", Tag::SqrefOnly);
+      if (name[0] == 'p') return is("protectedRange", Tag::Anchored);
+      return Tag::Other;
+    case 21:
+      return name[0] == 'c' ? is("conditionalFormatting", Tag::ConditionalFormatting) : Tag::Other;
+    default:
+      return Tag::Other;
+  }
+}
+
+// The local name of a start, empty or end tag, classified; Other for the
+// rest of the events.
+Tag tag_of(const xml::Event& event) {
+  const xml::EventKind kind = event.kind();
+  if (kind != xml::EventKind::StartTag && kind != xml::EventKind::EmptyTag && kind != xml::EventKind::EndTag) {
+    return Tag::Other;
+  }
+  return classify(xml::local_name(event.name()));
+}
+
+// Style indexes below this are marked in a flat table rather than a set:
+// a workbook's cell formats are numbered from 0 and rarely run past a few
+// thousand.
+constexpr std::uint32_t kFlatStyles = 1u << 16;
+
+// The set of style indexes met, with the common ones in a flat table that
+// grows to the largest of them.
+class StyleSet {
+ public:
+  void insert(std::uint32_t style) {
+    if (style < kFlatStyles) {
+      if (style >= seen_.size()) seen_.resize(std::max<std::size_t>(style + 1, 2 * seen_.size()), false);
+      if (!seen_[style]) {
+        seen_[style] = true;
+        ++flat_count_;
+      }
+      return;
+    }
+    rest_.insert(style);
+  }
+  std::uint64_t size() const { return flat_count_ + rest_.size(); }
+  // Adds every style met to `into`.
+  void move_into(std::set<std::uint32_t>& into) {
+    for (std::uint32_t style = 0; style < seen_.size(); ++style) {
+      if (seen_[style]) into.insert(into.end(), style);
+    }
+    into.merge(rest_);
+  }
+
+ private:
+  std::vector<bool> seen_;
+  std::uint64_t flat_count_ = 0;
+  std::set<std::uint32_t> rest_;
+};
+
+// blank_matches_inherited with its answer for the last inputs kept: the
+// cells of a run share their style, their row's and mostly their column's.
+class InheritedMatch {
+ public:
+  explicit InheritedMatch(const std::set<std::uint32_t>& invisible) : invisible_(invisible) {}
+
+  bool matches(std::uint32_t style, bool row_styled, std::uint32_t row_style, bool column_styled,
+               std::uint32_t column_style) {
+    const Inputs inputs{style, row_styled ? row_style : 0, column_styled ? column_style : 0, row_styled,
+                        column_styled};
+    if (!last_ || !(last_->inputs == inputs)) {
+      last_ = Answer{inputs, blank_matches_inherited(style, row_styled, row_style, column_styled, column_style,
+                                                     invisible_),
+                     invisible_.contains(style)};
+    }
+    return last_->matches;
+  }
+  // Whether the style of the last call draws nothing.
+  bool draws_nothing() const { return last_ && last_->draws_nothing; }
+
+ private:
+  struct Inputs {
+    std::uint32_t style = 0;
+    std::uint32_t row_style = 0;
+    std::uint32_t column_style = 0;
+    bool row_styled = false;
+    bool column_styled = false;
+    friend bool operator==(const Inputs&, const Inputs&) = default;
+  };
+  struct Answer {
+    Inputs inputs;
+    bool matches = false;
+    bool draws_nothing = false;
+  };
+  const std::set<std::uint32_t>& invisible_;
+  std::optional<Answer> last_;
+};
+
 class WorksheetScanner {
  public:
   WorksheetScanner(std::string_view part, const std::set<std::uint32_t>& invisible, ScanBudget& budget,
                    ConditionalFormatBlocks formats)
-      : part_(part), invisible_(invisible), budget_(budget), hold_formats_(formats == ConditionalFormatBlocks::Held) {}
+      : part_(part),
+        inherited_(invisible),
+        budget_(budget),
+        hold_formats_(formats == ConditionalFormatBlocks::Held) {}
 
   // Steps 3 and 4 of the reading loop: cfRule priorities, and the events of
   // an open conditional format. `depth`: the elements open after the event.
   // True when the event was taken by the conditional format.
-  Result<bool> take_conditional_format_event(const xml::Event& event, std::size_t depth) {
+  // `tag`: tag_of the event.
+  Result<bool> take_conditional_format_event(const xml::Event& event, Tag tag, std::size_t depth) {
     depth_ = depth;
     if (!hold_formats_) return false;
-    const bool tag = event.is_start_or_empty_tag();
-    if (tag && xml::local_name(event.name()) == "cfRule") KORVANE_TRY(note_priority(event));
+    if (tag == Tag::CfRule && event.kind() != xml::EventKind::EndTag) KORVANE_TRY(note_priority(event));
     if (depth == 1 && event.kind() == xml::EventKind::StartTag) root_prefix_ = name_prefix(event.name());
     if (!open_format_) return false;
     if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
@@ -64,7 +194,7 @@ class WorksheetScanner {
   // Counts the entries that the sets and maps gained since the last call;
   // called every few thousand events, which bounds what they gain between.
   Status count_entries() {
-    const std::uint64_t entries = scan_.styles_used.size() + scan_.shared_strings_used.run_count() +
+    const std::uint64_t entries = styles_used_.size() + scan_.shared_strings_used.run_count() +
                                   scan_.column_tallies.size() + blank_style_entries_ +
                                   scan_.column_styles.range_count();
     const std::uint64_t gained = entries > counted_entries_ ? entries - counted_entries_ : 0;
@@ -72,15 +202,16 @@ class WorksheetScanner {
     return budget_.hold_entries(gained);
   }
 
-  void handle(const xml::Event& event) {
+  // `tag`: tag_of the event.
+  void handle(const xml::Event& event, Tag tag) {
     if (cell_) cell_->content.note(event);
     switch (event.kind()) {
       case xml::EventKind::StartTag:
       case xml::EventKind::EmptyTag:
-        handle_tag(event);
+        handle_tag(event, tag);
         return;
       case xml::EventKind::EndTag:
-        handle_end_tag(event);
+        handle_end_tag(tag);
         return;
       case xml::EventKind::Text:
       case xml::EventKind::CData:
@@ -97,6 +228,7 @@ class WorksheetScanner {
     if (cell_) return truncated(part_, "a cell");
     if (in_row_) return truncated(part_, "a row");
     KORVANE_TRY(count_entries());
+    styles_used_.move_into(scan_.styles_used);
     return std::move(scan_);
   }
 
@@ -159,47 +291,58 @@ class WorksheetScanner {
   // Bytes a text takes beyond its own object.
   static std::uint64_t heap_bytes(const std::string& text) { return text.size() < 16 ? 0 : text.capacity() + 1; }
 
-  void handle_tag(const xml::Event& tag) {
-    const std::string_view name = xml::local_name(tag.name());
-    if (name == "c") {
-      start_cell(tag);
-      if (tag.kind() == xml::EventKind::EmptyTag) end_cell();
-    } else if (name == "f") {
-      if (cell_) scan_.content_extent.widen(cell_->row, cell_->column);
-      widen_anchored(tag, "ref");
-    } else if (name == "row") {
-      start_row(tag);
-    } else if (name == "col") {
-      record_column(tag);
-    } else if (name == "dimension") {
-      if (const auto ref = attr_view(tag, "ref", scratch_)) widen(scan_.dimension_extent, literal_extent(*ref));
-    } else if (name == "mergeCell" || name == "hyperlink" || name == "sortState" || name == "sparkline" ||
-               name == "autoFilter" || name == "dataRef" || name == "protectedRange") {
-      widen_anchored(tag, "ref");
-      widen_anchored(tag, "sqref");
-    } else if (name == "ignoredError" || name == "dataValidation") {
-      widen_anchored(tag, "sqref");
-    } else if (name == "conditionalFormatting") {
-      widen_anchored(tag, "sqref");
-      // Only the worksheet's own children are its conditional formats; one
-      // inside an extension is that extension's content.
-      if (hold_formats_ && tag.kind() == xml::EventKind::StartTag && depth_ == 2) {
-        format_index_ = formats_opened_++;
-        open_format_.emplace(1, xml::OwnedEvent(tag));
-      }
-    } else if (name == "tablePart") {
-      scan_.tables_unresolved = true;
-    } else if (name == "sheetFormatPr") {
-      scan_.default_col_width = attr(tag, "defaultColWidth");
-      scan_.base_col_width = attr(tag, "baseColWidth");
+  void handle_tag(const xml::Event& tag, Tag kind) {
+    switch (kind) {
+      case Tag::Cell:
+        start_cell(tag);
+        if (tag.kind() == xml::EventKind::EmptyTag) end_cell();
+        return;
+      case Tag::Formula:
+        if (cell_) scan_.content_extent.widen(cell_->row, cell_->column);
+        widen_anchored(tag, "ref");
+        return;
+      case Tag::Row:
+        start_row(tag);
+        return;
+      case Tag::Col:
+        record_column(tag);
+        return;
+      case Tag::Dimension:
+        if (const auto ref = attr_view(tag, "ref", scratch_)) widen(scan_.dimension_extent, literal_extent(*ref));
+        return;
+      case Tag::Anchored:
+        widen_anchored(tag, "ref");
+        widen_anchored(tag, "sqref");
+        return;
+      case Tag::SqrefOnly:
+        widen_anchored(tag, "sqref");
+        return;
+      case Tag::ConditionalFormatting:
+        widen_anchored(tag, "sqref");
+        // Only the worksheet's own children are its conditional formats; one
+        // inside an extension is that extension's content.
+        if (hold_formats_ && tag.kind() == xml::EventKind::StartTag && depth_ == 2) {
+          format_index_ = formats_opened_++;
+          open_format_.emplace(1, xml::OwnedEvent(tag));
+        }
+        return;
+      case Tag::TablePart:
+        scan_.tables_unresolved = true;
+        return;
+      case Tag::SheetFormatPr:
+        scan_.default_col_width = attr(tag, "defaultColWidth");
+        scan_.base_col_width = attr(tag, "baseColWidth");
+        return;
+      case Tag::CfRule:
+      case Tag::Other:
+        return;
     }
   }
 
-  void handle_end_tag(const xml::Event& tag) {
-    const std::string_view name = xml::local_name(tag.name());
-    if (name == "c") {
+  void handle_end_tag(Tag kind) {
+    if (kind == Tag::Cell) {
       end_cell();
-    } else if (name == "row") {
+    } else if (kind == Tag::Row) {
       row_styled_ = false;
       in_row_ = false;
     }
@@ -220,7 +363,7 @@ class WorksheetScanner {
 
   void start_row(const xml::Event& row) {
     if (const auto style = attr_view(row, "s", scratch_)) {
-      if (const auto index = xml::parse_u32_value(*style)) scan_.styles_used.insert(*index);
+      if (const auto index = xml::parse_u32_value(*style)) styles_used_.insert(*index);
     }
     const auto style = row_style(row);
     row_styled_ = style.has_value();
@@ -240,7 +383,7 @@ class WorksheetScanner {
   void record_column(const xml::Event& col) {
     if (!col.attribute("style")) return;
     const std::uint32_t style = style_attr(col, "style");
-    scan_.styles_used.insert(style);
+    styles_used_.insert(style);
     const auto bound = [&](std::string_view name) {
       const auto value = attr_view(col, name, scratch_);
       return value ? xml::parse_u32_value(*value).value_or(0) : 0;
@@ -264,7 +407,7 @@ class WorksheetScanner {
     }
 
     const std::uint32_t style = cell.style;
-    scan_.styles_used.insert(style);
+    styles_used_.insert(style);
     const bool shared_string = cell.shared_string;
     ++scan_.cell_count;
     if (tag.kind() == xml::EventKind::EmptyTag) ++scan_.self_closing_cells;
@@ -276,26 +419,39 @@ class WorksheetScanner {
     scan_.max_col = std::max(scan_.max_col, position->col);
     scan_.max_row = std::max(scan_.max_row, position->row);
     // Counted cells past the last column reach the extents but no tally.
-    if (position->col <= kMaxColumn) scan_.column_tallies[position->col].count_cell(position->row, style);
+    ColumnTally* tally = tally_of(position->col);
+    if (tally != nullptr) tally->count_cell(position->row, style);
     next_column_ = saturating_add<std::uint32_t>(position->col, 1);
 
     const auto column_style = style_of_column(scan_, position->col);
-    const bool matches = blank_matches_inherited(style, row_styled_, row_style_, column_style.has_value(),
-                                                 column_style.value_or(0), invisible_);
+    const bool matches = inherited_.matches(style, row_styled_, row_style_, column_style.has_value(),
+                                            column_style.value_or(0));
     cell_ = ScannedCell{position->col, position->row, style, CellContent{}, shared_string, matches,
-                        invisible_.contains(style)};
+                        inherited_.draws_nothing()};
   }
 
   void end_cell() {
     if (!cell_) return;
-    if (record_blank_cell(scan_, *cell_)) ++blank_style_entries_;
+    if (record_blank_cell(scan_, *cell_, tally_of(cell_->column))) ++blank_style_entries_;
     cell_.reset();
   }
 
+  // The column's tally, made at its first cell; none past the last column.
+  // The map's entries stay where they are, so each column is looked up in
+  // it once.
+  ColumnTally* tally_of(std::uint32_t column) {
+    if (column > kMaxColumn) return nullptr;
+    if (column >= tallies_.size()) tallies_.resize(std::max<std::size_t>(column + 1, 2 * tallies_.size()), nullptr);
+    ColumnTally*& tally = tallies_[column];
+    if (tally == nullptr) tally = &scan_.column_tallies[column];
+    return tally;
+  }
+
   std::string_view part_;
-  const std::set<std::uint32_t>& invisible_;
+  InheritedMatch inherited_;
   ScanBudget& budget_;
   SheetScan scan_;
+  StyleSet styles_used_;  // moved into scan_.styles_used at the end
   std::uint64_t blank_style_entries_ = 0;  // of every column's blank_styles
   std::uint64_t counted_entries_ = 0;      // entries already counted in the budget
   std::uint32_t current_row_ = 0;
@@ -313,6 +469,9 @@ class WorksheetScanner {
   std::uint32_t format_index_ = 0;  // the open one's number among them
   std::string scratch_;  // attribute values that needed normalizing
   CellTagReader cell_tags_;
+  // By column: its entry of scan_.column_tallies, once made; as long as the
+  // largest column met.
+  std::vector<ColumnTally*> tallies_;
 };
 
 }  // namespace
@@ -340,10 +499,12 @@ Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
       if (!progress(Progress{part, 0, 0, Stage::Reading})) return Error::cancelled();
       KORVANE_TRY(scanner.count_entries());
     }
-    KORVANE_ASSIGN_OR_RETURN(const bool in_format, scanner.take_conditional_format_event(*event, reader.depth()));
+    const Tag tag = tag_of(*event);
+    KORVANE_ASSIGN_OR_RETURN(const bool in_format,
+                             scanner.take_conditional_format_event(*event, tag, reader.depth()));
     if (in_format) continue;
     if (event->kind() == xml::EventKind::EndOfInput) return scanner.finish();
-    scanner.handle(*event);
+    scanner.handle(*event, tag);
     if (event_limit && count > *event_limit) return Error::resource_limit("XML event count in " + std::string(part));
   }
 }

@@ -233,6 +233,43 @@ TEST(WorksheetScan, AnchoredAndDimensionExtents) {
   EXPECT_EQ(dimension.anchored_extent, (Extent{0, 0}));
 }
 
+// Each anchoring tag alone, with a prefix, and names that share a length
+// and first letter with one but are none.
+TEST(WorksheetScan, EachAnchoringTagAlone) {
+  const struct {
+    const char* body;
+    Extent anchored;
+  } cases[] = {
+      {"<mergeCell ref=\"B3\"/>", {3, 2}},
+      {"<hyperlink ref=\"B3\"/>", {3, 2}},
+      {"<sortState ref=\"B3\"/>", {3, 2}},
+      {"<x14:sparkline sqref=\"B3\"/>", {3, 2}},
+      {"<autoFilter ref=\"B3\"/>", {3, 2}},
+      {"<dataRef ref=\"B3\"/>", {3, 2}},
+      {"<protectedRange sqref=\"B3\"/>", {3, 2}},
+      {"<x:ignoredError sqref=\"B3\"/>", {3, 2}},
+      {"<dataValidation sqref=\"B3\"/>", {3, 2}},
+      {"<dataValidation ref=\"B3\"/>", {0, 0}},  // only its sqref anchors
+      {"<sortStatx ref=\"B3\"/><sparklinx sqref=\"B3\"/><mergeCelx ref=\"B3\"/>", {0, 0}},
+      {"<dataReg ref=\"B3\"/><autoFiltex ref=\"B3\"/><g ref=\"B3\"/><fx ref=\"B3\"/>", {0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scan_ok(sheet(c.body)).anchored_extent, c.anchored) << c.body;
+}
+
+TEST(WorksheetScan, StylesUsedSmallAndLarge) {
+  const SheetScan scan = scan_ok(rows(
+      "<row r=\"1\" s=\"70000\" customFormat=\"1\"><c r=\"A1\" s=\"2\"/><c r=\"B1\" s=\"65536\"/>"
+      "<c r=\"C1\" s=\"65535\"/><c r=\"D1\" s=\"2\"/><c r=\"E1\" s=\"x\"/></row>"));
+  EXPECT_EQ(scan.styles_used, (std::set<std::uint32_t>{2, 65535, 65536, 70000, 4294967295u}));
+  // Tallies of columns met out of order are each column's own.
+  const SheetScan tallies = scan_ok(rows(
+      "<row r=\"1\"><c r=\"C1\"/><c r=\"A1\"/></row><row r=\"2\"><c r=\"C2\"/><c r=\"XFD2\"/></row>"));
+  ASSERT_EQ(tallies.column_tallies.size(), 3u);
+  EXPECT_EQ(tallies.column_tallies.at(1).cells, 1u);
+  EXPECT_EQ(tallies.column_tallies.at(3).cells, 2u);
+  EXPECT_EQ(tallies.column_tallies.at(kMaxColumn).cells, 1u);
+}
+
 TEST(WorksheetScan, ConditionalFormatBlocksAndPriorities) {
   const std::string block =
       "<conditionalFormatting sqref=\"A1:B4\">\n <cfRule type=\"cellIs\" priority=\"3\" dxfId=\"0\">"

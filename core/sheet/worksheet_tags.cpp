@@ -24,8 +24,15 @@ std::optional<std::uint32_t> row_style(const xml::Event& row) {
 bool row_has_settings(const xml::Event& row) {
   static constexpr std::array<std::string_view, 9> kSettings = {
       "hidden", "outlineLevel", "collapsed", "customHeight", "ht", "customFormat", "s", "thickTop", "thickBot"};
-  for (const auto name : kSettings) {
-    if (row.attribute(name)) return true;
+  // One walk over the attributes rather than one lookup per setting: every
+  // row of a worksheet is asked.
+  auto attributes = row.attributes();
+  while (auto item = attributes.next()) {
+    if (!item->ok()) continue;
+    const std::string_view name = item->value().name;
+    for (const auto setting : kSettings) {
+      if (name == setting) return true;
+    }
   }
   return false;
 }

@@ -39,6 +39,8 @@ TEST(WorksheetTags, RowSettings) {
   EXPECT_TRUE(row_has_settings(tag("row r=\"1\" ht=\"20\"").view()));
   EXPECT_TRUE(row_has_settings(tag("row hidden=\"0\"").view()));
   EXPECT_TRUE(row_has_settings(tag("row thickBot=\"1\"").view()));
+  EXPECT_TRUE(row_has_settings(tag("row r=\"1\" spans=\"1:3\" s=\"2\"").view()));  // the last of several
+  EXPECT_FALSE(row_has_settings(tag("row sx=\"1\" x:ht=\"20\" hiddenx=\"1\"").view()));
 }
 
 }  // namespace
