@@ -1,24 +1,26 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a layer above its own.
 
-The layers of core/, bottom to top: the shared vocabulary in core/ itself
-(error.h, result.h, resource_limits.h, progress_callback.h, ...), then
-support, opc (with core/zip_guard.*), styles, sheet, xml_edit, transforms,
-engine and batch. The developer tool and the desktop application sit on top
-and may include any of them. core/testing/ holds helpers for tests, fuzz
-targets and benchmarks only: they may include it, library code may not.
+The layers of core/ and what each holds are listed, bottom to top, in
+core/layers.txt: the shared vocabulary in core/ itself (error.h, result.h,
+resource_limits.h, progress_callback.h, ...), then support, opc (with
+core/zip_guard.*), styles, sheet, xml_edit, transforms, engine and batch.
+core/CMakeLists.txt builds one library per layer from the same list. The
+developer tool and the desktop application sit on top and may include any
+of them. core/testing/ holds helpers for tests, fuzz targets and benchmarks
+only: they may include it, library code may not.
 
 Only quoted includes are read; a path is taken from core/ (the library's
-include root). Usage: check_layers.py [repository root]; check_layers.py
---self-test checks the checker on a small tree of its own.
+include root). Usage: check_layers.py [repository root] [--built LAYER_MAP]
+where LAYER_MAP is the build's list of "layer source" lines (written by
+core/layers.cmake), which must agree with this reading of core/layers.txt;
+check_layers.py --self-test checks the checker on a small tree of its own.
 """
 import pathlib
 import re
 import sys
 import tempfile
 
-LAYERS = ["", "support", "opc", "styles", "sheet", "xml_edit", "transforms", "engine", "batch"]
-TOP = len(LAYERS)  # the tools and the application
 TESTING = "testing"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".mm")
@@ -28,37 +30,57 @@ TEST_ONLY = re.compile(r"_(test|fuzz|bench)\.(cpp|cc)$")
 TOP_FOLDERS = ["tools/devtool", "apps/desktop/native"]
 
 
-def layer_of_core_path(path):
-    """The layer of a path relative to core/: its index, TESTING, or None."""
-    parts = path.split("/")
-    if len(parts) == 1:
-        # zip_guard is the strict reader's rule book, beside opc/ by name.
-        return LAYERS.index("opc") if parts[0].startswith("zip_guard") else 0
-    if parts[0] == TESTING:
-        return TESTING
-    return LAYERS.index(parts[0]) if parts[0] in LAYERS else None
+class Layers:
+    """core/layers.txt: the layers bottom to top and what each holds."""
 
+    def __init__(self, text):
+        self.names = []
+        self.holds = []
+        for line in text.splitlines():
+            fields = line.split("#", 1)[0].split()
+            if fields:
+                self.names.append(fields[0])
+                self.holds.append(fields[1:])
+        self.top = len(self.names)  # the tools and the application
 
-def describe(layer):
-    if layer == TESTING:
-        return "testing"
-    if layer == TOP:
-        return "the application and tools"
-    return LAYERS[layer] or "the shared vocabulary"
+    def of_core_path(self, path):
+        """The layer of a path relative to core/: its index, TESTING, or None."""
+        parts = path.split("/")
+        if len(parts) > 1:
+            if parts[0] == TESTING:
+                return TESTING
+            wanted = parts[0] + "/"
+        else:
+            # A file of core/ itself goes by its stem: zip_guard_test.cpp is zip_guard's.
+            wanted = re.sub(r"_(test|fuzz|bench)$", "", path.split(".", 1)[0])
+        for index, holds in enumerate(self.holds):
+            if wanted in holds:
+                return index
+        if len(parts) == 1:
+            return next((index for index, holds in enumerate(self.holds) if "." in holds), None)
+        return None
+
+    def describe(self, layer):
+        if layer == TESTING:
+            return "testing"
+        if layer == self.top:
+            return "the application and tools"
+        return self.names[layer]
 
 
 def problems_in(root):
     root = pathlib.Path(root)
     core = root / "core"
+    layers = Layers((core / "layers.txt").read_text())
     found = []
     sources = [(p, p.relative_to(core).as_posix()) for p in sorted(core.rglob("*")) if p.suffix in SOURCE_SUFFIXES]
     for folder in TOP_FOLDERS:
         sources += [(p, None) for p in sorted((root / folder).rglob("*")) if p.suffix in SOURCE_SUFFIXES]
     for path, core_path in sources:
-        own = TOP if core_path is None else layer_of_core_path(core_path)
+        own = layers.top if core_path is None else layers.of_core_path(core_path)
         shown = path.relative_to(root).as_posix()
         if own is None:
-            found.append(f"{shown}: folder is not a known layer; add it to tools/check_layers.py")
+            found.append(f"{shown}: folder is not a known layer; add it to core/layers.txt")
             continue
         test_only = own == TESTING or bool(TEST_ONLY.search(path.name))
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
@@ -68,16 +90,44 @@ def problems_in(root):
             target = match.group(1)
             if not (core / target).is_file():
                 continue  # a file beside the includer, outside the library
-            theirs = layer_of_core_path(target)
+            theirs = layers.of_core_path(target)
             if theirs == TESTING:
                 if not test_only:
                     found.append(f"{shown}:{number}: includes {target}: test helpers are for tests, "
                                  "fuzz targets and benchmarks only")
                 continue
-            mine = TOP if own == TESTING else own
+            mine = layers.top if own == TESTING else own
             if theirs is None or theirs > mine:
-                found.append(f"{shown}:{number}: includes {target}: {describe(mine)} may not include "
-                             f"{describe(theirs) if theirs is not None else 'an unknown folder'}, a layer above it")
+                theirs_shown = layers.describe(theirs) if theirs is not None else "an unknown folder"
+                found.append(f"{shown}:{number}: includes {target}: {layers.describe(mine)} may not include "
+                             f"{theirs_shown}, a layer above it")
+    return found
+
+
+def disagreements_with_build(root, layer_map):
+    """Where the build's layer libraries differ from this reading of core/layers.txt.
+
+    layer_map holds one "layer path" line per library source, path relative
+    to core/. Every library source must be in the layer that this checker
+    gives it, and none may be missing.
+    """
+    root = pathlib.Path(root)
+    core = root / "core"
+    layers = Layers((core / "layers.txt").read_text())
+    found = []
+    built = {}
+    for line in layer_map.splitlines():
+        if line.strip():
+            layer, path = line.split(maxsplit=1)
+            built[path] = layer
+            mine = layers.of_core_path(path)
+            expected = layers.names[mine] if isinstance(mine, int) else "no layer library"
+            if layer != expected:
+                found.append(f"core/{path}: built into the {layer} layer, core/layers.txt puts it in {expected}")
+    for path in sorted(core.rglob("*.cpp")):
+        relative = path.relative_to(core).as_posix()
+        if relative not in built and not TEST_ONLY.search(path.name) and not relative.startswith(TESTING + "/"):
+            found.append(f"core/{relative}: library source that no layer library builds")
     return found
 
 
@@ -85,13 +135,22 @@ def self_test():
     with tempfile.TemporaryDirectory() as scratch:
         root = pathlib.Path(scratch)
         files = {
+            "core/layers.txt": "# bottom to top\nvocabulary .\nsupport support/\nopc opc/ guard\n"
+                               "sheet sheet/\nengine engine/  # last\n",
             "core/error.h": "",
+            "core/guard.h": '#include "opc/package.h"\n',
+            "core/guard.cpp": '#include "guard.h"\n#include "sheet/scan.h"\n',
+            "core/guard_test.cpp": '#include "testing/scratch.h"\n',
             "core/support/text.h": '#include "error.h"\n',
+            "core/support/text.cpp": '#include "support/text.h"\n',
             "core/opc/package.h": '#include "support/text.h"\n#include "engine/options.h"\n',
             "core/engine/options.h": '#include "opc/package.h"\n',
             "core/engine/options_test.cpp": '#include "testing/scratch.h"\n',
             "core/testing/scratch.h": '#include "engine/options.h"\n',
+            "core/sheet/scan.h": "",
             "core/sheet/scan.cpp": '#include "testing/scratch.h"\n#include "local.h"\n',
+            "core/styles/format.h": "",
+            "core/styles/format.cpp": '#include "styles/format.h"\n',
             "tools/devtool/main.cpp": '#include "engine/options.h"\n#include <vector>\n',
         }
         for name, text in files.items():
@@ -99,25 +158,55 @@ def self_test():
             (root / name).write_text(text)
         found = problems_in(root)
         expected = [
+            "core/guard.cpp:2: includes sheet/scan.h",
             "core/opc/package.h:2: includes engine/options.h",
             "core/sheet/scan.cpp:1: includes testing/scratch.h",
+            "core/styles/format.cpp: folder is not a known layer",
+            "core/styles/format.h: folder is not a known layer",
         ]
-        if len(found) != len(expected) or any(not f.startswith(e) for f, e in zip(found, expected)):
-            print("self-test failed; found:\n  " + "\n  ".join(found))
-            return 1
+        failed = check_found("includes", found, expected)
+        layer_map = "opc guard.cpp\nsupport support/text.cpp\nvocabulary sheet/scan.cpp\n"
+        found = disagreements_with_build(root, layer_map)
+        expected = [
+            "core/sheet/scan.cpp: built into the vocabulary layer, core/layers.txt puts it in sheet",
+            "core/styles/format.cpp: library source that no layer library builds",
+        ]
+        failed = check_found("layer map", found, expected) or failed
+    if failed:
+        return 1
     print("self-test passed")
     return 0
 
 
+def check_found(what, found, expected):
+    """Whether the findings differ from the expected ones (printed if so)."""
+    if len(found) != len(expected) or any(not f.startswith(e) for f, e in zip(found, expected)):
+        print(f"self-test of the {what} failed; found:\n  " + "\n  ".join(found))
+        return True
+    return False
+
+
 def main(argv):
-    if argv[1:] == ["--self-test"]:
+    args = argv[1:]
+    if args == ["--self-test"]:
         return self_test()
-    root = argv[1] if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
+    layer_map = None
+    if "--built" in args:
+        at = args.index("--built")
+        layer_map = pathlib.Path(args[at + 1]).read_text()
+        del args[at:at + 2]
+    root = args[0] if args else pathlib.Path(__file__).resolve().parent.parent
     found = problems_in(root)
     for problem in found:
         print(problem)
     if found:
         print(f"{len(found)} include(s) reach a layer above their own")
+    disagreeing = [] if layer_map is None else disagreements_with_build(root, layer_map)
+    for problem in disagreeing:
+        print(problem)
+    if disagreeing:
+        print("the build's layer libraries and core/layers.txt disagree")
+    if found or disagreeing:
         return 1
     print("every include reaches only its own layer or one below")
     return 0
