@@ -4,11 +4,11 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake clang libclang-rt-14-dev
+  build-essential cmake pkg-config clang libclang-rt-14-dev
   zlib1g-dev libicu-dev nlohmann-json3-dev libbrotli-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick libreoffice-calc-nogui python3-openpyxl python3-xlsxwriter
+  xvfb xauth xdotool imagemagick libreoffice-calc-nogui python3 python3-openpyxl python3-xlsxwriter
   zip unzip b3sum
   chromium
 )

@@ -25,8 +25,8 @@ TEST(MetadataXmlTest, AcceptsPlainMetadata) {
       "<a></a>",
       "\xEF\xBB\xBF<a/>",  // byte-order mark
       R"(<?xml version="1.0"?><a/>)",
-      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-      "\r\n<a/>",
+      (R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+       "\r\n<a/>"),  // one case in two pieces
       R"(<?xml version="1.0" encoding="utf-8"?><a/>)",
       R"(<?xml version='1.0' encoding='Utf-8'?><a/>)",
       R"(<!-- first --><?xml version="1.0"?><a/>)",

@@ -22,7 +22,7 @@ IoResult<std::uint64_t> FileOutput::seek_from_start(std::uint64_t offset) {
 }
 
 IoResult<std::uint64_t> FileOutput::seek_from_end(std::int64_t offset) {
-  return seek(static_cast<off_t>(offset), SEEK_END);
+  return seek(offset, SEEK_END);
 }
 
 IoResult<std::uint64_t> FileOutput::stream_position() { return seek(0, SEEK_CUR); }

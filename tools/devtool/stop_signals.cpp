@@ -29,7 +29,7 @@ StopOnSignals::StopOnSignals(std::shared_ptr<std::atomic<bool>> flag) : flag_(st
   sigemptyset(&action.sa_mask);
   // Restart interrupted system calls: the stop is seen at the run's own
   // checks, not as an I/O error. One-shot, so that a second Ctrl-C kills.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);  // glibc: unsigned flags, int field
   sigaction(SIGINT, &action, &g_previous_int);
   sigaction(SIGTERM, &action, &g_previous_term);
 }
