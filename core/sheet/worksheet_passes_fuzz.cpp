@@ -1,10 +1,11 @@
 // Rewrites arbitrary bytes as a worksheet under an operation chosen by the
 // first bytes, then verifies the copy against them, and judges a copy that
 // the verification accepted by what it shows (testing/sheet_view_diff.h).
-// Neither pass may crash, leak or run away on any input. A refused
-// verification is safe (the file fails and nothing is published), and the
-// judge still finds faults that are being mended, so both stop the run only
-// with KORVANE_FUZZ_STRICT=1.
+// Neither pass may crash, leak or run away on any input. The verification
+// must accept what the rewrite wrote (a refusal is safe, as the file fails
+// and nothing is published, but it means the two passes disagree), and the
+// judge must find nothing in a copy that the verification accepted: either
+// stops the run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -83,19 +84,18 @@ testing::ViewAllowances allowances(const SheetOp& op) {
 // A copy that the verification accepted must show what the source shows,
 // apart from what the operation's reductions exist for.
 void judge(std::string_view source_xml, std::string_view copy_xml, const SheetOp& op,
-           const std::set<std::uint32_t>& invisible, bool strict) {
+           const std::set<std::uint32_t>& invisible) {
   const auto source = testing::SheetView::read(source_xml);
   if (!source) return;
   const auto copy = testing::SheetView::read(copy_xml);
   if (!copy) {
-    if (!strict) return;
     std::fprintf(stderr, "the accepted copy does not read: %s\n", copy.error().display().c_str());
     std::abort();
   }
   testing::ViewStyles styles;
   styles.render_nothing = invisible;
   const testing::ViewJudgement judgement = testing::judge_views(*source, *copy, styles, allowances(op));
-  if (judgement.faults > 0 && strict) {
+  if (judgement.faults > 0) {
     std::fprintf(stderr, "the accepted copy shows something else: %s\n", judgement.text().c_str());
     std::abort();
   }
@@ -123,11 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::MemoryInputStream again(bytes);
   testing::MemoryInputStream candidate(out.text);
   const Status verified = verify_sheet(again, candidate, op, *scan, kPart, limits, progress);
-  static const bool strict = std::getenv("KORVANE_FUZZ_STRICT") != nullptr;
-  if (!verified && strict) {
+  if (!verified) {
     std::fprintf(stderr, "verification refused the rewrite: %s\n", verified.error().display().c_str());
     std::abort();
   }
-  if (verified) judge(bytes, out.text, op, invisible, strict);
+  judge(bytes, out.text, op, invisible);
   return 0;
 }
