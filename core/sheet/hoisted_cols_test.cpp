@@ -54,7 +54,7 @@ TEST(HoistedCols, EdgeCases) {
       {"max below min is kept as it was", "<cols><col min=\"3\" max=\"1\" style=\"4\"/></cols>", {{2, 7}},
        "<cols><col min=\"2\" max=\"2\" width=\"8.5\" style=\"7\"/><col min=\"3\" max=\"1\" style=\"4\"/></cols>"},
       {"max unreadable is kept as it was", "<cols><col min='2' max='x' s='a\"b'/></cols>", {{1, 7}},
-       "<cols><col min=\"1\" max=\"1\" width=\"8.5\" style=\"7\"/><col min='2' max='x' s='a\"b'/></cols>"},
+       "<cols><col min='2' max='x' s='a\"b'/><col min=\"1\" max=\"1\" width=\"8.5\" style=\"7\"/></cols>"},
       // Readers ignore a col without min: it covers nothing, so its
       // columns stay at the default width.
       {"without min is kept as it was", "<cols><col max=\"3\" width=\"4\" style=\"1\"/></cols>", {{2, 6}},

@@ -252,9 +252,9 @@ TEST(WorksheetRewrite, NewColumnDefinitionsAlwaysHaveAWidth) {
        "<col min=\"2\" max=\"2\" width=\"11.42578125\" style=\"5\"/>"},
       {"a defaultColWidth that is no width", "<sheetFormatPr defaultColWidth=\"-3\" baseColWidth=\"x\"/>",
        "<col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/>"},
+      // Readers show a col without a width at zero width: so its pieces.
       {"pieces of a col without a width", "<sheetFormatPr defaultColWidth=\"7\"/><cols><col min=\"1\" max=\"3\"/></cols>",
-       "<col min=\"1\" max=\"1\" width=\"7\"/><col min=\"2\" max=\"2\" width=\"7\" style=\"5\"/>"
-       "<col min=\"3\" max=\"3\" width=\"7\"/>"},
+       "<col min=\"1\" max=\"1\"/><col min=\"2\" max=\"2\" style=\"5\"/><col min=\"3\" max=\"3\"/>"},
       {"pieces of a col with a width", "<sheetFormatPr defaultColWidth=\"7\"/><cols><col min=\"2\" max=\"3\" width=\"20\"/></cols>",
        "<col min=\"2\" max=\"2\" width=\"20\" style=\"5\"/><col min=\"3\" max=\"3\" width=\"20\"/>"},
   };
