@@ -63,30 +63,10 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
   return name;
 }
 
-// Cases that show a fault being mended elsewhere; un-skip once it lands.
-const std::map<std::string, std::string>& known_faults() {
-  static const std::string centred =
-      "the painted-cells reduction drops empty cells centred across the selection (D1:H1)";
-  static const std::string row_paints =
-      "the painted-cells reduction drops empty cells whose own format draws nothing in a row whose format paints "
-      "(B60, F60)";
-  static const std::map<std::string, std::string> faults = {
-      {"kept_formats.xlsx used-range-aggressive", centred},
-      {"kept_formats.xlsx all", centred},
-      {"styled_past_data.xlsx used-range-aggressive", row_paints},
-      {"styled_past_data.xlsx all", row_paints},
-      {"libreoffice_indented.xlsx used-range-aggressive", row_paints},
-      {"libreoffice_indented.xlsx all", row_paints},
-  };
-  return faults;
-}
-
 class WorksheetRoundTripTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WorksheetRoundTripTest, TheCopyShowsWhatTheSourceShows) {
   const Case& c = GetParam();
-  const std::string key = std::string(c.fixture) + " " + c.words;
-  if (const auto known = known_faults().find(key); known != known_faults().end()) GTEST_SKIP() << known->second;
 
   ScratchDir out;
   BatchOptions options(out.path());

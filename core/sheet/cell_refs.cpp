@@ -55,6 +55,18 @@ std::optional<CellRef> cell_position(const xml::Event& cell) {
   return parse_ref(*r);
 }
 
+std::optional<ColumnSpan> column_span(const xml::Event& col) {
+  std::string scratch;
+  const auto bound = [&](std::string_view name) -> std::optional<std::uint32_t> {
+    const auto value = attr_view(col, name, scratch);
+    return value ? parse_u32_value(*value) : std::nullopt;
+  };
+  const auto min = bound("min");
+  const auto max = bound("max");
+  if (!min || !max) return std::nullopt;
+  return ColumnSpan{*min, *max};
+}
+
 std::string column_name(std::uint32_t column) {
   std::string name;
   while (column > 0) {

@@ -32,6 +32,14 @@ std::optional<CellRef> parse_ref(std::string_view text);
 std::optional<CellRef> parse_ref_without_dollars(std::string_view text);
 // parse_ref of the tag's r attribute.
 std::optional<CellRef> cell_position(const xml::Event& cell);
+// The min and max of a col element, as written: absent unless both are
+// unsigned decimals. Readers ignore a col without them, so it covers no
+// column; one whose min passes its max covers none either.
+struct ColumnSpan {
+  std::uint32_t min = 0;
+  std::uint32_t max = 0;
+};
+std::optional<ColumnSpan> column_span(const xml::Event& col);
 // 1 is A, 27 is AA, 16,384 is XFD; 0 is the empty text.
 std::string column_name(std::uint32_t column);
 

@@ -46,11 +46,6 @@ Container container_of(std::span<const xml::OwnedEvent> events, std::string_view
   return container;
 }
 
-std::uint32_t bound(const xml::OwnedEvent& col, std::string_view name) {
-  const auto value = attr(col.view(), name);
-  return value ? xml::parse_u32_value(*value).value_or(0) : 0;
-}
-
 void append_other(std::vector<xml::OwnedEvent>& out, const xml::OwnedEvent& event) {
   // Texts that end up side by side read back as one text.
   if (event.kind() == xml::EventKind::Text && !out.empty() && out.back().kind() == xml::EventKind::Text) {
@@ -110,20 +105,19 @@ class ColsWriter {
     append_attribute(raw, "min", std::to_string(min));
     append_attribute(raw, "max", std::to_string(max));
     std::optional<std::string> own_style;
-    bool has_width = false;
     if (segment.tag != nullptr) {
       auto attributes = segment.tag->attributes();
       while (auto item = attributes.next()) {
         if (!item->ok()) continue;
         const std::string_view name = item->value().name;
         if (name == "min" || name == "max" || name == "style") continue;
-        if (name == "width") has_width = true;
         append_raw_attribute(raw, item->value());
       }
       own_style = attr(segment.tag->view(), "style");
     }
-    // Without a width, widely used readers show the column at zero width.
-    if (!has_width) append_attribute(raw, "width", width_);
+    // Without a width, widely used readers show the column at zero width:
+    // a col written anew gets one, a piece of a col without one stays so.
+    if (segment.tag == nullptr) append_attribute(raw, "width", width_);
     if (style) {
       append_attribute(raw, "style", std::to_string(*style));
     } else if (own_style) {
@@ -158,13 +152,13 @@ std::optional<std::vector<xml::OwnedEvent>> hoisted_cols(
   for (const xml::OwnedEvent& event : inner) {
     const bool col = xml::local_name(event.name()) == "col";
     if (col && event.view().is_start_or_empty_tag()) {
-      const std::uint32_t min = bound(event, "min");
-      const std::uint32_t max = bound(event, "max");
-      if (min <= std::min(max, kMaxColumn)) {
-        ++coverage[min];
-        --coverage[std::min(max, kMaxColumn) + 1];
+      // A col without readable bounds covers nothing: kept as it is.
+      const ColumnSpan span = column_span(event.view()).value_or(ColumnSpan{1, 0});
+      if (span.min <= std::min(span.max, kMaxColumn)) {
+        ++coverage[span.min];
+        --coverage[std::min(span.max, kMaxColumn) + 1];
       }
-      segments.push_back({min, max, &event});
+      segments.push_back({span.min, span.max, &event});
     } else if (!(col && event.kind() == xml::EventKind::EndTag)) {
       append_other(out, event);
     }
@@ -213,6 +207,11 @@ bool tags_pair_up(std::span<const xml::OwnedEvent> events) {
 Error unpaired_column_definitions(std::string_view part) {
   return Error::invalid_package("worksheet XML in " + std::string(part) +
                                 ": the column definitions do not pair their tags");
+}
+
+Error later_column_definitions(std::string_view part) {
+  return Error::invalid_package("worksheet XML in " + std::string(part) +
+                                ": column definitions follow the ones that carry the hoisted styles");
 }
 
 bool attributes_all_read(std::span<const xml::OwnedEvent> events) {

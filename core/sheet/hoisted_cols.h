@@ -28,8 +28,10 @@ namespace korvane::sheet {
 // written back unchanged. With no styles to hoist the events come back as
 // they were.
 //
-// Every col written anew has a width: that of the col it is cut from, else
-// `width` (see new_col_width).
+// A col written for hoisted columns that no col covers has the width
+// `width` (see new_col_width); a piece cut from an existing col keeps its
+// attributes, its width or the lack of one (readers show a col without a
+// width at zero width, so its pieces must stay so).
 //
 // Overlapping col elements can make the new children far larger than the
 // old; absent when they would take more than `max_bytes` of markup.
@@ -45,6 +47,12 @@ bool tags_pair_up(std::span<const xml::OwnedEvent> events);
 // Error::InvalidPackage "worksheet XML in {part}: the column definitions do
 // not pair their tags".
 Error unpaired_column_definitions(std::string_view part);
+
+// Error::InvalidPackage "worksheet XML in {part}: column definitions follow
+// the ones that carry the hoisted styles". A later cols element would
+// override the hoisted styles for readers, while the cells were left out as
+// if the hoisted styles showed.
+Error later_column_definitions(std::string_view part);
 
 // Whether the attributes of every tag among the events read, so that a col
 // can be rebuilt from them without losing or changing any.

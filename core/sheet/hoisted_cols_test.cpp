@@ -54,19 +54,27 @@ TEST(HoistedCols, EdgeCases) {
       {"max below min is kept as it was", "<cols><col min=\"3\" max=\"1\" style=\"4\"/></cols>", {{2, 7}},
        "<cols><col min=\"2\" max=\"2\" width=\"8.5\" style=\"7\"/><col min=\"3\" max=\"1\" style=\"4\"/></cols>"},
       {"max unreadable is kept as it was", "<cols><col min='2' max='x' s='a\"b'/></cols>", {{1, 7}},
-       "<cols><col min=\"1\" max=\"1\" width=\"8.5\" style=\"7\"/><col min='2' max='x' s='a\"b'/></cols>"},
-      {"without min from column 0", "<cols><col max=\"3\" style=\"1\"/></cols>", {{2, 6}},
-       "<cols><col min=\"0\" max=\"1\" width=\"8.5\" style=\"1\"/><col min=\"2\" max=\"2\" width=\"8.5\" style=\"6\"/>"
-       "<col min=\"3\" max=\"3\" width=\"8.5\" style=\"1\"/></cols>"},
+       "<cols><col min='2' max='x' s='a\"b'/><col min=\"1\" max=\"1\" width=\"8.5\" style=\"7\"/></cols>"},
+      // Readers ignore a col without min: it covers nothing, so its
+      // columns stay at the default width.
+      {"without min is kept as it was", "<cols><col max=\"3\" width=\"4\" style=\"1\"/></cols>", {{2, 6}},
+       "<cols><col max=\"3\" width=\"4\" style=\"1\"/><col min=\"2\" max=\"2\" width=\"8.5\" style=\"6\"/></cols>"},
+      {"from column 0", "<cols><col min=\"0\" max=\"3\" style=\"1\"/></cols>", {{2, 6}},
+       "<cols><col min=\"0\" max=\"1\" style=\"1\"/><col min=\"2\" max=\"2\" style=\"6\"/>"
+       "<col min=\"3\" max=\"3\" style=\"1\"/></cols>"},
       {"cut over the whole claimed range", "<cols><col min=\"1\" max=\"4294967295\" style=\"2\"/></cols>", {{5, 8}},
-       "<cols><col min=\"1\" max=\"4\" width=\"8.5\" style=\"2\"/><col min=\"5\" max=\"5\" width=\"8.5\" style=\"8\"/>"
-       "<col min=\"6\" max=\"4294967295\" width=\"8.5\" style=\"2\"/></cols>"},
+       "<cols><col min=\"1\" max=\"4\" style=\"2\"/><col min=\"5\" max=\"5\" style=\"8\"/>"
+       "<col min=\"6\" max=\"4294967295\" style=\"2\"/></cols>"},
       {"runs either side of a covered column", "<cols><col min=\"6\" max=\"6\"/></cols>", {{5, 1}, {6, 1}, {7, 1}},
-       "<cols><col min=\"5\" max=\"5\" width=\"8.5\" style=\"1\"/><col min=\"6\" max=\"6\" width=\"8.5\" style=\"1\"/>"
+       "<cols><col min=\"5\" max=\"5\" width=\"8.5\" style=\"1\"/><col min=\"6\" max=\"6\" style=\"1\"/>"
        "<col min=\"7\" max=\"7\" width=\"8.5\" style=\"1\"/></cols>"},
       {"single quotes become double", "<cols><col min='1' max='2' w='a\"b'/></cols>", {{2, 3}},
-       "<cols><col min=\"1\" max=\"1\" w=\"a&quot;b\" width=\"8.5\"/>"
-       "<col min=\"2\" max=\"2\" w=\"a&quot;b\" width=\"8.5\" style=\"3\"/></cols>"},
+       "<cols><col min=\"1\" max=\"1\" w=\"a&quot;b\"/>"
+       "<col min=\"2\" max=\"2\" w=\"a&quot;b\" style=\"3\"/></cols>"},
+      // Readers show a col without a width at zero width: so do its pieces.
+      {"pieces of a col without a width", "<cols><col min=\"1\" max=\"3\" style=\"2\"/></cols>", {{3, 0}, {4, 0}},
+       "<cols><col min=\"1\" max=\"2\" style=\"2\"/><col min=\"3\" max=\"3\" style=\"0\"/>"
+       "<col min=\"4\" max=\"4\" width=\"8.5\" style=\"0\"/></cols>"},
       {"a self-closing container", "<x:cols a=\"1\"/>", {{1, 2}},
        "<x:cols a=\"1\"><x:col min=\"1\" max=\"1\" width=\"8.5\" style=\"2\"/></x:cols>"},
       {"nothing to hoist", "<cols>\n<col min=\"3\" max=\"1\"/></cols>", {},

@@ -15,4 +15,8 @@ Error xml_error(std::string_view part, const xml::XmlError& error) {
   return Error::invalid_package("worksheet XML in " + std::string(part) + ": " + error.text);
 }
 
+Error verification_failed(std::string_view part, std::string_view message) {
+  return Error::verification(std::string(part) + ": " + std::string(message));
+}
+
 }  // namespace korvane::sheet

@@ -13,5 +13,7 @@ Error truncated(std::string_view part, std::string_view what);
 // "worksheet XML in {part}: {the reader's text}"; an event over the
 // reader's cap is Error::ResourceLimit "XML event size in {part}".
 Error xml_error(std::string_view part, const xml::XmlError& error);
+// Error::Verification "{part}: {message}".
+Error verification_failed(std::string_view part, std::string_view message);
 
 }  // namespace korvane::sheet

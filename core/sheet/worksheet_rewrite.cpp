@@ -52,8 +52,9 @@ class BufferedOutput {
   std::string buffer_;
 };
 
-// A row start tag held back until its content shows whether it stays, with
-// the white space that followed it, kept as the markup to write.
+// A row held back until its content shows whether it stays. Its start tag
+// and the white space after it wait in the rewrite's row markup, written
+// when a cell of the row stays and dropped when the row ends without one.
 struct PendingRow {
   bool keep = false;  // past the last row but with settings: written in any case
 };
@@ -90,6 +91,8 @@ class SheetRewriter {
     if (!op_.hoisted_styles.empty() && !columns_done_ && event.is_start_or_empty_tag()) {
       KORVANE_ASSIGN_OR_RETURN(const bool taken, replace_cols(event));
       if (taken) return false;
+    } else if (columns_done_ && event.is_start_or_empty_tag() && local_name(event.name()) == "cols") {
+      return sheet::later_column_definitions(part_);
     }
     if (cell_) return hold_cell_event(event);
     if (cell_passing_) return pass_cell_event(event);

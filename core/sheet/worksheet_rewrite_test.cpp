@@ -105,11 +105,27 @@ TEST(WorksheetRewrite, ColumnDefinitions) {
   expect_rewrite(sheet("<x:sheetData xmlns:x=\"urn:x\"></x:sheetData>"), op,
                  sheet("<x:cols><x:col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/></x:cols>"
                        "<x:sheetData xmlns:x=\"urn:x\"></x:sheetData>"));
-  // Only the first cols element is replaced.
-  expect_rewrite(sheet("<cols>\n  <col min=\"1\" max=\"3\" width=\"9\"/>\n</cols><sheetData/><cols><col min=\"2\" max=\"2\"/></cols>"),
-                 op,
-                 sheet("<cols>\n  \n<col min=\"1\" max=\"1\" width=\"9\"/><col min=\"2\" max=\"2\" width=\"9\" style=\"5\"/>"
-                       "<col min=\"3\" max=\"3\" width=\"9\"/></cols><sheetData/><cols><col min=\"2\" max=\"2\"/></cols>"));
+  // A later cols element would override the hoisted styles for readers:
+  // neither pass takes it, before or after the sheet data that the hoisted
+  // columns were written for.
+  const std::string later_error = "invalid package: worksheet XML in xl/worksheets/sheet1.xml: column definitions "
+                                  "follow the ones that carry the hoisted styles";
+  const struct {
+    std::string source;
+    std::string candidate;  // as the rewrite wrote it before it refused
+  } later[] = {
+      {sheet("<cols>\n  <col min=\"1\" max=\"3\" width=\"9\"/>\n</cols><sheetData/><cols><col min=\"2\" max=\"2\"/></cols>"),
+       sheet("<cols>\n  \n<col min=\"1\" max=\"1\" width=\"9\"/><col min=\"2\" max=\"2\" width=\"9\" style=\"5\"/>"
+             "<col min=\"3\" max=\"3\" width=\"9\"/></cols><sheetData/><cols><col min=\"2\" max=\"2\"/></cols>")},
+      {sheet("<sheetData/><cols><col min=\"1\" max=\"3\" width=\"4\" style=\"2\"/></cols><sheetData/>"),
+       sheet("<cols><col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/></cols><sheetData/>"
+             "<cols><col min=\"1\" max=\"3\" width=\"4\" style=\"2\"/></cols><sheetData/>")},
+  };
+  for (const auto& c : later) {
+    const SheetScan scan = scan_text(c.source);
+    EXPECT_EQ(rewrite_text(c.source, op, scan).error().display(), later_error) << c.source;
+    EXPECT_EQ(verify_text(c.source, c.candidate, op, scan).error().display(), later_error) << c.source;
+  }
   expect_rewrite(sheet("<cols/><sheetData/>"), op,
                  sheet("<cols><col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/></cols><sheetData/>"));
 }
@@ -236,9 +252,9 @@ TEST(WorksheetRewrite, NewColumnDefinitionsAlwaysHaveAWidth) {
        "<col min=\"2\" max=\"2\" width=\"11.42578125\" style=\"5\"/>"},
       {"a defaultColWidth that is no width", "<sheetFormatPr defaultColWidth=\"-3\" baseColWidth=\"x\"/>",
        "<col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/>"},
+      // Readers show a col without a width at zero width: so its pieces.
       {"pieces of a col without a width", "<sheetFormatPr defaultColWidth=\"7\"/><cols><col min=\"1\" max=\"3\"/></cols>",
-       "<col min=\"1\" max=\"1\" width=\"7\"/><col min=\"2\" max=\"2\" width=\"7\" style=\"5\"/>"
-       "<col min=\"3\" max=\"3\" width=\"7\"/>"},
+       "<col min=\"1\" max=\"1\"/><col min=\"2\" max=\"2\" style=\"5\"/><col min=\"3\" max=\"3\"/>"},
       {"pieces of a col with a width", "<sheetFormatPr defaultColWidth=\"7\"/><cols><col min=\"2\" max=\"3\" width=\"20\"/></cols>",
        "<col min=\"2\" max=\"2\" width=\"20\" style=\"5\"/><col min=\"3\" max=\"3\" width=\"20\"/>"},
   };

@@ -384,17 +384,12 @@ class WorksheetScanner {
     if (!col.attribute("style")) return;
     const std::uint32_t style = style_attr(col, "style");
     styles_used_.insert(style);
-    const auto bound = [&](std::string_view name) {
-      const auto value = attr_view(col, name, scratch_);
-      return value ? xml::parse_u32_value(*value).value_or(0) : 0;
-    };
-    const std::uint32_t min = bound("min");
-    const std::uint32_t max = bound("max");
-    if (max < min) return;
+    const auto span = column_span(col);
+    if (!span || span->max < span->min) return;
     // A worksheet has 16,384 columns: what a definition claims past them
     // (and column 0) is recorded nowhere.
-    const std::uint32_t first = std::max(min, 1u);
-    const std::uint32_t last = std::min(max, kMaxColumn);
+    const std::uint32_t first = std::max(span->min, 1u);
+    const std::uint32_t last = std::min(span->max, kMaxColumn);
     if (first <= last) scan_.column_styles.assign(first, last, style);
   }
 

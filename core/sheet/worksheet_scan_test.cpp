@@ -163,7 +163,9 @@ TEST(WorksheetScan, ColumnDefinitions) {
       {"<col min=\"2\" max=\"4294967295\" style=\"x\"/>", {4294967295u}, {{2, {16384, 4294967295u}}}},
       {"<col min=\"16385\" max=\"4294967295\" style=\"1\"/>", {1}, {}},
       {"<col min=\"1\" max=\"3\"/>", {}, {}},
-      {"<col max=\"2\" style=\"\"/>", {4294967295u}, {{1, {2, 4294967295u}}}},
+      // Readers ignore a col without a readable min or max: it styles nothing.
+      {"<col max=\"2\" style=\"\"/>", {4294967295u}, {}},
+      {"<col min=\"a\" max=\"2\" style=\"5\"/>", {5}, {}},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(sheet(std::string("<cols>") + c.col + "</cols>"));

@@ -17,7 +17,6 @@
 #include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
-#include "sheet/sheet_verification.h"
 #include "sheet/worksheet_tags.h"
 #include "support/text.h"
 
@@ -42,10 +41,6 @@ Result<CellContent> read_cell(xml::Reader& reader, std::string_view part, std::u
     content.note(*event);
     if (event->kind() == xml::EventKind::EndTag && xml::local_name(event->name()) == "c") return content;
   }
-}
-
-Error verification_failed(std::string_view part, std::string_view message) {
-  return Error::verification(std::string(part) + ": " + std::string(message));
 }
 
 }  // namespace sheet
@@ -170,6 +165,8 @@ class SheetVerifier {
         return false;
       }
       if (name == "sheetData") KORVANE_TRY(check_cols_before(event, {}));
+    } else if (columns_done_ && event.is_start_or_empty_tag() && local_name(event.name()) == "cols") {
+      return sheet::later_column_definitions(part_);
     }
     track(event);
     if (!in_cell_ && event.kind() == EventKind::Text) {

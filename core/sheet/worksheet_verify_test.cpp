@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "sheet/merged_conditional_format.h"
+#include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
-#include "sheet/sheet_verification.h"
 #include "testing/split_stream.h"
 #include "testing/worksheet_runs.h"
 

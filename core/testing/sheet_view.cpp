@@ -127,6 +127,27 @@ std::string width_text(const std::optional<std::string>& width) {
   return buffer;
 }
 
+// What a reader shows a column without a col at: defaultColWidth when it
+// is a positive number; else baseColWidth digits (8 when missing or not a
+// number up to 255) and 5 px of margins, rounded up to 8 px, in widths of
+// 7 px digits, truncated to 1/256.
+std::string default_width_text(const std::optional<std::string>& default_width,
+                               const std::optional<std::string>& base_width) {
+  if (default_width) {
+    const std::string text = width_text(default_width);
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    if (end != begin && *end == '\0' && value > 0) return text;
+  }
+  std::optional<std::uint32_t> base = base_width ? plain_number(*base_width) : std::nullopt;
+  if (!base || *base > 255) base = 8;
+  const std::uint32_t pixels = (*base * 7 + 5 + 7) / 8 * 8;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", std::floor(pixels / 7.0 * 256.0) / 256.0);
+  return buffer;
+}
+
 // A tag with its attributes sorted and resolved, so that quoting and
 // attribute order do not count.
 std::string canonical_tag(const xml::Event& tag, std::string_view leave_out = {}) {
@@ -164,6 +185,8 @@ class ViewReader {
  public:
   explicit ViewReader(SheetView& view) : view_(view) {}
 
+  std::string default_width() const { return default_width_text(default_width_, base_width_); }
+
   void take(const xml::Event& event) {
     const bool tag = event.is_start_or_empty_tag();
     const std::size_t depth = open_.size();
@@ -199,6 +222,10 @@ class ViewReader {
   void open_tag(const xml::Event& tag, std::size_t depth) {
     const std::string_view local = local_of(tag.name());
     if (depth == 1) {
+      if (local == "sheetFormatPr") {
+        default_width_ = value_of(tag, "defaultColWidth");
+        base_width_ = value_of(tag, "baseColWidth");
+      }
       region_ = region_of(local);
       if (region_ == Region::Format) rule_ranges_ = view_ranges(value_of(tag, "sqref").value_or(""));
       if (region_ == Region::Other) view_.other.push_back(canonical_event(tag));
@@ -438,6 +465,7 @@ class ViewReader {
   std::size_t value_length_ = 0;
   std::vector<ViewRect> rule_ranges_;
   std::optional<ViewRule> rule_;
+  std::optional<std::string> default_width_, base_width_;  // of sheetFormatPr
 };
 
 }  // namespace
@@ -465,6 +493,7 @@ Result<SheetView> SheetView::read(std::string_view xml) {
     if (event->kind() == xml::EventKind::EndOfInput) break;
     reader.take(*event);
   }
+  view.default_width = reader.default_width();
   return view;
 }
 
@@ -474,6 +503,11 @@ const ViewCell* SheetView::cell_at(std::uint32_t row, std::uint32_t col) const {
 }
 
 const ViewColumn& SheetView::column_at(std::uint32_t col) const { return std::prev(columns.upper_bound(col))->second; }
+
+const std::string& SheetView::width_at(std::uint32_t col) const {
+  const ViewColumn& column = column_at(col);
+  return column.defined ? column.width : default_width;
+}
 
 std::uint32_t SheetView::style_at(std::uint32_t row, std::uint32_t col) const {
   if (const ViewCell* cell = cell_at(row, col)) return cell->style;

@@ -69,7 +69,8 @@ struct ViewRow {
 struct ViewColumn {
   bool defined = false;  // some col element covers it
   // Width as a number's text; "missing" for a col without width, which
-  // readers show at zero width; empty for a column that no col defines.
+  // readers show at zero width; empty for a column that no col defines
+  // (it shows at SheetView::default_width).
   std::string width;
   bool hidden = false;
   std::uint32_t style = 0;
@@ -94,6 +95,10 @@ struct SheetView {
   // setup...), one canonical text per event; white space between markup
   // left out.
   std::vector<std::string> other;
+  // The width, as a number's text, of a column that no col defines: the
+  // defaultColWidth of sheetFormatPr, else what its baseColWidth (8 when
+  // missing) gives with the usual default font, digits 7 px wide.
+  std::string default_width;
   // The last row and column holding a cell with a value or formula.
   std::uint32_t last_data_row = 0, last_data_col = 0;
 
@@ -105,6 +110,8 @@ struct SheetView {
   std::uint32_t style_at(std::uint32_t row, std::uint32_t col) const;
   const ViewCell* cell_at(std::uint32_t row, std::uint32_t col) const;
   const ViewColumn& column_at(std::uint32_t col) const;
+  // The width a column shows at: its own, else the default width.
+  const std::string& width_at(std::uint32_t col) const;
   // The bodies of the conditional-format rules over a position, in the
   // order they apply: priority, then document order; a rule met again
   // later is left out, since applying it twice shows the same.

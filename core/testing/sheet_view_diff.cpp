@@ -79,7 +79,7 @@ class Judge {
     for (const std::uint32_t col : column_starts()) {
       const ViewColumn& a = source_.column_at(col);
       const ViewColumn& b = copy_.column_at(col);
-      if (a.width != b.width) {
+      if (source_.width_at(col) != copy_.width_at(col)) {
         fault("column " + column_letters(col) + " width " + (a.defined ? a.width : "default") + " becomes " +
               (b.defined ? b.width : "default"));
       }

@@ -155,6 +155,18 @@ TEST(SheetViewJudgeTest, EachReductionMayChangeOnlyWhatItExistsFor) {
       {"an equal width written otherwise", sheet("<cols><col min=\"1\" max=\"2\" width=\"9.5\"/></cols><sheetData/>"),
        sheet("<cols><col max=\"1\" min=\"1\" width=\"9.50\"/><col min=\"2\" max=\"2\" width=\"9.5\"/></cols><sheetData/>"),
        {}, {}, nullptr},
+      {"a column written anew at the default width", sheet("<sheetData/>"),
+       sheet("<cols><col min=\"2\" max=\"2\" width=\"9.140625\"/></cols><sheetData/>"), {}, {}, nullptr},
+      {"a column written anew at another default width",
+       sheet("<sheetFormatPr baseColWidth=\"10\"/><sheetData/>"),
+       sheet("<sheetFormatPr baseColWidth=\"10\"/><cols><col min=\"2\" max=\"2\" width=\"9.140625\"/></cols>"
+             "<sheetData/>"),
+       {}, {}, "width"},
+      {"a column written anew at the sheet's own default width",
+       sheet("<sheetFormatPr defaultColWidth=\"12.5\"/><sheetData/>"),
+       sheet("<sheetFormatPr defaultColWidth=\"12.5\"/><cols><col min=\"2\" max=\"2\" width=\"12.50\"/></cols>"
+             "<sheetData/>"),
+       {}, {}, nullptr},
       {"a merge lost", sheet("<sheetData/><mergeCells><mergeCell ref=\"A1:B2\"/></mergeCells>"),
        sheet("<sheetData/><mergeCells/>"), aggressive(), {}, "merged"},
       {"other content", sheet("<sheetData/><pageMargins left=\"1\"/>"), sheet("<sheetData/><pageMargins left=\"2\"/>"),
@@ -210,6 +222,20 @@ TEST(SheetViewJudgeTest, CopiesThatShowTheKnownFaultsOfTheWorksheetPasses) {
        sheet("<cols></x><col min=\"1\" max=\"1\" width=\"20\"/><col min=\"2\" max=\"2\" width=\"20\" style=\"4\"/>"
              "<col min=\"3\" max=\"3\" width=\"20\"/></cols><sheetData/>"),
        taken_full({}, {2}), {}, "width"},
+      {"a col without min, which readers ignore, rebuilt with one",
+       sheet("<cols><col max=\"3\" width=\"4\"/></cols><sheetData/>"),
+       sheet("<cols><col min=\"1\" max=\"3\" width=\"4\"/></cols><sheetData/>"), {}, {}, "width"},
+      {"a piece of a col without a width given one",
+       sheet("<cols><col min=\"1\" max=\"3\" style=\"2\"/></cols><sheetData/>"),
+       sheet("<cols><col min=\"1\" max=\"2\" width=\"9.140625\" style=\"2\"/><col min=\"3\" max=\"3\"/></cols>"
+             "<sheetData/>"),
+       taken_full({}, {3}), {}, "width"},
+      {"column definitions after the sheet data override a hoisted style",
+       sheet("<sheetData/><cols><col min=\"1\" max=\"3\" width=\"4\" style=\"2\"/></cols><sheetData><row r=\"1\">"
+             "<c r=\"C1\" t=\"str\"><v></v></c></row></sheetData>"),
+       sheet("<cols><col min=\"3\" max=\"3\" width=\"9.140625\"/></cols><sheetData/><cols><col min=\"1\" max=\"3\" "
+             "width=\"4\" style=\"2\"/></cols><sheetData><row r=\"1\"/></sheetData>"),
+       taken_full(empty_strings(), {3}), plain({0}), "C1"},
   });
 }
 
