@@ -59,7 +59,7 @@ std::optional<ColumnSpan> column_span(const xml::Event& col) {
   std::string scratch;
   const auto bound = [&](std::string_view name) -> std::optional<std::uint32_t> {
     const auto value = attr_view(col, name, scratch);
-    return value ? parse_u32_value(*value) : std::nullopt;
+    return value ? xml::parse_u32_value(*value) : std::nullopt;
   };
   const auto min = bound("min");
   const auto max = bound("max");
