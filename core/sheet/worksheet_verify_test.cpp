@@ -54,8 +54,8 @@ class VerifySheetTest : public ::testing::Test {
     EXPECT_EQ(group.candidates.size(), 2u);
     merge.replacements[0] = testing::markup_of(
         sheet::merged_conditional_format(group.first, {&group.candidates.at(0), &group.candidates.at(1)}));
-    for (const CfCandidate& candidate : group.candidates) {
-      merge.pairs.insert({scan.cf_groups.begin()->first, candidate.sqref});
+    for (const CfCandidate& member : group.candidates) {
+      merge.pairs.insert({scan.cf_groups.begin()->first, member.sqref});
     }
     op.merged_formats = merge;
     auto written = rewrite_text(kSource, op, scan);

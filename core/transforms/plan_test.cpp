@@ -48,7 +48,7 @@ TEST(PlanTest, EstimateNotesAndSizes) {
   ASSERT_TRUE(result.ok());
   const auto& estimates = result->estimates;
   const std::string not_scanned = "worksheets were not scanned; select this reduction to measure it";
-  for (int id : {1, 2, 5, 7}) {
+  for (std::size_t id : {1u, 2u, 5u, 7u}) {
     EXPECT_EQ(estimates[id].note, not_scanned);
     EXPECT_EQ(estimates[id].bytes, 0u);
   }

@@ -40,7 +40,7 @@ std::string source_folder_name(const fs::path& file) {
 std::uint64_t file_bytes(const fs::path& path) {
   std::error_code error;
   std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : static_cast<std::uint64_t>(size);
+  return error ? 0 : size;
 }
 
 }  // namespace
