@@ -44,7 +44,9 @@ TEST(IndexSet, AgreesWithAnOrderedSet) {
   bool first = true;
   for (const auto& [start, last] : set.runs()) {
     EXPECT_LE(start, last);
-    if (!first) EXPECT_GT(start, previous_last + 1);  // runs never touch
+    if (!first) {
+      EXPECT_GT(start, previous_last + 1);  // runs never touch
+    }
     covered += last - start + 1;
     previous_last = last;
     first = false;
