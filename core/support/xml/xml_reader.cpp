@@ -332,6 +332,9 @@ XmlResult<Event> Reader::take_start_tag(std::size_t close) {
   const bool empty = close > 1 && current()[close - 1] == '/';
   const EventKind kind = empty ? EventKind::EmptyTag : EventKind::StartTag;
   const Event event = finish(kind, 1, close - 1 - (empty ? 1 : 0), close + 1);
+  // `< a>` or `<>` names no element. Taking it as an element named "" lets an
+  // edit that drops the space-led attribute after it turn it into other markup.
+  if (event.name_length() == 0) return fail(syntax_error("unknown or missed symbol in markup"));
   if (options_.resolve_namespaces) {
     if (auto pushed = namespaces_.push(event.raw(), event.name_length()); !pushed.ok()) {
       return fail(pushed.take_error());
