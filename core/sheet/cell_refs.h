@@ -25,6 +25,12 @@ struct CellRef {
   friend bool operator==(const CellRef&, const CellRef&) = default;
 };
 
+// Whether the reference names a cell of the worksheet: a row from 1 to
+// 1,048,576 and a column from A to XFD.
+constexpr bool on_grid(CellRef ref) {
+  return ref.row >= 1 && ref.row <= kMaxRow && ref.col >= 1 && ref.col <= kMaxColumn;
+}
+
 // Upper-case letters then an unsigned decimal row: B12 is (2, 12). No
 // dollar signs, sheet names or spaces.
 std::optional<CellRef> parse_ref(std::string_view text);

@@ -21,7 +21,7 @@ std::string corner(std::uint32_t column, std::uint32_t row) { return column_name
 // a row past the last, and a merge must not fold good ranges into it.
 std::optional<CellRef> parse_grid_cell(std::string_view piece) {
   const auto ref = parse_ref_without_dollars(piece);
-  if (!ref || ref->row == 0 || ref->row > kMaxRow || ref->col == 0 || ref->col > kMaxColumn) return std::nullopt;
+  if (!ref || !on_grid(*ref)) return std::nullopt;
   return ref;
 }
 

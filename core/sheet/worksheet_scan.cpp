@@ -369,7 +369,9 @@ class WorksheetScanner {
     row_styled_ = style.has_value();
     row_style_ = style.value_or(0);
     const auto number = attr_view(row, "r", scratch_);
-    const auto parsed = number ? xml::parse_u32_value(*number) : std::nullopt;
+    auto parsed = number ? xml::parse_u32_value(*number) : std::nullopt;
+    // A number off the grid places the row nowhere that readers agree on.
+    if (parsed && (*parsed == 0 || *parsed > kMaxRow)) parsed.reset();
     if (!parsed) ++scan_.unreferenced_rows;
     current_row_ = parsed.value_or(0);
     scan_.max_row = std::max(scan_.max_row, current_row_);
@@ -396,6 +398,9 @@ class WorksheetScanner {
   void start_cell(const xml::Event& tag) {
     const CellTag cell = cell_tags_.read(tag);
     std::optional<CellRef> position = cell.position;
+    // Readers place a cell whose reference is off the grid by its order, as
+    // if it had none.
+    if (position && !on_grid(*position)) position.reset();
     if (!position) {
       ++scan_.unreferenced_cells;
       if (current_row_ != 0) position = CellRef{next_column_, current_row_};

@@ -190,6 +190,9 @@ TEST(WorksheetScan, CountsCellsAndRowsWithoutReferences) {
       {"<row r=\"1\"><c/><c r=\"$B$1\"/><c r=\"b1\"/></row>", 3, 0},
       {"<row><c r=\"A1\"/></row><row r=\"x\"/><row r=\"+2\"/>", 0, 2},
       {"<row><c/></row>", 1, 1},
+      // Off the grid: readers place these by their order.
+      {"<row r=\"7\"><c r=\"G7\"/><c r=\"H0\"><f>A1</f></c><c r=\"A1048577\"/></row>", 2, 0},
+      {"<row r=\"0\"/><row r=\"1048577\"><c r=\"A1048576\"/></row>", 0, 2},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(rows(c.body));
