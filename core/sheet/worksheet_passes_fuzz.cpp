@@ -29,6 +29,19 @@ using korvane::testing::StringOutput;
 // The cell formats taken to draw nothing, by the styles byte.
 std::set<std::uint32_t> invisible_formats(std::uint8_t style) { return {0, style % 4u}; }
 
+// Whether two rules merged into one keep their place among the worksheet's
+// rules, as the conditional-formats planner asks before it merges: no rule
+// outside the pair has a priority within theirs, and neither has priority 0
+// (missing or unreadable).
+bool priorities_keep_their_order(const SheetScan& scan, const CfCandidate& first, const CfCandidate& second) {
+  const std::uint32_t lowest = std::min(first.priority, second.priority);
+  const std::uint32_t highest = std::max(first.priority, second.priority);
+  if (lowest == 0) return false;
+  const auto within = std::count_if(scan.cf_priorities.begin(), scan.cf_priorities.end(),
+                                    [&](std::uint32_t priority) { return priority >= lowest && priority <= highest; });
+  return within == 2;
+}
+
 // The operation that the control byte asks for, with the limits and
 // styles of the next two bytes. Like the used-range planner, it keeps the
 // cells with content, and drops and hoists nothing on a worksheet where a
@@ -40,8 +53,11 @@ SheetOp operation(std::uint8_t control, std::uint8_t limit, std::uint8_t style, 
   if ((control & 1) && trimmable) op.last_row = std::max<std::uint32_t>(limit % 16, scan.content_extent.last_row);
   if ((control & 2) && trimmable) op.last_col = std::max<std::uint32_t>(limit / 16, scan.content_extent.last_col);
   if ((control & 4) && trimmable) {
-    op.empty_cells = (control & 8) ? EmptyCellRule{EmptyCellRule::Kind::All, {}}
-                                   : EmptyCellRule{EmptyCellRule::Kind::Invisible, invisible_formats(style)};
+    // Both kinds carry the formats that draw nothing, as the planners give
+    // them: under All they mark the empty cells that keep a column's or a
+    // row's paint from showing through.
+    const auto kind = (control & 8) ? EmptyCellRule::Kind::All : EmptyCellRule::Kind::Invisible;
+    op.empty_cells = EmptyCellRule{kind, invisible_formats(style)};
   }
   if (control & 16) op.drop_empty_strings = true;
   if ((control & 32) && trimmable) {
@@ -55,6 +71,7 @@ SheetOp operation(std::uint8_t control, std::uint8_t limit, std::uint8_t style, 
     const auto& [body, group] = *scan.cf_groups.begin();
     const CfCandidate& first = group.candidates[0];
     const CfCandidate& second = group.candidates[1];
+    if (!priorities_keep_their_order(scan, first, second)) return op;
     plan.dropped = {first.index, second.index};
     plan.pairs = {{body, first.sqref}, {body, second.sqref}};
     std::string merged;

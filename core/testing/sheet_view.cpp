@@ -484,6 +484,13 @@ std::vector<ViewRect> view_ranges(std::string_view text) {
 }
 
 Result<SheetView> SheetView::read(std::string_view xml) {
+  // Spreadsheet programs refuse a document holding a control character
+  // that XML 1.0 does not allow, so such a worksheet shows nothing at all.
+  const auto forbidden = std::find_if(xml.begin(), xml.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+  });
+  if (forbidden != xml.end()) return Error::invalid_package("worksheet view: a character that XML does not allow");
   SheetView view;
   ViewReader reader(view);
   xml::Reader events(xml, xml::ReaderOptions::worksheet());

@@ -102,7 +102,8 @@ struct SheetView {
   // The last row and column holding a cell with a value or formula.
   std::uint32_t last_data_row = 0, last_data_col = 0;
 
-  // Reads a worksheet part. Fails only where the XML reader fails.
+  // Reads a worksheet part. Fails where the XML reader fails, and on a
+  // control character that XML 1.0 does not allow (readers refuse it).
   static Result<SheetView> read(std::string_view xml);
 
   // What a position shows: the cell's own format, else the row's, else the
