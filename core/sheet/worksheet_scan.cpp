@@ -397,11 +397,13 @@ class WorksheetScanner {
 
   void start_cell(const xml::Event& tag) {
     const CellTag cell = cell_tags_.read(tag);
-    std::optional<CellRef> position = cell.position;
+    std::optional<CellRef> position;
     // Readers place a cell whose reference is off the grid by its order, as
     // if it had none.
-    if (position && !on_grid(*position)) position.reset();
-    if (!position) {
+    if (cell.position && on_grid(*cell.position)) {
+      position = *cell.position;
+      note_order(*cell.position);
+    } else {
       ++scan_.unreferenced_cells;
       if (current_row_ != 0) position = CellRef{next_column_, current_row_};
     }
@@ -430,6 +432,14 @@ class WorksheetScanner {
                         inherited_.draws_nothing()};
   }
 
+  // A cell must come after the one before it, row by row and column by
+  // column; one that repeats or goes back shares a place with another.
+  void note_order(CellRef position) {
+    const CellRef last = last_referenced_;
+    if (position.row < last.row || (position.row == last.row && position.col <= last.col)) ++scan_.unordered_cells;
+    last_referenced_ = position;
+  }
+
   void end_cell() {
     if (!cell_) return;
     if (record_blank_cell(scan_, *cell_, tally_of(cell_->column))) ++blank_style_entries_;
@@ -456,6 +466,7 @@ class WorksheetScanner {
   std::uint64_t counted_entries_ = 0;      // entries already counted in the budget
   std::uint32_t current_row_ = 0;
   std::uint32_t next_column_ = 1;
+  CellRef last_referenced_;  // the position of the last cell with a usable r; (0, 0) before any
   bool row_styled_ = false;
   std::uint32_t row_style_ = 0;
   bool in_row_ = false;

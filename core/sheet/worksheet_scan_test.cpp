@@ -202,6 +202,24 @@ TEST(WorksheetScan, CountsCellsAndRowsWithoutReferences) {
   }
 }
 
+TEST(WorksheetScan, CountsCellsThatRepeatOrGoBack) {
+  const struct {
+    const char* body;
+    std::uint64_t unordered;
+  } cases[] = {
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"C1\"/></row><row r=\"2\"><c r=\"A2\"/></row>", 0},
+      {"<row r=\"1\"><c r=\"B1\"/><c r=\"B1\"/></row>", 1},
+      {"<row r=\"1\"><c r=\"C1\"/><c r=\"A1\"/></row>", 1},
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B12\"/><c r=\"C1\"/></row>", 1},
+      {"<row r=\"9\"><c r=\"Z9\"/><c r=\"C1\" t=\"str\"><v></v></c></row>", 1},
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_ok(rows(c.body));
+    EXPECT_EQ(scan.unordered_cells, c.unordered) << c.body;
+    EXPECT_EQ(has_unreferenced(scan), c.unordered != 0) << c.body;
+  }
+}
+
 TEST(WorksheetScan, CellsCountedPastTheLastColumnHaveNoTally) {
   std::string row = "<row r=\"2\"><c r=\"XFC2\"/>";
   for (int i = 0; i < 4; ++i) row += "<c/>";

@@ -127,15 +127,17 @@ TEST(UsedRangeHoisting, NeedsACellOfTheStyleInEveryRow) {
   const struct {
     const char* what;
     std::vector<std::uint32_t>& rows;
+    std::uint32_t cells;  // that the column's tally counts
     bool hoisted;
   } cases[] = {
-      {"every row", all, true},
-      {"a repeated row in place of the last", repeated, false},
-      {"row 0 in place of the last", row_zero, false},
+      {"every row", all, sheet::kMaxRow, true},
+      {"a repeated row in place of the last", repeated, sheet::kMaxRow, false},
+      // A cell of row 0 is off the grid: it has no place to be counted at.
+      {"row 0 in place of the last", row_zero, sheet::kMaxRow - 1, false},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_column(c.rows);
-    EXPECT_EQ(scan.column_tallies.at(1).cells, sheet::kMaxRow) << c.what;
+    EXPECT_EQ(scan.column_tallies.at(1).cells, c.cells) << c.what;
     const std::map<std::uint32_t, std::uint32_t> expected =
         c.hoisted ? std::map<std::uint32_t, std::uint32_t>{{1, 3}} : std::map<std::uint32_t, std::uint32_t>{};
     EXPECT_EQ(used_range::figures_of(scan).hoisted, expected) << c.what;
