@@ -92,10 +92,12 @@ struct SheetScan {
   // worksheet's cells are guesses: no cell or row of it may be dropped.
   std::uint64_t unreferenced_cells = 0;
   std::uint64_t unreferenced_rows = 0;
-  // c elements whose position does not come after the previous cell's: a
-  // repeated or earlier one shares its place with another cell, which
-  // dropping either of them would show. Where not 0, nothing is dropped.
+  // c elements whose position does not come after the previous cell's, and
+  // row elements whose number does not come after the previous row's: a
+  // repeated or earlier one shares its place with another, which dropping
+  // either of them would show. Where not 0, nothing is dropped.
   std::uint64_t unordered_cells = 0;
+  std::uint64_t unordered_rows = 0;
   std::map<std::uint32_t, ColumnTally> column_tallies;
   std::uint64_t self_closing_cells = 0;
   std::uint64_t blank_cells = 0;  // positioned cells without content
@@ -125,7 +127,8 @@ struct SheetScan {
 // stands out of order: where the positions are guesses or hide one another,
 // no cell or row may be dropped.
 inline bool has_unreferenced(const SheetScan& scan) {
-  return scan.unreferenced_cells != 0 || scan.unreferenced_rows != 0 || scan.unordered_cells != 0;
+  return scan.unreferenced_cells != 0 || scan.unreferenced_rows != 0 || scan.unordered_cells != 0 ||
+         scan.unordered_rows != 0;
 }
 
 // The style that the worksheet's col elements give the column; absent when

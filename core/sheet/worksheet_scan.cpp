@@ -373,6 +373,11 @@ class WorksheetScanner {
     // A number off the grid places the row nowhere that readers agree on.
     if (parsed && (*parsed == 0 || *parsed > kMaxRow)) parsed.reset();
     if (!parsed) ++scan_.unreferenced_rows;
+    // A row must come after every one before it; one that repeats or goes
+    // back may share its number with another, whose settings dropping it
+    // would show.
+    if (parsed && *parsed <= furthest_row_) ++scan_.unordered_rows;
+    if (parsed) furthest_row_ = std::max(furthest_row_, *parsed);
     current_row_ = parsed.value_or(0);
     scan_.max_row = std::max(scan_.max_row, current_row_);
     if (row_has_settings(row)) scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
@@ -432,12 +437,15 @@ class WorksheetScanner {
                         inherited_.draws_nothing()};
   }
 
-  // A cell must come after the one before it, row by row and column by
-  // column; one that repeats or goes back shares a place with another.
+  // A cell must come after every one before it, row by row and column by
+  // column; one that repeats or goes back may share a place with another.
   void note_order(CellRef position) {
-    const CellRef last = last_referenced_;
-    if (position.row < last.row || (position.row == last.row && position.col <= last.col)) ++scan_.unordered_cells;
-    last_referenced_ = position;
+    const CellRef furthest = furthest_cell_;
+    if (position.row < furthest.row || (position.row == furthest.row && position.col <= furthest.col)) {
+      ++scan_.unordered_cells;
+      return;
+    }
+    furthest_cell_ = position;
   }
 
   void end_cell() {
@@ -466,7 +474,9 @@ class WorksheetScanner {
   std::uint64_t counted_entries_ = 0;      // entries already counted in the budget
   std::uint32_t current_row_ = 0;
   std::uint32_t next_column_ = 1;
-  CellRef last_referenced_;  // the position of the last cell with a usable r; (0, 0) before any
+  // The furthest row number and cell position read so far; 0 before any.
+  std::uint32_t furthest_row_ = 0;
+  CellRef furthest_cell_;
   bool row_styled_ = false;
   std::uint32_t row_style_ = 0;
   bool in_row_ = false;

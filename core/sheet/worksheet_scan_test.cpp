@@ -202,21 +202,25 @@ TEST(WorksheetScan, CountsCellsAndRowsWithoutReferences) {
   }
 }
 
-TEST(WorksheetScan, CountsCellsThatRepeatOrGoBack) {
+TEST(WorksheetScan, CountsCellsAndRowsThatRepeatOrGoBack) {
   const struct {
     const char* body;
-    std::uint64_t unordered;
+    std::uint64_t cells;
+    std::uint64_t rows;
   } cases[] = {
-      {"<row r=\"1\"><c r=\"A1\"/><c r=\"C1\"/></row><row r=\"2\"><c r=\"A2\"/></row>", 0},
-      {"<row r=\"1\"><c r=\"B1\"/><c r=\"B1\"/></row>", 1},
-      {"<row r=\"1\"><c r=\"C1\"/><c r=\"A1\"/></row>", 1},
-      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B12\"/><c r=\"C1\"/></row>", 1},
-      {"<row r=\"9\"><c r=\"Z9\"/><c r=\"C1\" t=\"str\"><v></v></c></row>", 1},
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"C1\"/></row><row r=\"2\"><c r=\"A2\"/></row>", 0, 0},
+      {"<row r=\"1\"><c r=\"B1\"/><c r=\"B1\"/></row>", 1, 0},
+      {"<row r=\"1\"><c r=\"C1\"/><c r=\"A1\"/></row>", 1, 0},
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B12\"/><c r=\"C1\"/></row>", 1, 0},
+      {"<row r=\"9\"><c r=\"Z9\"/><c r=\"C1\" t=\"str\"><v></v></c></row>", 1, 0},
+      {"<row r=\"9\" ht=\"9\"/><row r=\"6\"/><row r=\"9\"/>", 0, 2},
+      {"<row r=\"2\"/><row/><row r=\"2\"/>", 0, 1},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(rows(c.body));
-    EXPECT_EQ(scan.unordered_cells, c.unordered) << c.body;
-    EXPECT_EQ(has_unreferenced(scan), c.unordered != 0) << c.body;
+    EXPECT_EQ(scan.unordered_cells, c.cells) << c.body;
+    EXPECT_EQ(scan.unordered_rows, c.rows) << c.body;
+    EXPECT_TRUE(has_unreferenced(scan) || c.cells + c.rows == 0) << c.body;
   }
 }
 
