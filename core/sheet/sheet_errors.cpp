@@ -11,7 +11,9 @@ Error truncated(std::string_view part, std::string_view what) {
                                 std::string(what));
 }
 
-Error xml_error(std::string_view part, const xml::XmlError& error) { return xml::part_error("worksheet XML", part, error); }
+Error xml_error(std::string_view part, const xml::XmlError& error) {
+  return xml::part_error("worksheet XML", part, error);
+}
 
 Error verification_failed(std::string_view part, std::string_view message) {
   return Error::verification(std::string(part) + ": " + std::string(message));

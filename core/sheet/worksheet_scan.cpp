@@ -489,7 +489,9 @@ Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
     if (in_format) continue;
     if (event->kind() == xml::EventKind::EndOfInput) return scanner.finish();
     scanner.handle(*event, tag);
-    if (event_limit && stop_check.events() > *event_limit) return Error::resource_limit("XML event count in " + std::string(part));
+    if (event_limit && stop_check.events() > *event_limit) {
+      return Error::resource_limit("XML event count in " + std::string(part));
+    }
   }
 }
 
