@@ -98,9 +98,9 @@ constexpr std::string_view name_prefix(std::string_view qualified_name) {
 }
 
 // The name after its last ':' (the whole name without one), borrowed. The
-// element strip and the styles part compare names through it: a chain of
-// prefixes (a:b:fills, which a reader that does not resolve namespaces
-// takes) is passed over as a whole.
+// element strip, the styles part and the tags of the byte-level edits
+// compare names through it: a chain of prefixes (a:b:fills, which a reader
+// that does not resolve namespaces takes) is passed over as a whole.
 constexpr std::string_view name_after_last_colon(std::string_view qualified_name) {
   const std::size_t colon = qualified_name.rfind(':');
   return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);

@@ -20,9 +20,7 @@ TEST(XmlPass, NameSplits) {
   } cases[] = {
       {"cols", "cols", "", "cols"},
       {"x:cols", "cols", "x", "cols"},
-      // Two colons: the splits part ways. Only names whose local_name is
-      // known (cols, sheetData) are asked for their prefix, so such a name
-      // never gets that far there.
+      // Two colons: the splits part ways.
       {"a:b:cols", "b:cols", "a", "cols"},
       {":cols", "cols", "", "cols"},
       {"x:", "", "x", ""},
