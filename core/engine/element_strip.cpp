@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "support/text.h"
+#include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
 
@@ -10,45 +10,32 @@ namespace korvane::engine {
 
 namespace {
 
-constexpr std::uint64_t kHeartbeatEvents = 4096;
-
-std::string_view local_name(std::string_view qualified) {
-  const std::size_t colon = qualified.rfind(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
-
 Error ends_inside(std::string_view part, std::string_view element) {
   return Error::invalid_package("XML in " + std::string(part) + ": the part ends inside a " + std::string(element));
 }
 
-// One event may not grow the read buffer past the size of a held part.
-xml::ReaderOptions capped_options(const Limits& limits) {
-  xml::ReaderOptions options = xml::ReaderOptions::worksheet();
-  options.max_event_bytes = limits.metadata_part_bytes;
-  return options;
-}
+// "XML in {part}: {the reader's text}", or a resource limit for an event
+// past the size cap.
+Error xml_part_error(std::string_view part, const xml::XmlError& error) { return xml::part_error("XML", part, error); }
 
-// Reads source events, counting them, with the stop and progress check at
-// every 4096th event.
+// Reads source events, each counted by the pass's stop check.
 class HeartbeatReader {
  public:
   HeartbeatReader(InputStream& stream, std::string_view part, const Limits& limits, Stage stage,
                   ProgressCallback& progress)
-      : reader_(stream, capped_options(limits)), part_(part), stage_(stage), progress_(progress) {}
+      : reader_(stream, xml::capped_pass_options(limits)), part_(part), stop_check_(part, stage, progress) {}
 
   Result<xml::Event> next() {
     auto event = reader_.next();
     if (!event) return xml_part_error(part_, event.error());
-    if (++count_ % kHeartbeatEvents == 0 && !progress_({part_, 0, 0, stage_})) return Error::cancelled();
+    if (stop_check_.stops()) return Error::cancelled();
     return *event;
   }
 
  private:
   xml::Reader reader_;
   std::string_view part_;
-  Stage stage_;
-  ProgressCallback& progress_;
-  std::uint64_t count_ = 0;
+  xml::StopCheck stop_check_;
 };
 
 // How an event of the source stands to the elements being removed.
@@ -57,29 +44,13 @@ enum class Removal { Opens, Closes, Alone, Other };
 Removal classify(const xml::Event& event, std::string_view element) {
   const bool tag = event.kind() == xml::EventKind::StartTag || event.kind() == xml::EventKind::EndTag ||
                    event.kind() == xml::EventKind::EmptyTag;
-  if (!tag || local_name(event.name()) != element) return Removal::Other;
+  if (!tag || xml::name_after_last_colon(event.name()) != element) return Removal::Other;
   if (event.kind() == xml::EventKind::StartTag) return Removal::Opens;
   if (event.kind() == xml::EventKind::EndTag) return Removal::Closes;
   return Removal::Alone;
 }
 
-bool is_blank_text(const xml::Event& event) {
-  if (event.kind() != xml::EventKind::Text) return false;
-  const std::string_view raw = event.raw();
-  std::size_t pos = 0;
-  while (pos < raw.size()) {
-    const auto code_point = text::decode_utf8(raw, pos);
-    if (!code_point || !text::is_white_space(*code_point)) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-Error xml_part_error(std::string_view part, const xml::XmlError& error) {
-  if (error.kind == xml::XmlError::Kind::TooLarge) return Error::resource_limit("XML event size in " + std::string(part));
-  return Error::invalid_package("XML in " + std::string(part) + ": " + error.text);
-}
 
 Result<std::uint64_t> strip_elements(InputStream& source, OutputStream& out, std::string_view element,
                                      std::string_view part, const Limits& limits, ProgressCallback& progress) {
@@ -115,7 +86,7 @@ Result<std::uint64_t> strip_elements(InputStream& source, OutputStream& out, std
 Status verify_stripped(InputStream& source, InputStream& candidate, std::string_view element,
                        std::string_view part, const Limits& limits, ProgressCallback& progress) {
   HeartbeatReader source_reader(source, part, limits, Stage::Verifying, progress);
-  xml::Reader candidate_reader(candidate, capped_options(limits));
+  xml::Reader candidate_reader(candidate, xml::capped_pass_options(limits));
   std::optional<xml::OwnedEvent> held;
   std::uint64_t depth = 0;
   for (;;) {
@@ -138,8 +109,8 @@ Status verify_stripped(InputStream& source, InputStream& candidate, std::string_
       if (!next) return xml_part_error(part, next.error());
       held = xml::OwnedEvent(*next);
     }
-    if (is_blank_text(event)) {
-      if (is_blank_text(held->view())) held.reset();
+    if (xml::is_blank_text(event)) {
+      if (xml::is_blank_text(held->view())) held.reset();
       continue;
     }
     if (!(event == held->view())) {

@@ -9,7 +9,6 @@
 #include "resource_limits.h"
 #include "result.h"
 #include "support/streams.h"
-#include "support/xml/xml_error.h"
 
 namespace korvane::engine {
 
@@ -24,9 +23,5 @@ Result<std::uint64_t> strip_elements(InputStream& source, OutputStream& out, std
 // elements (and white space joined around them).
 Status verify_stripped(InputStream& source, InputStream& candidate, std::string_view element,
                        std::string_view part, const Limits& limits, ProgressCallback& progress);
-
-// "XML in {part}: {reader error}", or a resource limit for an event past
-// the size cap.
-Error xml_part_error(std::string_view part, const xml::XmlError& error);
 
 }  // namespace korvane::engine

@@ -1,6 +1,7 @@
 #include "sheet/cell_refs.h"
 #include "sheet/sheet_scan.h"
 #include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 
 namespace korvane {
 namespace {

@@ -6,6 +6,7 @@
 #include "sheet/tag_edit.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 #include "support/xml/xml_writer.h"
 
 namespace korvane {

@@ -1,36 +1,16 @@
 // What the streamed worksheet passes hold in memory at once, counted and
-// capped, and how often they report progress.
+// capped.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "resource_limits.h"
 #include "error.h"
 #include "result.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {
-
-// The rewrite and its verification report progress, and hear a stop, once
-// per this many events.
-inline constexpr std::uint64_t kPassProgressInterval = 4'096;
-
-// The reader settings of the worksheet scan, the rewrite and its
-// verification: one event capped at limits.metadata_part_bytes, elements
-// nested at most limits.xml_depth deep, end-tag names compared.
-inline xml::ReaderOptions pass_reader_options(const Limits& limits) {
-  xml::ReaderOptions options = xml::ReaderOptions::worksheet();
-  options.max_event_bytes = limits.metadata_part_bytes;
-  // An end tag must close the element it names: one that closes another
-  // leaves the elements in between unclosed, and a rewrite that held or
-  // rebuilt them would write what no reader can read. The names of the open
-  // elements are held for the check, so their number is capped.
-  options.check_end_names = true;
-  options.max_depth = limits.xml_depth;
-  return options;
-}
 
 // What holding one event as an owned copy takes, its bookkeeping included.
 inline std::uint64_t held_size(const xml::Event& event) { return event.raw().size() + sizeof(xml::OwnedEvent); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 #include "sheet/cell_refs.h"
 #include "sheet/tag_edit.h"
 

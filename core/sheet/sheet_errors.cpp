@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "support/xml/xml_pass.h"
+
 namespace korvane::sheet {
 
 Error truncated(std::string_view part, std::string_view what) {
@@ -10,9 +12,7 @@ Error truncated(std::string_view part, std::string_view what) {
 }
 
 Error xml_error(std::string_view part, const xml::XmlError& error) {
-  if (error.kind == xml::XmlError::Kind::TooLarge) return Error::resource_limit("XML event size in " + std::string(part));
-  if (error.kind == xml::XmlError::Kind::TooDeep) return Error::resource_limit("XML nesting depth in " + std::string(part));
-  return Error::invalid_package("worksheet XML in " + std::string(part) + ": " + error.text);
+  return xml::part_error("worksheet XML", part, error);
 }
 
 Error verification_failed(std::string_view part, std::string_view message) {

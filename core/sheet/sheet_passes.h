@@ -16,6 +16,7 @@
 #include "sheet/worksheet_scan.h"
 #include "support/file.h"
 #include "support/streams.h"
+#include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {
@@ -50,10 +51,8 @@ Status verify_sheet(InputStream& source, InputStream& candidate, const SheetOp& 
 // How the verification reads the rest of a source cell that is missing
 // from the candidate: `reader` stands just after the cell's start tag and
 // is read up to and including the cell's end tag, noting every event; the
-// result is what the cell held. Each event read adds one to `count`; on
-// every 4096th the progress callback hears of the verifying stage and may
-// stop the pass.
-Result<CellContent> read_cell(xml::Reader& reader, std::string_view part, std::uint64_t& count,
-                              ProgressCallback& progress);
+// result is what the cell held. Each event read is counted by `stop_check`,
+// the verification's, which may stop the pass.
+Result<CellContent> read_cell(xml::Reader& reader, std::string_view part, xml::StopCheck& stop_check);
 
 }  // namespace korvane::sheet

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {
@@ -14,9 +15,7 @@ Result<CellRef> table_extent(std::string_view bytes, std::string_view part) {
   std::string scratch;
   while (true) {
     auto event = reader.next();
-    if (!event) {
-      return Error::invalid_package("table XML in " + std::string(part) + ": " + event.error().text);
-    }
+    if (!event) return xml::part_error("table XML", part, event.error());
     if (event->kind() == xml::EventKind::EndOfInput) return reach;
     if (!event->is_start_or_empty_tag()) continue;
     const auto name = xml::local_name(event->name());

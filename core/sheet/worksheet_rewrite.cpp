@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 #include "sheet/cell_decisions.h"
 #include "sheet/cell_refs.h"
 #include "sheet/cell_tag.h"
@@ -13,7 +14,6 @@
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_tags.h"
-#include "support/text.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
 
@@ -153,11 +153,7 @@ class SheetRewriter {
       KORVANE_TRY(write_cols({xml::OwnedEvent(tag)}, ""));
       return true;
     }
-    if (name == "sheetData") {
-      const std::string_view qualified = tag.name();
-      const std::size_t colon = qualified.rfind(':');
-      KORVANE_TRY(write_cols({}, colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon)));
-    }
+    if (name == "sheetData") KORVANE_TRY(write_cols({}, xml::name_prefix(tag.name())));
     return false;
   }
 
@@ -254,7 +250,7 @@ class SheetRewriter {
         if (name == "row") return end_row(event);
         break;
       case EventKind::Text:
-        if (row_ && is_blank(event.raw())) {
+        if (row_ && xml::is_blank_text(event)) {
           KORVANE_TRY(white_space_bytes_.add(event.raw().size()));
           row_markup_ += event.raw();
           return false;
@@ -363,16 +359,6 @@ class SheetRewriter {
     return {};
   }
 
-  static bool is_blank(std::string_view raw) {
-    std::size_t pos = 0;
-    while (pos < raw.size()) {
-      const std::size_t length = text::white_space_length(raw, pos);
-      if (length == 0) return false;
-      pos += length;
-    }
-    return true;
-  }
-
   BufferedOutput output_;
   const SheetOp& op_;
   const SheetScan& scan_;
@@ -402,14 +388,13 @@ class SheetRewriter {
 
 Status sheet::rewrite_sheet(InputStream& source, OutputStream& out, const SheetOp& op, const SheetScan& scan,
                             std::string_view part, const Limits& limits, ProgressCallback& progress) {
-  xml::Reader reader(source, sheet::pass_reader_options(limits));
+  xml::Reader reader(source, xml::paired_pass_options(limits));
   SheetRewriter rewriter(out, op, scan, part, limits);
-  for (std::uint64_t count = 1;; ++count) {
+  xml::StopCheck stop_check(part, Stage::Writing, progress);
+  for (;;) {
     auto event = reader.next();
     if (!event) return sheet::xml_error(part, event.error());
-    if (count % sheet::kPassProgressInterval == 0 && !progress(Progress{part, 0, 0, Stage::Writing})) {
-      return Error::cancelled();
-    }
+    if (stop_check.stops()) return Error::cancelled();
     KORVANE_ASSIGN_OR_RETURN(const bool finished, rewriter.handle(*event, reader.depth()));
     if (finished) return {};
   }

@@ -8,7 +8,6 @@
 
 #include "sheet/cell_refs.h"
 #include "sheet/cell_tag.h"
-#include "sheet/held_bytes.h"
 #include "sheet/inherited_style.h"
 #include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_errors.h"
@@ -16,13 +15,11 @@
 #include "support/saturating.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {
 namespace {
-
-// Progress is reported, and the stop answer heard, once per this many events.
-constexpr std::uint64_t kProgressInterval = 4'096;
 
 // The event budget of one worksheet; none when the limit is 0 or the
 // product does not fit.
@@ -180,7 +177,7 @@ class WorksheetScanner {
     depth_ = depth;
     if (!hold_formats_) return false;
     if (tag == Tag::CfRule && event.kind() != xml::EventKind::EndTag) KORVANE_TRY(note_priority(event));
-    if (depth == 1 && event.kind() == xml::EventKind::StartTag) root_prefix_ = name_prefix(event.name());
+    if (depth == 1 && event.kind() == xml::EventKind::StartTag) root_prefix_ = xml::name_prefix(event.name());
     if (!open_format_) return false;
     if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
     KORVANE_TRY(budget_.hold_bytes(held_bytes(event.raw())));
@@ -247,11 +244,6 @@ class WorksheetScanner {
     return {};
   }
 
-  static std::string_view name_prefix(std::string_view qualified) {
-    const std::size_t colon = qualified.find(':');
-    return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
-  }
-
   // Only a block that may join a merge is held: the first of each rule
   // body whole, any later one as a candidate of that body's group.
   Status close_conditional_format() {
@@ -265,7 +257,7 @@ class WorksheetScanner {
     block.events = std::move(events);
     // An element in another namespace than the worksheet's is one that
     // readers skip: it must not lend its ranges to one they read.
-    if (name_prefix(block.events.front().name()) != root_prefix_ || !may_join_merge(block)) return {};
+    if (xml::name_prefix(block.events.front().name()) != root_prefix_ || !may_join_merge(block)) return {};
     CfCandidate candidate{format_index_, block.rules.front().priority, block.sqref};
     std::uint64_t held = 2 * sizeof(CfCandidate) + heap_bytes(candidate.sqref);
     const auto group = scan_.cf_groups.find(block.rules.front().body);
@@ -507,26 +499,25 @@ Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
                                  const std::set<std::uint32_t>& invisible, const Limits& limits,
                                  ScanBudget& budget, ProgressCallback& progress, ConditionalFormatBlocks formats) {
-  xml::Reader reader(stream, pass_reader_options(limits));
+  xml::Reader reader(stream, xml::paired_pass_options(limits));
   budget.start_worksheet();
   WorksheetScanner scanner(part, invisible, budget, formats);
   const std::optional<std::uint64_t> event_limit = event_budget(limits);
-  std::uint64_t count = 0;
+  xml::StopCheck stop_check(part, Stage::Reading, progress);
   while (true) {
     auto event = reader.next();
     if (!event) return xml_error(part, event.error());
-    ++count;
-    if (count % kProgressInterval == 0) {
-      if (!progress(Progress{part, 0, 0, Stage::Reading})) return Error::cancelled();
-      KORVANE_TRY(scanner.count_entries());
-    }
+    if (stop_check.stops()) return Error::cancelled();
+    if (stop_check.at_interval()) KORVANE_TRY(scanner.count_entries());
     const Tag tag = tag_of(*event);
     KORVANE_ASSIGN_OR_RETURN(const bool in_format,
                              scanner.take_conditional_format_event(*event, tag, reader.depth()));
     if (in_format) continue;
     if (event->kind() == xml::EventKind::EndOfInput) return scanner.finish();
     scanner.handle(*event, tag);
-    if (event_limit && count > *event_limit) return Error::resource_limit("XML event count in " + std::string(part));
+    if (event_limit && stop_check.events() > *event_limit) {
+      return Error::resource_limit("XML event count in " + std::string(part));
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 #include "sheet/cell_decisions.h"
 #include "sheet/cell_refs.h"
 #include "sheet/cell_tag.h"
@@ -18,25 +19,16 @@
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_tags.h"
-#include "support/text.h"
 
 namespace korvane {
 namespace sheet {
-namespace {
 
-bool progress_stops(std::uint64_t count, std::string_view part, ProgressCallback& progress) {
-  return count % kPassProgressInterval == 0 && !progress(Progress{part, 0, 0, Stage::Verifying});
-}
-
-}  // namespace
-
-Result<CellContent> read_cell(xml::Reader& reader, std::string_view part, std::uint64_t& count,
-                              ProgressCallback& progress) {
+Result<CellContent> read_cell(xml::Reader& reader, std::string_view part, xml::StopCheck& stop_check) {
   CellContent content;
   for (;;) {
     auto event = reader.next();
     if (!event) return xml_error(part, event.error());
-    if (progress_stops(++count, part, progress)) return Error::cancelled();
+    if (stop_check.stops()) return Error::cancelled();
     if (event->kind() == xml::EventKind::EndOfInput) return truncated(part, "a cell");
     content.note(*event);
     if (event->kind() == xml::EventKind::EndTag && xml::local_name(event->name()) == "c") return content;
@@ -47,32 +39,12 @@ Result<CellContent> read_cell(xml::Reader& reader, std::string_view part, std::u
 
 namespace {
 
+using xml::is_blank_text;
 using xml::local_name;
+using xml::name_prefix;
 using xml::EventKind;
 
 constexpr std::string_view kBeyondPlan = "the candidate differs from the original beyond the planned edits";
-
-bool is_blank_text(const xml::Event& event) {
-  if (event.kind() != EventKind::Text) return false;
-  const std::string_view raw = event.raw();
-  for (std::size_t pos = 0; pos < raw.size();) {
-    const std::size_t length = text::white_space_length(raw, pos);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
-}
-
-std::string_view prefix_of(std::string_view qualified_name) {
-  const std::size_t colon = qualified_name.rfind(':');
-  return colon == std::string_view::npos ? std::string_view() : qualified_name.substr(0, colon);
-}
-
-// The prefix of a qualified name, up to its first ':'.
-std::string_view name_prefix(std::string_view qualified_name) {
-  const std::size_t colon = qualified_name.find(':');
-  return colon == std::string_view::npos ? std::string_view() : qualified_name.substr(0, colon);
-}
 
 std::uint32_t row_number(const xml::Event& row) {
   const auto number = xml::attr(row, "r");
@@ -91,16 +63,16 @@ class SheetVerifier {
  public:
   SheetVerifier(InputStream& source, InputStream& candidate, const SheetOp& op, const SheetScan& scan,
                 std::string_view part, const Limits& limits, ProgressCallback& progress)
-      : source_(source, sheet::pass_reader_options(limits)),
-        candidate_(candidate, sheet::pass_reader_options(limits)),
+      : source_(source, xml::paired_pass_options(limits)),
+        candidate_(candidate, xml::paired_pass_options(limits)),
         op_(op),
         scan_(scan),
         part_(part),
-        progress_(progress),
         dimension_(sheet::dimension_to_write(op, scan)),
         coverage_(coverage_of(op)),
         collected_bytes_(limits.metadata_part_bytes, "held element bytes", part),
-        text_bytes_(limits.metadata_part_bytes, "text bytes", part) {}
+        text_bytes_(limits.metadata_part_bytes, "text bytes", part),
+        stop_check_(part, Stage::Verifying, progress) {}
 
   Status run() {
     for (;;) {
@@ -114,7 +86,7 @@ class SheetVerifier {
   Result<xml::Event> next_source() {
     auto event = source_.next();
     if (!event) return sheet::xml_error(part_, event.error());
-    if (sheet::progress_stops(++count_, part_, progress_)) return Error::cancelled();
+    if (stop_check_.stops()) return Error::cancelled();
     return *event;
   }
 
@@ -251,7 +223,7 @@ class SheetVerifier {
     const bool start = tag.kind() == EventKind::StartTag;
     CellContent content;
     if (start) {
-      KORVANE_ASSIGN_OR_RETURN(content, sheet::read_cell(source_, part_, count_, progress_));
+      KORVANE_ASSIGN_OR_RETURN(content, sheet::read_cell(source_, part_, stop_check_));
       in_cell_ = false;
     }
     if (sheet::cell_may_go(op_, scan_, {position->col, position->row, row_styled_, row_style_},
@@ -287,24 +259,13 @@ class SheetVerifier {
     }
   }
 
-  // Reads the source on to the end tag of the element `start` opened.
-  Result<std::vector<xml::OwnedEvent>> collect(const xml::Event& start, std::string_view name,
-                                               std::string_view inside) {
-    std::vector<xml::OwnedEvent> events{xml::OwnedEvent(start)};
-    collected_bytes_.reset();
-    KORVANE_TRY(collected_bytes_.add(sheet::held_size(start)));
-    for (;;) {
-      KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_collected());
-      if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, inside);
-      KORVANE_TRY(collected_bytes_.add(sheet::held_size(event)));
-      events.emplace_back(event);
-      if (event.kind() == EventKind::EndTag && local_name(event.name()) == name) return events;
-    }
-  }
-
   // Reads the source on to the end tag that closes the element `start`
-  // opened, whatever it names, as the rewrite skips it.
-  Result<std::vector<xml::OwnedEvent>> collect_element(const xml::Event& start, std::string_view inside) {
+  // opened, whatever it names, as the rewrite skips it. With `end_name`, to
+  // the first end tag of that local name instead, as the rewrite collects
+  // column definitions: one of that name inside them ends them early, and
+  // their tags do not pair up.
+  Result<std::vector<xml::OwnedEvent>> collect(const xml::Event& start, std::string_view inside,
+                                               std::optional<std::string_view> end_name = std::nullopt) {
     const std::size_t outer = source_.depth() - 1;
     std::vector<xml::OwnedEvent> events{xml::OwnedEvent(start)};
     collected_bytes_.reset();
@@ -314,12 +275,13 @@ class SheetVerifier {
       if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, inside);
       KORVANE_TRY(collected_bytes_.add(sheet::held_size(event)));
       events.emplace_back(event);
-      if (event.kind() == EventKind::EndTag && source_.depth() == outer) return events;
+      if (event.kind() != EventKind::EndTag) continue;
+      if (end_name ? local_name(event.name()) == *end_name : source_.depth() == outer) return events;
     }
   }
 
   Status check_dropped_format(const xml::Event& start, std::uint32_t index) {
-    KORVANE_ASSIGN_OR_RETURN(std::vector<xml::OwnedEvent> events, collect_element(start, "a conditional format"));
+    KORVANE_ASSIGN_OR_RETURN(std::vector<xml::OwnedEvent> events, collect(start, "a conditional format"));
     CfBlock block;
     block.sqref = xml::attr(events.front().view(), "sqref").value_or("");
     block.rules = sheet::cf_rules(events);
@@ -368,7 +330,7 @@ class SheetVerifier {
 
   Status check_cols(const xml::Event& tag) {
     if (tag.kind() == EventKind::EmptyTag) return check_cols_before(tag, {xml::OwnedEvent(tag)});
-    KORVANE_ASSIGN_OR_RETURN(std::vector<xml::OwnedEvent> events, collect(tag, "cols", "the column definitions"));
+    KORVANE_ASSIGN_OR_RETURN(std::vector<xml::OwnedEvent> events, collect(tag, "the column definitions", "cols"));
     return check_cols_before(tag, events);
   }
 
@@ -378,7 +340,7 @@ class SheetVerifier {
     columns_done_ = true;
     if (!sheet::tags_pair_up(source_cols)) return sheet::unpaired_column_definitions(part_);
     if (!sheet::attributes_all_read(source_cols)) return sheet::unreadable_column_definitions(part_);
-    const auto expected = sheet::hoisted_cols(source_cols, op_.hoisted_styles, prefix_of(tag.name()),
+    const auto expected = sheet::hoisted_cols(source_cols, op_.hoisted_styles, name_prefix(tag.name()),
                                               sheet::new_col_width(scan_), collected_bytes_.bound());
     if (!expected) return collected_bytes_.exceeded();
     constexpr std::string_view kDiffers = "the column definitions differ from the planned hoist";
@@ -393,13 +355,12 @@ class SheetVerifier {
   const SheetOp& op_;
   const SheetScan& scan_;
   std::string_view part_;
-  ProgressCallback& progress_;
   const std::optional<Dimension> dimension_;
   sheet::MergedCoverage coverage_;  // what the planned merged elements cover
   sheet::HeldBytes collected_bytes_;
   sheet::HeldBytes text_bytes_;
 
-  std::uint64_t count_ = 0;
+  xml::StopCheck stop_check_;  // counts the source events, those of collected elements aside
   std::optional<xml::Event> ahead_;
   std::string text_;  // source text not yet matched
   std::uint32_t format_index_ = 0;

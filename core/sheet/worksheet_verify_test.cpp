@@ -247,15 +247,33 @@ TEST(VerifySheet, CellsWithoutReferencesAndTruncatedSources) {
   EXPECT_EQ(broken.error().kind(), Error::Kind::InvalidPackage);
 }
 
+TEST(VerifySheet, ColumnDefinitionsEndAtTheFirstEndTagNamedCols) {
+  // As the rewrite takes them, so does the verification: an element named
+  // cols inside ends them early, and neither pairs their tags.
+  SheetOp op;
+  op.hoisted_styles = {{2, 1}};
+  const std::string source =
+      "<worksheet><cols><col min=\"1\" max=\"1\"/><x:cols></x:cols></cols><sheetData/></worksheet>";
+  const auto written = rewrite_text(source, op, SheetScan{});
+  const Status verified = verify_text(source, source, op, SheetScan{});
+  ASSERT_FALSE(written.ok());
+  ASSERT_FALSE(verified.ok());
+  for (const Error& refused : {written.error(), verified.error()}) {
+    EXPECT_EQ(refused.display(),
+              "invalid package: worksheet XML in xl/worksheets/sheet1.xml: the column definitions do not pair their "
+              "tags");
+  }
+}
+
 TEST(VerifySheet, ReadCellAndTheVerificationError) {
   xml::Reader reader(std::string_view("<c><v></v><is><t>x</t></is></c><c>"), xml::ReaderOptions::worksheet());
   ASSERT_TRUE(reader.next().ok());  // the start tag
-  std::uint64_t count = 0;
   FunctionProgress progress;
-  auto content = sheet::read_cell(reader, "p", count, progress);
+  xml::StopCheck stop_check("p", Stage::Verifying, progress);
+  auto content = sheet::read_cell(reader, "p", stop_check);
   ASSERT_TRUE(content.ok());
   EXPECT_EQ(*content, (CellContent{true, true, false}));
-  EXPECT_EQ(count, 8u);
+  EXPECT_EQ(stop_check.events(), 8u);
   EXPECT_EQ(sheet::verification_failed("p", "m").display(), "verification failed: p: m");
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::styles {
@@ -11,10 +12,7 @@ namespace {
 
 // Element names in the styles part are compared after the last ':', so any
 // prefix (or a chain of them) is ignored.
-std::string_view local_name(std::string_view qualified_name) {
-  const std::size_t colon = qualified_name.rfind(':');
-  return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);
-}
+using xml::name_after_last_colon;
 
 // A missing or unreadable id counts as 0, the first entry of its list.
 // Values are read as style_part_attr reads them, without copying.
@@ -57,7 +55,7 @@ class StyleLists {
  public:
   void on_tag(const xml::Event& tag) {
     const bool opens = tag.kind() == xml::EventKind::StartTag;
-    const std::string_view local = local_name(tag.name());
+    const std::string_view local = name_after_last_colon(tag.name());
     if (section_ == Section::None) {
       // A self-closing section opens too: it has no end tag, so it stays
       // open to the end of the part, as its reader would see it.
@@ -74,7 +72,7 @@ class StyleLists {
 
   void on_end_tag(const xml::Event& tag) {
     if (section_ == Section::None) return;
-    if (section_named(local_name(tag.name())) == section_) {
+    if (section_named(name_after_last_colon(tag.name())) == section_) {
       section_ = Section::None;
       depth_ = 0;
       return;

@@ -1,6 +1,7 @@
 #include "xml_edit/xml_tags.h"
 
 #include "support/text.h"
+#include "support/xml/xml_pass.h"
 
 namespace korvane::xml_edit {
 
@@ -72,10 +73,7 @@ std::optional<Skipped> skipped_markup(std::string_view text, std::size_t open) {
 
 }  // namespace
 
-std::string_view Tag::local_name() const {
-  const std::size_t colon = name.rfind(':');
-  return colon == npos ? name : name.substr(colon + 1);
-}
+std::string_view Tag::local_name() const { return xml::name_after_last_colon(name); }
 
 Error unterminated_error(Unterminated what) {
   switch (what) {

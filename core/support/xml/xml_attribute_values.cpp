@@ -2,6 +2,7 @@
 
 #include "support/text.h"
 #include "support/xml/xml_escape.h"
+#include "support/xml/xml_pass.h"
 
 namespace korvane::xml {
 namespace {

@@ -12,14 +12,9 @@
 
 namespace korvane::xml {
 
-// The name after its first ':' (the whole name without one), borrowed.
-// Worksheet passes compare element names through it, so x:cols is cols.
-constexpr std::string_view local_name(std::string_view qualified_name) {
-  const auto colon = qualified_name.find(':');
-  return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);
-}
+// The name after its first ':', copied: xml::local_name (xml_pass.h).
 std::string unprefixed_name(std::string_view qualified_name);
-// The local name of a tag.
+// The local name of a tag, copied.
 std::string local(const Event& tag);
 
 // The value of the first well-formed attribute named exactly `name`

@@ -52,7 +52,7 @@ class AppHandle {
   // Starts `task` on a background thread; the caller does not wait for it.
   virtual void start_task(std::function<void()> task) = 0;
   // Sends an event to the page; events leave in the order of the calls.
-  virtual bool emit(std::string_view event, std::string payload_json) = 0;
+  virtual void emit(std::string_view event, std::string payload_json) = 0;
   // Sends an event that tells how far `workbook` has come, between its
   // start and its final event. While the page lags, it may be replaced by
   // the workbook's next such event before it leaves.

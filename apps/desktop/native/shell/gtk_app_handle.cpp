@@ -12,8 +12,10 @@ void GtkAppHandle::start_task(std::function<void()> task) {
   (void)tasks_.start(std::move(task));
 }
 
-bool GtkAppHandle::emit(std::string_view event, std::string payload_json) {
-  return events_.send(event, std::move(payload_json));
+void GtkAppHandle::emit(std::string_view event, std::string payload_json) {
+  // Once the main queue has closed, the page is going with the window: the
+  // event has no one left to reach.
+  (void)events_.send(event, std::move(payload_json));
 }
 
 bool GtkAppHandle::emit_step(std::string_view event, std::string_view workbook, std::string payload_json) {

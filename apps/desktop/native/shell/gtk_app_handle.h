@@ -22,7 +22,7 @@ class GtkAppHandle final : public AppHandle {
 
   bool run_on_main(std::function<void()> work) override;
   void start_task(std::function<void()> task) override;
-  bool emit(std::string_view event, std::string payload_json) override;
+  void emit(std::string_view event, std::string payload_json) override;
   bool emit_step(std::string_view event, std::string_view workbook, std::string payload_json) override;
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void choose_inputs(std::function<void(std::vector<std::string>)> done) override;

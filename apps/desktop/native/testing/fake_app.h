@@ -54,10 +54,9 @@ class FakeApp final : public AppHandle {
     std::lock_guard hold(lock_);
     tasks_.emplace_back(std::move(task));
   }
-  bool emit(std::string_view event, std::string payload) override {
+  void emit(std::string_view event, std::string payload) override {
     std::lock_guard hold(lock_);
     events.emplace_back(std::string(event), std::move(payload));
-    return true;
   }
   // Steps are recorded like every other event (nothing here lags), and
   // also on their own, with their workbook.
@@ -66,7 +65,8 @@ class FakeApp final : public AppHandle {
       std::lock_guard hold(lock_);
       steps.emplace_back(std::string(workbook), payload);
     }
-    return emit(event, std::move(payload));
+    emit(event, std::move(payload));
+    return true;
   }
   std::vector<std::pair<std::string, std::string>> recorded_steps() {
     std::lock_guard hold(lock_);
