@@ -45,8 +45,15 @@ before(async () => {
 
 after(() => {
   xvfb?.kill();
-  // The web view's helper processes may still be writing their caches.
-  if (scratch) rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  // The web view's helper processes may still be writing their caches; a
+  // folder that outlives them is left in the temporary folder rather than
+  // failing tests that passed.
+  if (!scratch) return;
+  try {
+    rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch (error) {
+    console.warn(`left ${scratch}: ${error.message}`);
+  }
 });
 
 // The page side of a test: `body(test, arg)` runs in the window once the page
