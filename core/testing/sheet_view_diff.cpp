@@ -117,8 +117,12 @@ class Judge {
     if (style_a == style_b) return true;
     const bool both_plain = styles_.draws_nothing(style_a) && styles_.draws_nothing(style_b);
     if (allowed_.invisible_past_data && past && both_plain) return true;
-    if (allowed_.paint_past_data && past && styles_.draws_nothing(style_b) && !styles_.carry_text.count(style_a)) {
-      return true;
+    if (allowed_.paint_past_data && past && !styles_.carry_text.count(style_a)) {
+      // The position loses its own format: it draws nothing, or its paint
+      // gives way to what its row or column gives. A format that drew
+      // nothing over paint must not go, as the paint would show through.
+      if (styles_.draws_nothing(style_b)) return true;
+      if (!styles_.draws_nothing(style_a) && copy_.cell_at(row, col) == nullptr) return true;
     }
     if (string_gone && allowed_.empty_strings && allowed_.invisible_past_data && both_plain) return true;
     if (allowed_.assumed_full_columns.count(col) && !source_.cell_at(row, col)) return true;

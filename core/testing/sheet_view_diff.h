@@ -34,8 +34,9 @@ struct ViewAllowances {
   // used-range: past the data a format that draws nothing may give way to
   // another that draws nothing.
   bool invisible_past_data = false;
-  // used-range-aggressive: past the data a position may lose its paint (it
-  // then shows a format that draws nothing) and empty strings.
+  // used-range-aggressive: past the data a position may lose its paint and
+  // its empty strings: it then shows a format that draws nothing, or, with
+  // its cell gone, what its row or column gives.
   bool paint_past_data = false;
   // empty-strings: a cell whose value is an empty string may go when the
   // position keeps its format.

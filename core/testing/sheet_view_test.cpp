@@ -139,6 +139,12 @@ TEST(SheetViewJudgeTest, EachReductionMayChangeOnlyWhatItExistsFor) {
       {"a format that paints, past the data", past, past_gone, used_range(), plain({0, 4}), "B30"},
       {"paint past the data under the painted-cells rule", past, past_gone, aggressive(), plain({0}), nullptr},
       {"paint past the data without a reduction", past, past_gone, {}, plain({0, 4, 5}), "A30"},
+      {"paint past the data giving way to its column's under the painted-cells rule",
+       sheet("<cols><col min=\"1\" max=\"1\" width=\"9\" style=\"7\"/></cols><sheetData>" + kData +
+             "<row r=\"30\"><c r=\"A30\" s=\"4\"/></row></sheetData>"),
+       sheet("<cols><col min=\"1\" max=\"1\" width=\"9\" style=\"7\"/></cols><sheetData>" + kData +
+             "</sheetData>"),
+       aggressive(), plain({0}), nullptr},
       {"an empty string", strings, strings_gone, empty_strings(), {}, nullptr},
       {"an empty string without its reduction", strings, strings_gone, used_range(), plain({0}), "A1"},
       {"a value", strings, sheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v></v></c></row></sheetData>"),
