@@ -1,10 +1,8 @@
 #include "shell/script_bridge.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/compiled_config.h"
 #include "shell/bridge_script.h"
@@ -22,15 +20,6 @@ void return_to_page(WebKitScriptMessageReply* reply, JSCContext* context, const 
   g_object_unref(context);
 }
 
-// The main thread's dispatch of one call.
-struct Dispatch {
-  std::thread::id thread = std::this_thread::get_id();
-  std::atomic<bool> open{true};
-  // True on the dispatching thread until the call has been routed, which
-  // for an immediate command includes its work and its reply.
-  bool replying_in_dispatch() const { return std::this_thread::get_id() == thread && open.load(); }
-};
-
 // Delivers a reply's envelope to the page's promise. Called from any
 // thread.
 // - A reply that the main thread sends while it dispatches the call (an
@@ -41,18 +30,18 @@ struct Dispatch {
 //   every event sent before it: a run's reply comes after the run's events.
 // Nothing is released when the main queue is closed: the process is ending.
 PageReply::Deliver settle(PageEvents& events, WebKitScriptMessageReply* reply, JSCContext* context,
-                          std::shared_ptr<const Dispatch> dispatch) {
+                          std::shared_ptr<const CallDispatch> dispatch) {
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
   return [&events, reply, context, dispatch = std::move(dispatch)](std::string envelope) {
-    if (dispatch->replying_in_dispatch()) return return_to_page(reply, context, envelope);
+    if (dispatch->within()) return return_to_page(reply, context, envelope);
     events.after_events([reply, context, envelope = std::move(envelope)] { return_to_page(reply, context, envelope); });
   };
 }
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* message, gpointer data) {
   const BridgeContext& bridge = *static_cast<const BridgeContext*>(data);
-  auto dispatch = std::make_shared<Dispatch>();
+  auto dispatch = std::make_shared<CallDispatch>();
   auto reply = std::make_shared<PageReply>(settle(*bridge.events, message, jsc_value_get_context(value), dispatch));
 
   g_autofree char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
@@ -60,14 +49,14 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
   std::optional<std::string> refused = read_call_message(text ? text : "", call);
   if (refused) {
     reply->send(Reply::failure(*refused));
-    dispatch->open.store(false);
+    dispatch->end();
     return TRUE;
   }
   call.reply = std::move(reply);
   call.app = bridge.app;
   call.state = bridge.state;
   route_page_call(std::move(call));
-  dispatch->open.store(false);
+  dispatch->end();
   return TRUE;
 }
 
