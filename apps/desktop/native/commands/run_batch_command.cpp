@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "batch/run_batch_job.h"
+#include "commands/background_priority.h"
 #include "commands/call_args.h"
 #include "run/progress_events.h"
 #include "run/run_batch.h"
@@ -47,6 +48,9 @@ bool take(const Arg<T>& arg, T& into, const Call& call) {
 }
 
 void work_run(const Call& call, AcceptedRun accepted) {
+  // The job's workers are started from this thread and inherit its
+  // priority; the thread ends with the run.
+  (void)lower_to_background_priority();
   AppEventChannel channel(call.app);
   EventSink sink = page_progress_sink(*call.app, channel);
   try {

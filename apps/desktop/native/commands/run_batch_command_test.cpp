@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "commands/background_priority.h"
 #include "commands/invoke_handler.h"
 #include "testing/fake_app.h"
 #include "testing/scratch_dir.h"
@@ -74,6 +75,28 @@ TEST(RunBatchCommand, RunsOnATaskAndRepliesAfterEveryEventOfTheRun) {
     EXPECT_GT(json["fraction"].get<double>(), 0.0) << payload;
     EXPECT_TRUE(json["outcome"].is_null()) << payload;
   }
+}
+
+// The run keeps every core busy; the window's threads must still get the
+// processor when they have work.
+TEST(RunBatchCommand, TheRunsThreadsStandBelowTheWindowsThreads) {
+  korvane::testing::ScratchDir dir;
+  for (const char* name : {"calc_chain.xlsx", "libreoffice.xlsx", "empty_strings.xlsx"}) {
+    fs::copy_file(kFixtures / name, dir / name);
+  }
+  const int caller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  TestCall test("run_batch");
+  test.call.args = {{"paths", {dir.path().string()}},
+                    {"output", (dir / "out").string()},
+                    {"transforms", {"all"}},
+                    {"minSavingPercent", 0}};
+  ASSERT_TRUE(invoke_handler(test.call));
+  test.app->join();
+  ASSERT_EQ(test.reply->replies().size(), 1u);
+  const std::set<int> priorities = test.app->recorded_emit_priorities();
+  ASSERT_FALSE(priorities.empty());
+  EXPECT_GE(*priorities.begin(), std::max(caller, kBackgroundNice));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), caller);
 }
 
 // The system would read such a path only up to the NUL byte, so it is one

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "commands/call.h"
 
@@ -34,6 +35,27 @@ class PageReply final : public ReplySink {
  private:
   Deliver deliver_;
   std::atomic<bool> sent_{false};
+};
+
+// The main thread's dispatch of one page call, as its reply sees it. The
+// dispatch of an immediate command includes its work and its reply; a task
+// that the call starts replies later, or on another thread.
+class CallDispatch {
+ public:
+  // Made on the thread that dispatches the call, as the dispatch begins.
+  CallDispatch() = default;
+  CallDispatch(const CallDispatch&) = delete;
+  CallDispatch& operator=(const CallDispatch&) = delete;
+
+  // Called by the dispatching thread once the call has been routed.
+  void end() { open_.store(false); }
+  // From any thread: true when the caller is the dispatching thread and the
+  // dispatch has not ended.
+  bool within() const { return std::this_thread::get_id() == thread_ && open_.load(); }
+
+ private:
+  const std::thread::id thread_ = std::this_thread::get_id();
+  std::atomic<bool> open_{true};
 };
 
 }  // namespace korvane::desktop

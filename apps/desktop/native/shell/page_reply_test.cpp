@@ -23,6 +23,16 @@ struct Delivered {
   }
 };
 
+TEST(CallDispatch, OnlyTheDispatchingThreadIsWithinItAndOnlyUntilItEnds) {
+  CallDispatch dispatch;
+  EXPECT_TRUE(dispatch.within());
+  bool task_within = true;
+  std::thread([&] { task_within = dispatch.within(); }).join();
+  EXPECT_FALSE(task_within);
+  dispatch.end();
+  EXPECT_FALSE(dispatch.within());
+}
+
 TEST(PageReply, OnlyTheFirstReplyReachesThePageAndTheDestructorAddsNone) {
   Delivered page;
   {

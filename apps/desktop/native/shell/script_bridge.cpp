@@ -1,5 +1,6 @@
 #include "shell/script_bridge.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,38 +12,51 @@
 namespace korvane::desktop {
 namespace {
 
+// Settles the page's promise with a reply's envelope (main thread).
+void return_to_page(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& envelope) {
+  g_autoptr(JSCValue) value = jsc_value_new_string(context, envelope.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  webkit_script_message_reply_unref(reply);
+  g_object_unref(context);
+}
+
 // Delivers a reply's envelope to the page's promise. Called from any
-// thread; the answer reaches the page once the page has run every event
-// sent before it. Nothing is released when the main queue is closed: the
-// process is ending.
-PageReply::Deliver settle_after_events(PageEvents& events, WebKitScriptMessageReply* reply, JSCContext* context) {
+// thread.
+// - A reply that the main thread sends while it dispatches the call (an
+//   immediate command's, or a refusal) is returned at once. It tells
+//   nothing that the events still on their way would change, and a `stop`
+//   must not wait while a run's flood of events reaches the page.
+// - A reply sent later, by a task, reaches the page once the page has run
+//   every event sent before it: a run's reply comes after the run's events.
+// Nothing is released when the main queue is closed: the process is ending.
+PageReply::Deliver settle(PageEvents& events, WebKitScriptMessageReply* reply, JSCContext* context,
+                          std::shared_ptr<const CallDispatch> dispatch) {
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
-  return [&events, reply, context](std::string envelope) {
-    events.after_events([reply, context, envelope = std::move(envelope)] {
-      g_autoptr(JSCValue) value = jsc_value_new_string(context, envelope.c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
+  return [&events, reply, context, dispatch = std::move(dispatch)](std::string envelope) {
+    if (dispatch->within()) return return_to_page(reply, context, envelope);
+    events.after_events([reply, context, envelope = std::move(envelope)] { return_to_page(reply, context, envelope); });
   };
 }
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* message, gpointer data) {
   const BridgeContext& bridge = *static_cast<const BridgeContext*>(data);
-  auto reply = std::make_shared<PageReply>(settle_after_events(*bridge.events, message, jsc_value_get_context(value)));
+  auto dispatch = std::make_shared<CallDispatch>();
+  auto reply = std::make_shared<PageReply>(settle(*bridge.events, message, jsc_value_get_context(value), dispatch));
 
   g_autofree char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   Call call;
   std::optional<std::string> refused = read_call_message(text ? text : "", call);
   if (refused) {
     reply->send(Reply::failure(*refused));
+    dispatch->end();
     return TRUE;
   }
   call.reply = std::move(reply);
   call.app = bridge.app;
   call.state = bridge.state;
   route_page_call(std::move(call));
+  dispatch->end();
   return TRUE;
 }
 

@@ -8,10 +8,14 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "commands/call.h"
 
@@ -55,8 +59,10 @@ class FakeApp final : public AppHandle {
     tasks_.emplace_back(std::move(task));
   }
   void emit(std::string_view event, std::string payload) override {
+    const int priority = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     std::lock_guard hold(lock_);
     events.emplace_back(std::string(event), std::move(payload));
+    emit_priorities.insert(priority);
   }
   // Steps are recorded like every other event (nothing here lags), and
   // also on their own, with their workbook.
@@ -91,6 +97,11 @@ class FakeApp final : public AppHandle {
     std::lock_guard hold(lock_);
     return events;
   }
+  // The nice values of the threads that sent events.
+  std::set<int> recorded_emit_priorities() {
+    std::lock_guard hold(lock_);
+    return emit_priorities;
+  }
 
   bool loop_running = true;
   bool main_thread = true;
@@ -103,6 +114,7 @@ class FakeApp final : public AppHandle {
   std::vector<std::thread> tasks_;
   std::vector<std::pair<std::string, std::string>> events;
   std::vector<std::pair<std::string, std::string>> steps;
+  std::set<int> emit_priorities;
 };
 
 // A call of `command` with `args` (a JSON text), its reply recorded.
