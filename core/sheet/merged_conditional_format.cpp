@@ -64,8 +64,18 @@ bool block_may_merge(const CfBlock& block) {
   return sqref_fully_parses(block.sqref);
 }
 
+// The number of cfRule elements that the block's events open. The rules
+// are read flat, so a rule nested in another is read as the block's one
+// rule, while readers see the outer one.
+std::size_t rule_elements(const CfBlock& block) {
+  return static_cast<std::size_t>(std::count_if(block.events.begin(), block.events.end(), [](const xml::OwnedEvent& event) {
+    return event.view().is_start_or_empty_tag() && xml::local_name(event.name()) == "cfRule";
+  }));
+}
+
 bool may_join_merge(const CfBlock& block) {
-  return block.rules.size() == 1 && block.rules.front().mergeable() && block_may_merge(block);
+  return block.rules.size() == 1 && rule_elements(block) == 1 && block.rules.front().mergeable() &&
+         block_may_merge(block);
 }
 
 std::vector<CellRectangle> sqref_rectangles(std::string_view sqref) {

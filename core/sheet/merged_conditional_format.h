@@ -34,8 +34,9 @@ bool sqref_fully_parses(std::string_view sqref);
 // start tag opened (leaving it out must not unpair the worksheet's).
 bool block_may_merge(const CfBlock& block);
 
-// Whether the block may join a merge group: one rule that may share an
-// element (CfRule::mergeable), and block_may_merge.
+// Whether the block may join a merge group: one rule, and no other cfRule
+// element nested in it, that may share an element (CfRule::mergeable), and
+// block_may_merge.
 bool may_join_merge(const CfBlock& block);
 
 // The rectangles of a sqref: each reference's first two pieces that parse

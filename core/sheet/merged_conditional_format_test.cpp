@@ -97,6 +97,17 @@ TEST(BlockMayMerge, EveryRangeMustParseAndNothingButSqref) {
       "</conditionalFormatting>")));
 }
 
+TEST(MayJoinMerge, OneRuleElementAndNoneNestedInIt) {
+  EXPECT_TRUE(may_join_merge(block_on("A1")));
+  // Read flat, the nested rule is the block's one rule; readers see the outer.
+  const CfBlock nested = block_of(
+      "<conditionalFormatting sqref=\"A1:C5\"><cfRule type=\"expression\" dxfId=\"1\" priority=\"2\"><formula>x"
+      "<cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"equal\"><formula>1</formula></cfRule>"
+      "</formula></cfRule></conditionalFormatting>");
+  ASSERT_EQ(nested.rules.size(), 1u);
+  EXPECT_FALSE(may_join_merge(nested));
+}
+
 }  // namespace
 }  // namespace korvane::sheet
 
