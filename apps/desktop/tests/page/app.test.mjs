@@ -10,6 +10,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { pngStats } from './png-stats.mjs';
+import { startXvfb } from './xvfb.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const APP = process.env.KORVANE_DESKTOP_TESTABLE;
@@ -20,21 +21,6 @@ const skip = !APP || !existsSync(APP) ? 'KORVANE_DESKTOP_TESTABLE is not set to 
 let display = null;
 let xvfb = null;
 let scratch = null;
-
-function startXvfb() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      if (out.includes('\n')) resolve({ server, display: `:${out.trim()}` });
-    });
-    server.on('error', reject);
-    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-  });
-}
 
 before(async () => {
   if (skip) return;

@@ -14,6 +14,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync,
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startXvfb } from '../xvfb.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const APP = process.env.KORVANE_DESKTOP_TESTABLE;
@@ -64,20 +65,6 @@ async function until(condition, ms) {
   post({ kind: 'close' });
 })();
 `;
-
-function startXvfb() {
-  return new Promise((resolve, reject) => {
-    const server = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      if (out.includes('\n')) resolve({ server, display: `:${out.trim()}` });
-    });
-    server.on('error', reject);
-  });
-}
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
