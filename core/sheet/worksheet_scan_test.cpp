@@ -180,47 +180,36 @@ TEST(WorksheetScan, ColumnDefinitions) {
   EXPECT_EQ(style_of_column(later, 4), std::nullopt);
 }
 
-TEST(WorksheetScan, CountsCellsAndRowsWithoutReferences) {
+// Cells and rows whose place is a guess: without a usable reference, or
+// repeating or going back to a place taken before.
+TEST(WorksheetScan, CountsCellsAndRowsWhosePlaceIsUncertain) {
   const struct {
     const char* body;
-    std::uint64_t cells;
-    std::uint64_t rows;
+    std::uint64_t unreferenced_cells, unreferenced_rows, unordered_cells, unordered_rows;
   } cases[] = {
-      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B1\"><v>1</v></c></row>", 0, 0},
-      {"<row r=\"1\"><c/><c r=\"$B$1\"/><c r=\"b1\"/></row>", 3, 0},
-      {"<row><c r=\"A1\"/></row><row r=\"x\"/><row r=\"+2\"/>", 0, 2},
-      {"<row><c/></row>", 1, 1},
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B1\"><v>1</v></c></row>", 0, 0, 0, 0},
+      {"<row r=\"1\"><c/><c r=\"$B$1\"/><c r=\"b1\"/></row>", 3, 0, 0, 0},
+      {"<row><c r=\"A1\"/></row><row r=\"x\"/><row r=\"+2\"/>", 0, 2, 0, 0},
+      {"<row><c/></row>", 1, 1, 0, 0},
       // Off the grid: readers place these by their order.
-      {"<row r=\"7\"><c r=\"G7\"/><c r=\"H0\"><f>A1</f></c><c r=\"A1048577\"/></row>", 2, 0},
-      {"<row r=\"0\"/><row r=\"1048577\"><c r=\"A1048576\"/></row>", 0, 2},
+      {"<row r=\"7\"><c r=\"G7\"/><c r=\"H0\"><f>A1</f></c><c r=\"A1048577\"/></row>", 2, 0, 0, 0},
+      {"<row r=\"0\"/><row r=\"1048577\"><c r=\"A1048576\"/></row>", 0, 2, 0, 0},
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"C1\"/></row><row r=\"2\"><c r=\"A2\"/></row>", 0, 0, 0, 0},
+      {"<row r=\"1\"><c r=\"B1\"/><c r=\"B1\"/></row>", 0, 0, 1, 0},
+      {"<row r=\"1\"><c r=\"C1\"/><c r=\"A1\"/></row>", 0, 0, 1, 0},
+      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B12\"/><c r=\"C1\"/></row>", 0, 0, 1, 0},
+      {"<row r=\"9\"><c r=\"Z9\"/><c r=\"C1\" t=\"str\"><v></v></c></row>", 0, 0, 1, 0},
+      {"<row r=\"9\" ht=\"9\"/><row r=\"6\"/><row r=\"9\"/>", 0, 0, 0, 2},
+      {"<row r=\"2\"/><row/><row r=\"2\"/>", 0, 1, 0, 1},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(rows(c.body));
-    EXPECT_EQ(scan.unreferenced_cells, c.cells) << c.body;
-    EXPECT_EQ(scan.unreferenced_rows, c.rows) << c.body;
-    EXPECT_EQ(has_unreferenced(scan), c.cells + c.rows != 0) << c.body;
-  }
-}
-
-TEST(WorksheetScan, CountsCellsAndRowsThatRepeatOrGoBack) {
-  const struct {
-    const char* body;
-    std::uint64_t cells;
-    std::uint64_t rows;
-  } cases[] = {
-      {"<row r=\"1\"><c r=\"A1\"/><c r=\"C1\"/></row><row r=\"2\"><c r=\"A2\"/></row>", 0, 0},
-      {"<row r=\"1\"><c r=\"B1\"/><c r=\"B1\"/></row>", 1, 0},
-      {"<row r=\"1\"><c r=\"C1\"/><c r=\"A1\"/></row>", 1, 0},
-      {"<row r=\"1\"><c r=\"A1\"/><c r=\"B12\"/><c r=\"C1\"/></row>", 1, 0},
-      {"<row r=\"9\"><c r=\"Z9\"/><c r=\"C1\" t=\"str\"><v></v></c></row>", 1, 0},
-      {"<row r=\"9\" ht=\"9\"/><row r=\"6\"/><row r=\"9\"/>", 0, 2},
-      {"<row r=\"2\"/><row/><row r=\"2\"/>", 0, 1},
-  };
-  for (const auto& c : cases) {
-    const SheetScan scan = scan_ok(rows(c.body));
-    EXPECT_EQ(scan.unordered_cells, c.cells) << c.body;
-    EXPECT_EQ(scan.unordered_rows, c.rows) << c.body;
-    EXPECT_TRUE(has_unreferenced(scan) || c.cells + c.rows == 0) << c.body;
+    EXPECT_EQ(scan.unreferenced_cells, c.unreferenced_cells) << c.body;
+    EXPECT_EQ(scan.unreferenced_rows, c.unreferenced_rows) << c.body;
+    EXPECT_EQ(scan.unordered_cells, c.unordered_cells) << c.body;
+    EXPECT_EQ(scan.unordered_rows, c.unordered_rows) << c.body;
+    const std::uint64_t uncertain = c.unreferenced_cells + c.unreferenced_rows + c.unordered_cells + c.unordered_rows;
+    EXPECT_EQ(has_unreferenced(scan), uncertain != 0) << c.body;
   }
 }
 
