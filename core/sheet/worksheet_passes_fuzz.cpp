@@ -3,8 +3,10 @@
 // the verification accepted by what it shows (testing/sheet_view_diff.h).
 // Neither pass may crash, leak or run away on any input. A refused
 // verification is safe (the file fails and nothing is published), and the
-// judge still finds faults that are being mended, so both stop the run only
-// with KORVANE_FUZZ_STRICT=1.
+// judge is a model of readers that can be wrong where theirs is unsure, so
+// both stop the run only with KORVANE_FUZZ_STRICT=1: run it so for a while
+// after changing the passes or the judge, and keep what it stops on as a
+// seed once explained.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
