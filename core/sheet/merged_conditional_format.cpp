@@ -28,7 +28,20 @@ std::optional<CellRef> parse_grid_cell(std::string_view piece) {
 
 }  // namespace
 
+// Whether every white space in the text is one that XML lists split at
+// (space, tab, line feed, carriage return). Readers take a sqref so; one
+// split elsewhere, at a no-break space say, is read otherwise by them.
+bool splits_as_xml_lists_do(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (text::white_space_length(text, pos) != 0) return false;
+  }
+  return true;
+}
+
 bool sqref_fully_parses(std::string_view sqref) {
+  if (!splits_as_xml_lists_do(sqref)) return false;
   bool any = false;
   bool all = true;
   for_each_token(sqref, [&](std::string_view token) {

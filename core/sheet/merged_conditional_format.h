@@ -25,7 +25,9 @@ struct CellRectangle {
 // Whether every white-space separated reference of the sqref is one cell or
 // one range of two cells (dollar signs allowed), so that merging it cannot
 // lose a range. "A:A", "1:1", "A1:B2:C3" or an empty sqref do not qualify,
-// nor a cell off the grid (row 0, a row past 1,048,576, a column past XFD).
+// nor a cell off the grid (row 0, a row past 1,048,576, a column past XFD),
+// nor a sqref holding white space other than the space, tab, line feed and
+// carriage return at which readers split it.
 bool sqref_fully_parses(std::string_view sqref);
 
 // Whether the block may join a merge group at all: its start tag carries no

@@ -83,7 +83,7 @@ TEST(BlockMayMerge, EveryRangeMustParseAndNothingButSqref) {
       {"A1", true},         {"A1:B2 D4", true}, {"$A$1:$B$2", true}, {" A1\nB2 ", true},
       {"A:A", false},       {"1:1", false},     {"A1 A:A", false},   {"A1:B2:C3", false},
       {"A1:", false},       {"a1", false},      {"", false},         {"Sheet1!A1", false},
-      {"XFE1", false},
+      {"XFE1", false},      {"A1\xC2\xA0" "B2", false}, {"\fA3:A6 C1", false},
   };
   for (const auto& c : sqrefs) {
     EXPECT_EQ(sqref_fully_parses(c.sqref), c.parses) << c.sqref;
