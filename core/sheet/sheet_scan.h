@@ -98,6 +98,10 @@ struct SheetScan {
   // either of them would show. Where not 0, nothing is dropped.
   std::uint64_t unordered_cells = 0;
   std::uint64_t unordered_rows = 0;
+  // row elements not directly in the worksheet's sheetData and c elements
+  // not directly in such a row: readers do not take them as rows or cells,
+  // so dropping one changes what holds it. Where not 0, nothing is dropped.
+  std::uint64_t misplaced_elements = 0;
   std::map<std::uint32_t, ColumnTally> column_tallies;
   std::uint64_t self_closing_cells = 0;
   std::uint64_t blank_cells = 0;  // positioned cells without content
@@ -123,12 +127,12 @@ struct SheetScan {
   bool tables_unresolved = false;
 };
 
-// Whether some cell or row of the worksheet has no usable r, or some cell
-// stands out of order: where the positions are guesses or hide one another,
-// no cell or row may be dropped.
+// Whether some cell or row of the worksheet has no usable r, stands out of
+// order or out of place: where the positions are guesses, hide one another
+// or are not cells at all, no cell or row may be dropped.
 inline bool has_unreferenced(const SheetScan& scan) {
   return scan.unreferenced_cells != 0 || scan.unreferenced_rows != 0 || scan.unordered_cells != 0 ||
-         scan.unordered_rows != 0;
+         scan.unordered_rows != 0 || scan.misplaced_elements != 0;
 }
 
 // The style that the worksheet's col elements give the column; absent when

@@ -38,7 +38,7 @@ void widen(Extent& extent, CellRef reach) { extent.widen(reach.row, reach.col); 
 // string comparisons per tag costs more than the rest of the cell.
 enum class Tag {
   Other, Cell, Formula, Row, Col, Dimension, Anchored, SqrefOnly, ConditionalFormatting, CfRule, TablePart,
-  SheetFormatPr
+  SheetFormatPr, SheetData
 };
 
 Tag classify(std::string_view name) {
@@ -57,7 +57,10 @@ Tag classify(std::string_view name) {
       if (name[0] == 'd') return is("dimension", Tag::Dimension);
       if (name[0] == 'm') return is("mergeCell", Tag::Anchored);
       if (name[0] == 'h') return is("hyperlink", Tag::Anchored);
-      if (name[0] == 's') return name[1] == 'o' ? is("sortState", Tag::Anchored) : is("sparkline", Tag::Anchored);
+      if (name[0] == 's') {
+        if (name[1] == 'h') return is("sheetData", Tag::SheetData);
+        return name[1] == 'o' ? is("sortState", Tag::Anchored) : is("sparkline", Tag::Anchored);
+      }
       if (name[0] == 't') return is("tablePart", Tag::TablePart);
       return Tag::Other;
     case 10:
@@ -180,6 +183,8 @@ class WorksheetScanner {
     if (depth == 1 && event.kind() == xml::EventKind::StartTag) root_prefix_ = xml::name_prefix(event.name());
     if (!open_format_) return false;
     if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
+    // No row or cell stands in a conditional format (see note_place).
+    if ((tag == Tag::Cell || tag == Tag::Row) && event.is_start_or_empty_tag()) ++scan_.misplaced_elements;
     KORVANE_TRY(budget_.hold_bytes(held_bytes(event.raw())));
     open_bytes_ += held_bytes(event.raw());
     open_format_->emplace_back(event);
@@ -286,6 +291,7 @@ class WorksheetScanner {
   void handle_tag(const xml::Event& tag, Tag kind) {
     switch (kind) {
       case Tag::Cell:
+        note_place(in_row_, tag, 4);
         start_cell(tag);
         if (tag.kind() == xml::EventKind::EmptyTag) end_cell();
         return;
@@ -294,7 +300,11 @@ class WorksheetScanner {
         widen_anchored(tag, "ref");
         return;
       case Tag::Row:
+        note_place(in_sheet_data_ && !in_row_, tag, 3);
         start_row(tag);
+        return;
+      case Tag::SheetData:
+        if (tag.kind() == xml::EventKind::StartTag && depth_ == 2) in_sheet_data_ = true;
         return;
       case Tag::Col:
         record_column(tag);
@@ -331,7 +341,17 @@ class WorksheetScanner {
     }
   }
 
+  // Counts a row or cell that does not stand where readers look for it: a
+  // row directly in the worksheet's sheetData, a cell directly in such a
+  // row. `depth`: where its start tag stands. Readers do not take it as a
+  // row or cell, while the passes would drop it as one.
+  void note_place(bool in_its_parent, const xml::Event& tag, std::size_t depth) {
+    const std::size_t open_after = tag.kind() == xml::EventKind::StartTag ? depth : depth - 1;
+    if (!in_its_parent || depth_ != open_after) ++scan_.misplaced_elements;
+  }
+
   void handle_end_tag(Tag kind) {
+    if (kind == Tag::SheetData && depth_ == 1) in_sheet_data_ = false;
     if (kind == Tag::Cell) {
       end_cell();
     } else if (kind == Tag::Row) {
@@ -472,6 +492,7 @@ class WorksheetScanner {
   bool row_styled_ = false;
   std::uint32_t row_style_ = 0;
   bool in_row_ = false;
+  bool in_sheet_data_ = false;  // inside the worksheet's own sheetData
   std::optional<ScannedCell> cell_;
   const bool hold_formats_;  // a chosen reduction reads the conditional formats
   std::size_t depth_ = 0;     // elements open after the current event

@@ -213,6 +213,26 @@ TEST(WorksheetScan, CountsCellsAndRowsWhosePlaceIsUncertain) {
   }
 }
 
+TEST(WorksheetScan, CountsRowsAndCellsOutOfTheirPlace) {
+  const struct {
+    const char* xml;
+    std::uint64_t misplaced;
+  } cases[] = {
+      {"<sheetData><row r=\"1\"><c r=\"A1\"/><c r=\"B1\"><v>1</v></c></row><row r=\"2\"/></sheetData>", 0},
+      {"<sheetData><row r=\"1\"><x><c r=\"A1\"/></x></row></sheetData>", 1},
+      {"<sheetData><c r=\"A1\"/></sheetData>", 1},
+      {"<row r=\"1\"/><sheetData/>", 1},
+      {"<sheetData><x><row r=\"1\"/></x></sheetData>", 1},
+      {"<sheetData/><conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\">"
+       "<c r=\"Z9\"><v></v></c><formula>1</formula></cfRule></conditionalFormatting>", 1},
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_ok(sheet(c.xml));
+    EXPECT_EQ(scan.misplaced_elements, c.misplaced) << c.xml;
+    EXPECT_EQ(has_unreferenced(scan), c.misplaced != 0) << c.xml;
+  }
+}
+
 TEST(WorksheetScan, CellsCountedPastTheLastColumnHaveNoTally) {
   std::string row = "<row r=\"2\"><c r=\"XFC2\"/>";
   for (int i = 0; i < 4; ++i) row += "<c/>";
