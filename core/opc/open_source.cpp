@@ -147,11 +147,12 @@ Result<SourceWorkbook> open_source(const File& file, const Limits& limits, Progr
   if (workbook == data.names.end()) return workbook_part_missing();
   std::string workbook_part = workbook->second;  // as stored
   // The strict read keeps the usual workbook part whole, checked against
-  // its member's size and the workbook part limit; only another part is
-  // read from the archive again.
+  // its member's size: it is not inflated again. A part it did not keep is
+  // read from the archive.
   std::string read_bytes;
   std::string_view workbook_bytes;
   if (const auto kept = data.retained.find(package.workbook_part); kept != data.retained.end()) {
+    if (kept->second.size() > limits.workbook_part_bytes) return Error::resource_limit("workbook part bytes");
     workbook_bytes = kept->second;
   } else {
     KORVANE_ASSIGN_OR_RETURN(read_bytes, read_workbook_part(*reader, workbook_part, limits, progress, pieces));
