@@ -46,11 +46,12 @@ class Shrinker {
 
  private:
   Status check_candidate_empty();
-  Status write_candidate(const SourceWorkbook& workbook, const SheetScans& sheets, const EditedParts& edited);
+  Status write_candidate(const zip::ZipReader& archive, const SourceWorkbook& workbook, const SheetScans& sheets,
+                         const EditedParts& edited);
   Status write_member(zip::ZipWriter& writer, const zip::ZipReader& archive, std::size_t index,
                       const Member& member, const SheetScans& sheets, const EditedParts& edited);
   Status copy_member(zip::ZipWriter& writer, InputStream& stream, const Member& member);
-  Status verify_streamed(const SheetScans& sheets, const EditedParts& edited);
+  Status verify_streamed(const zip::ZipReader& archive, const SheetScans& sheets, const EditedParts& edited);
 
   const File& source_;
   TempFile& candidate_;
@@ -83,15 +84,14 @@ Result<engine::ProvenCandidate> Shrinker::run() {
   const PlanContext context{workbook, workbook.metadata, options_.limits, sheets, invisible};
   KORVANE_ASSIGN_OR_RETURN(const Plan plan, transforms::plan(context, options_.selected));
 
-  EditedParts edited;
-  {
-    auto archive = zip::ZipReader::open(source_);
-    if (!archive) return Error::zip(archive.take_error());
-    KORVANE_ASSIGN_OR_RETURN(edited, edit_parts(*archive, workbook.members, workbook.metadata, plan.edits,
-                                                options_.limits.metadata_part_bytes));
-  }
+  // One reader of the source serves the edits, the candidate and its
+  // checks: its central directory is parsed once, not once for each pass.
+  auto archive = zip::ZipReader::open(source_);
+  if (!archive) return Error::zip(archive.take_error());
+  KORVANE_ASSIGN_OR_RETURN(const EditedParts edited, edit_parts(*archive, workbook.members, workbook.metadata,
+                                                                plan.edits, options_.limits.metadata_part_bytes));
 
-  KORVANE_TRY(write_candidate(workbook, sheets, edited));
+  KORVANE_TRY(write_candidate(*archive, workbook, sheets, edited));
   auto length = candidate_.file().length();
   if (!length) return Error::io(length.take_error());
 
@@ -99,7 +99,7 @@ Result<engine::ProvenCandidate> Shrinker::run() {
   reread_limits.input_bytes = options_.limits.output_bytes;
   KORVANE_ASSIGN_OR_RETURN(const SourceWorkbook copy,
                            engine::reread_candidate(candidate_.file(), reread_limits, progress_));
-  KORVANE_TRY(verify_streamed(sheets, edited));
+  KORVANE_TRY(verify_streamed(*archive, sheets, edited));
 
   std::set<std::string> streamed;
   for (const auto& [name, op] : edited.sheet_ops) streamed.insert(name);
@@ -109,17 +109,15 @@ Result<engine::ProvenCandidate> Shrinker::run() {
   return engine::ProvenCandidate{workbook.size, *length, engine::measure_savings(workbook, copy, plan.touched)};
 }
 
-Status Shrinker::write_candidate(const SourceWorkbook& workbook, const SheetScans& sheets,
-                                 const EditedParts& edited) {
-  auto archive = zip::ZipReader::open(source_);
-  if (!archive) return Error::zip(archive.take_error());
+Status Shrinker::write_candidate(const zip::ZipReader& archive, const SourceWorkbook& workbook,
+                                 const SheetScans& sheets, const EditedParts& edited) {
   engine::CappedOutputFile output(candidate_.file(), options_.limits.output_bytes);
   auto writer = zip::ZipWriter::create(output);
   if (!writer) return Error::zip(writer.take_error());
   for (std::size_t index = 0; index < workbook.members.size(); ++index) {
     const Member& member = workbook.members[index];
     if (edited.removed.contains(member.name)) continue;
-    KORVANE_TRY(write_member(*writer, *archive, index, member, sheets, edited));
+    KORVANE_TRY(write_member(*writer, archive, index, member, sheets, edited));
   }
   if (auto finished = writer->finish(); !finished) return Error::zip(finished.take_error());
   return {};
@@ -182,15 +180,16 @@ Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const 
 }
 
 // The worksheet checks, then the strip checks, each in name order, with
-// fresh readers of both archives.
-Status Shrinker::verify_streamed(const SheetScans& sheets, const EditedParts& edited) {
+// fresh streams of both archives; the candidate is read by one reader,
+// opened only when there is something to check.
+Status Shrinker::verify_streamed(const zip::ZipReader& archive, const SheetScans& sheets,
+                                 const EditedParts& edited) {
+  if (edited.sheet_ops.empty() && edited.strip.empty()) return {};
+  auto candidate_archive = zip::ZipReader::open(candidate_.file());
+  if (!candidate_archive) return Error::zip(candidate_archive.take_error());
   const auto open_both = [&](const std::string& name,
                              const auto& check) -> Status {
-    auto source_archive = zip::ZipReader::open(source_);
-    if (!source_archive) return Error::zip(source_archive.take_error());
-    auto candidate_archive = zip::ZipReader::open(candidate_.file());
-    if (!candidate_archive) return Error::zip(candidate_archive.take_error());
-    auto source = source_archive->member_by_name(name);
+    auto source = archive.member_by_name(name);
     if (!source) return Error::zip(source.take_error());
     auto candidate = candidate_archive->member_by_name(name);
     if (!candidate) return Error::zip(candidate.take_error());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "opc/category.h"
 #include "opc/central_directory.h"
@@ -145,8 +146,18 @@ Result<SourceWorkbook> open_source(const File& file, const Limits& limits, Progr
   const auto workbook = data.names.find(package.workbook_part);
   if (workbook == data.names.end()) return workbook_part_missing();
   std::string workbook_part = workbook->second;  // as stored
-  KORVANE_ASSIGN_OR_RETURN(const std::string workbook_bytes,
-                           read_workbook_part(*reader, workbook_part, limits, progress, pieces));
+  // The strict read keeps the usual workbook part whole, checked against
+  // its member's size: it is not inflated again. A part it did not keep is
+  // read from the archive.
+  std::string read_bytes;
+  std::string_view workbook_bytes;
+  if (const auto kept = data.retained.find(package.workbook_part); kept != data.retained.end()) {
+    if (kept->second.size() > limits.workbook_part_bytes) return Error::resource_limit("workbook part bytes");
+    workbook_bytes = kept->second;
+  } else {
+    KORVANE_ASSIGN_OR_RETURN(read_bytes, read_workbook_part(*reader, workbook_part, limits, progress, pieces));
+    workbook_bytes = read_bytes;
+  }
   KORVANE_TRY(check_workbook(package, workbook_bytes, limits, progress));
 
   return workbook_record(std::move(data), package, std::move(workbook_part), length);

@@ -6,7 +6,8 @@
 namespace korvane {
 
 FileCursor::FileCursor(const File& file, std::uint64_t position, std::size_t buffer_size)
-    : file_(&file), position_(position), buffer_(buffer_size) {}
+    : file_(&file), position_(position), storage_(std::make_unique_for_overwrite<char[]>(buffer_size)),
+      buffer_(storage_.get(), buffer_size) {}
 
 bool FileCursor::buffered(std::uint64_t count) const {
   return position_ >= buffer_start_ && position_ - buffer_start_ <= buffer_length_ &&
@@ -20,7 +21,7 @@ IoStatus FileCursor::refill(std::size_t wanted) {
   buffer_length_ = 0;
   while (buffer_length_ < wanted) {
     auto count = file_->read_at(buffer_start_ + buffer_length_,
-                                std::span<char>(buffer_).subspan(buffer_length_));
+                                buffer_.subspan(buffer_length_));
     if (!count) return count.take_error();
     if (*count == 0) return IoError::unexpected_eof();
     buffer_length_ += *count;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "result.h"
 #include "support/file.h"
@@ -32,7 +32,10 @@ class FileCursor {
 
   const File* file_;
   std::uint64_t position_;
-  std::vector<char> buffer_;
+  // Left uninitialised: a cursor is made for every archive read, and
+  // zeroing its whole buffer costs more than the few records it serves.
+  std::unique_ptr<char[]> storage_;
+  std::span<char> buffer_;
   std::uint64_t buffer_start_ = 0;  // file offset of buffer_[0]
   std::size_t buffer_length_ = 0;   // valid bytes in buffer_
 };
