@@ -97,7 +97,14 @@ Result<std::optional<std::string>> remove_root_attribute(std::string_view part, 
   const auto found = find_raw_attribute(tag, name);
   if (!found) return std::optional<std::string>();
   std::size_t removal = found->name_start;
-  while (removal > 0 && is_ascii_blank(tag[removal - 1])) --removal;
+  // The blanks before the name go with it, unless the value's closing quote
+  // is followed directly by more of the tag (`a="1"b="2"`, which readers
+  // take): then they stay, so that what follows never joins the name before.
+  const std::size_t after = found->value_end + 1;
+  const bool followed_by_markup = after < tag.size() && !is_ascii_blank(tag[after]) && tag[after] != '>' && tag[after] != '/';
+  if (!followed_by_markup) {
+    while (removal > 0 && is_ascii_blank(tag[removal - 1])) --removal;
+  }
   return std::optional<std::string>(
       concat(part.substr(0, root.start + removal), part.substr(root.start + found->value_end + 1)));
 }

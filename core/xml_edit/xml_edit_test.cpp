@@ -96,6 +96,11 @@ TEST(RemoveRootAttributeTest, TakesLeadingBlanksKeepsTrailing) {
   const auto absent = remove_root_attribute("<root a=\"1\"/>", "b");
   ASSERT_TRUE(absent.ok());
   EXPECT_FALSE(absent->has_value());
+
+  // An attribute written right after the value keeps the blanks before the
+  // name, or it would join the element's name.
+  const auto joined = remove_root_attribute("<a\t\trecordCount=\"2\"!b='x'>y</a>", "recordCount");
+  EXPECT_EQ(*joined, std::optional<std::string>("<a\t\t!b='x'>y</a>"));
 }
 
 TEST(RemoveContentTypeOverrideTest, MatchesNameIgnoringCaseWithOrWithoutSlash) {
