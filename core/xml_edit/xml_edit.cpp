@@ -2,6 +2,7 @@
 
 #include "support/text.h"
 #include "support/xml/xml_escape.h"
+#include "support/xml/xml_event.h"
 #include "xml_edit/xml_tags.h"
 
 namespace korvane::xml_edit {
@@ -86,6 +87,15 @@ Result<std::string> set_root_attribute(std::string_view part, std::string_view n
   if (const auto found = find_raw_attribute(tag, name)) {
     return concat(part.substr(0, root.start + found->value_start), value,
                   part.substr(root.start + found->value_end));
+  }
+  // The byte search takes only a name after white space, but readers also
+  // take one written right after the previous value (`a="1"saveData="1"`).
+  // Adding a second one would repeat the attribute, which no reader takes.
+  const xml::Event start(xml::EventKind::StartTag, tag.substr(1, tag.size() - 2));
+  if (const auto glued = start.attribute(name)) {
+    const auto value_start = static_cast<std::size_t>(glued->raw_value.data() - tag.data());
+    return concat(part.substr(0, root.start + value_start), value,
+                  part.substr(root.start + value_start + glued->raw_value.size()));
   }
   const std::size_t close = root.end - 1;  // the '>'
   return concat(part.substr(0, close), concat(" ", name, "=\"", value), "\"", part.substr(close));

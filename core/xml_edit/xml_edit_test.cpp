@@ -78,6 +78,12 @@ TEST(SetRootAttributeTest, TheRootIsTheFirstTagOutsideCommentsAndCData) {
   EXPECT_EQ(*edited, "<!-- <fake a=\"1\"> --><?pi <fake>?><root a=\"2\">x</root>");
 }
 
+TEST(SetRootAttributeTest, ANameRightAfterTheValueBeforeIsSetNotRepeated) {
+  const auto edited = set_root_attribute("<root a=\"1\"saveData='1' b=\"2\">x</root>", "saveData", "0");
+  ASSERT_TRUE(edited.ok()) << edited.error().display();
+  EXPECT_EQ(*edited, "<root a=\"1\"saveData='0' b=\"2\">x</root>");
+}
+
 TEST(RemoveRootAttributeTest, ANameInsideAnotherValueIsLeftAlone) {
   const auto removed = remove_root_attribute("<root a=\" recordCount='\" b='x' recordCount=\"5\">y</root>",
                                              "recordCount");
