@@ -52,6 +52,20 @@ std::optional<RawValue> find_raw_attribute(std::string_view tag, std::string_vie
   return std::nullopt;
 }
 
+// The attribute of that name as readers of the tag take it (the first
+// well-formed one), in the same offsets. The root's attributes are edited
+// where readers see them: the byte search can take a name inside a value
+// when a quote stands in another attribute's name, and misses a name
+// written right after the value before it.
+std::optional<RawValue> read_attribute(std::string_view tag, std::string_view name) {
+  if (tag.size() < 2) return std::nullopt;
+  const xml::Event start(xml::EventKind::StartTag, tag.substr(1, tag.size() - 2));
+  const auto found = start.attribute(name);
+  if (!found) return std::nullopt;
+  const auto value_start = static_cast<std::size_t>(found->raw_value.data() - tag.data());
+  return RawValue{found->name_position + 1, value_start, value_start + found->raw_value.size()};
+}
+
 // The root element's start tag: the first tag of the part.
 Result<Tag> find_root_start_tag(std::string_view part) {
   if (!text::is_valid_utf8(part)) return Error::invalid_package("XML part is not valid UTF-8");
@@ -84,18 +98,9 @@ Result<std::string> set_root_attribute(std::string_view part, std::string_view n
   KORVANE_ASSIGN_OR_RETURN(const Tag root, find_root_start_tag(part));
   if (root.empty) return Error::invalid_package("root element is self-closing");
   const std::string_view tag = root.text_in(part);
-  if (const auto found = find_raw_attribute(tag, name)) {
+  if (const auto found = read_attribute(tag, name)) {
     return concat(part.substr(0, root.start + found->value_start), value,
                   part.substr(root.start + found->value_end));
-  }
-  // The byte search takes only a name after white space, but readers also
-  // take one written right after the previous value (`a="1"saveData="1"`).
-  // Adding a second one would repeat the attribute, which no reader takes.
-  const xml::Event start(xml::EventKind::StartTag, tag.substr(1, tag.size() - 2));
-  if (const auto glued = start.attribute(name)) {
-    const auto value_start = static_cast<std::size_t>(glued->raw_value.data() - tag.data());
-    return concat(part.substr(0, root.start + value_start), value,
-                  part.substr(root.start + value_start + glued->raw_value.size()));
   }
   const std::size_t close = root.end - 1;  // the '>'
   return concat(part.substr(0, close), concat(" ", name, "=\"", value), "\"", part.substr(close));
@@ -104,7 +109,7 @@ Result<std::string> set_root_attribute(std::string_view part, std::string_view n
 Result<std::optional<std::string>> remove_root_attribute(std::string_view part, std::string_view name) {
   KORVANE_ASSIGN_OR_RETURN(const Tag root, find_root_start_tag(part));
   const std::string_view tag = root.text_in(part);
-  const auto found = find_raw_attribute(tag, name);
+  const auto found = read_attribute(tag, name);
   if (!found) return std::optional<std::string>();
   std::size_t removal = found->name_start;
   // The blanks before the name go with it, unless the value's closing quote

@@ -84,6 +84,14 @@ TEST(SetRootAttributeTest, ANameRightAfterTheValueBeforeIsSetNotRepeated) {
   EXPECT_EQ(*edited, "<root a=\"1\"saveData='0' b=\"2\">x</root>");
 }
 
+TEST(RemoveRootAttributeTest, TheAttributeIsTheOneReadersTake) {
+  // A quote in a name does not open a value for readers: recordCount stands
+  // inside the value of m"a, and 2"!b is the next attribute.
+  const auto removed = remove_root_attribute("<root m\"a=\" recordCount=\"2\"!b='x'>y</root>", "recordCount");
+  ASSERT_TRUE(removed.ok());
+  EXPECT_FALSE(removed->has_value());
+}
+
 TEST(RemoveRootAttributeTest, ANameInsideAnotherValueIsLeftAlone) {
   const auto removed = remove_root_attribute("<root a=\" recordCount='\" b='x' recordCount=\"5\">y</root>",
                                              "recordCount");
