@@ -117,8 +117,11 @@ Result<std::optional<std::string>> remove_root_attribute(std::string_view part, 
   // take): then they stay, so that what follows never joins the name before.
   const std::size_t after = found->value_end + 1;
   const bool followed_by_markup = after < tag.size() && !is_ascii_blank(tag[after]) && tag[after] != '>' && tag[after] != '/';
+  // Nor do the blanks reach into the element's name, which readers end
+  // only at XML white space (a form feed is part of the name).
+  const std::size_t name_end = 1 + xml::Event(xml::EventKind::StartTag, tag.substr(1)).name_length();
   if (!followed_by_markup) {
-    while (removal > 0 && is_ascii_blank(tag[removal - 1])) --removal;
+    while (removal > name_end && is_ascii_blank(tag[removal - 1])) --removal;
   }
   return std::optional<std::string>(
       concat(part.substr(0, root.start + removal), part.substr(root.start + found->value_end + 1)));
