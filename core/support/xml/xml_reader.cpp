@@ -328,13 +328,24 @@ XmlResult<Event> Reader::read_start_tag() {
   }
 }
 
+namespace {
+
+// Whether a start tag's name can name an element: not empty, and without
+// the quotes and '=' that delimit attributes.
+bool is_element_name(std::string_view name) {
+  return !name.empty() && name.find_first_of("\"'=") == std::string_view::npos;
+}
+
+}  // namespace
+
 XmlResult<Event> Reader::take_start_tag(std::size_t close) {
   const bool empty = close > 1 && current()[close - 1] == '/';
   const EventKind kind = empty ? EventKind::EmptyTag : EventKind::StartTag;
   const Event event = finish(kind, 1, close - 1 - (empty ? 1 : 0), close + 1);
-  // `< a>` or `<>` names no element. Taking it as an element named "" lets an
-  // edit that drops the space-led attribute after it turn it into other markup.
-  if (event.name_length() == 0) return fail(syntax_error("unknown or missed symbol in markup"));
+  // `< a>` or `<>` names no element, and a quote or '=' cannot stand in a
+  // name: taking such a tag would let a byte-level edit of its attributes
+  // turn it into other markup.
+  if (!is_element_name(event.name())) return fail(syntax_error("unknown or missed symbol in markup"));
   if (options_.resolve_namespaces) {
     if (auto pushed = namespaces_.push(event.raw(), event.name_length()); !pushed.ok()) {
       return fail(pushed.take_error());

@@ -111,6 +111,8 @@ TEST(XmlReader, ErrorTexts) {
       {"<>", "syntax error: unknown or missed symbol in markup"},
       {"< r a='1'>", "syntax error: unknown or missed symbol in markup"},
       {"<r><\n\tb='x'/></r>", "syntax error: unknown or missed symbol in markup"},
+      {"<=\"a\" x='1'/>", "syntax error: unknown or missed symbol in markup"},
+      {"<r'x'/>", "syntax error: unknown or missed symbol in markup"},
       {"<?pi data", "syntax error: processing instruction not closed: `?>` not found before end of input"},
       {"<?xml-stylesheet a?", "syntax error: processing instruction not closed: `?>` not found before end of input"},
       {"<?>", "syntax error: processing instruction not closed: `?>` not found before end of input"},
