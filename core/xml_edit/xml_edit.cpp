@@ -115,8 +115,9 @@ Result<std::optional<std::string>> remove_root_attribute(std::string_view part, 
   // The blanks before the name go with it, unless the value's closing quote
   // is followed directly by more of the tag (`a="1"b="2"`, which readers
   // take): then they stay, so that what follows never joins the name before.
-  const std::size_t after = found->value_end + 1;
-  const bool followed_by_markup = after < tag.size() && !is_ascii_blank(tag[after]) && tag[after] != '>' && tag[after] != '/';
+  const std::string_view rest = tag.substr(found->value_end + 1);
+  const bool followed_by_markup =
+      !rest.empty() && !is_ascii_blank(rest.front()) && rest.front() != '>' && !rest.starts_with("/>");
   // Nor do the blanks reach into the element's name, which readers end
   // only at XML white space (a form feed is part of the name).
   const std::size_t name_end = 1 + xml::Event(xml::EventKind::StartTag, tag.substr(1)).name_length();
