@@ -26,8 +26,6 @@ std::optional<CellRef> parse_grid_cell(std::string_view piece) {
   return ref;
 }
 
-}  // namespace
-
 // Whether every white space in the text is one that XML lists split at
 // (space, tab, line feed, carriage return). Readers take a sqref so; one
 // split elsewhere, at a no-break space say, is read otherwise by them.
@@ -39,6 +37,18 @@ bool splits_as_xml_lists_do(std::string_view text) {
   }
   return true;
 }
+
+// The number of cfRule elements that the block's events open. The rules
+// are read flat, so a rule nested in another is read as the block's one
+// rule, while readers see the outer one.
+std::size_t rule_elements(const CfBlock& block) {
+  const auto opens_rule = [](const xml::OwnedEvent& event) {
+    return event.view().is_start_or_empty_tag() && xml::local_name(event.name()) == "cfRule";
+  };
+  return static_cast<std::size_t>(std::count_if(block.events.begin(), block.events.end(), opens_rule));
+}
+
+}  // namespace
 
 bool sqref_fully_parses(std::string_view sqref) {
   if (!splits_as_xml_lists_do(sqref)) return false;
@@ -75,15 +85,6 @@ bool block_may_merge(const CfBlock& block) {
     if (!item->ok() || item->value().name != "sqref") return false;
   }
   return sqref_fully_parses(block.sqref);
-}
-
-// The number of cfRule elements that the block's events open. The rules
-// are read flat, so a rule nested in another is read as the block's one
-// rule, while readers see the outer one.
-std::size_t rule_elements(const CfBlock& block) {
-  return static_cast<std::size_t>(std::count_if(block.events.begin(), block.events.end(), [](const xml::OwnedEvent& event) {
-    return event.view().is_start_or_empty_tag() && xml::local_name(event.name()) == "cfRule";
-  }));
 }
 
 bool may_join_merge(const CfBlock& block) {
