@@ -142,18 +142,18 @@ XmlResult<Event> Reader::read_text() {
     // and leave longer runs to memchr.
     const std::size_t quick_end = std::min(size, scanned + kQuickScan);
     for (std::size_t i = scanned; i < quick_end; ++i) {
-      if (bytes[i] == '<' || bytes[i] == '&') return finish(EventKind::Text, 0, i, i);
+      if (bytes[i] == '<' || bytes[i] == '&') return finish_named(EventKind::Text, 0, i, 0, i);
     }
     scanned = quick_end;
     const void* lt = std::memchr(bytes + scanned, '<', size - scanned);
     const std::size_t limit = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - bytes) : size;
     const void* amp = std::memchr(bytes + scanned, '&', limit - scanned);
     const std::size_t stop = amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - bytes) : limit;
-    if (stop < size) return finish(EventKind::Text, 0, stop, stop);
+    if (stop < size) return finish_named(EventKind::Text, 0, stop, 0, stop);
     scanned = size;
     if (!refill()) {
       if (read_error_) return fail(*read_error_);
-      return finish(EventKind::Text, 0, size, size);
+      return finish_named(EventKind::Text, 0, size, 0, size);
     }
   }
 }
@@ -295,8 +295,10 @@ XmlResult<Event> Reader::read_end_tag() {
       close = gt ? static_cast<std::size_t>(static_cast<const char*>(gt) - bytes) : size;
     }
     if (close < size) {
-      const Event event = finish(EventKind::EndTag, kOpen, close - kOpen, close + 1);
-      if (auto closed = close_element(event.name()); !closed.ok()) return fail(closed.take_error());
+      std::size_t name_end = close;
+      while (name_end > kOpen && is_markup_space(bytes[name_end - 1])) --name_end;
+      const Event event = finish_named(EventKind::EndTag, kOpen, close - kOpen, name_end - kOpen, close + 1);
+      if (!close_element(event.name())) return *error_;
       if (options_.resolve_namespaces) pop_scope_on_next_ = true;
       return event;
     }
@@ -330,10 +332,14 @@ XmlResult<Event> Reader::read_start_tag() {
 
 namespace {
 
-// Whether a start tag's name can name an element: not empty, and without
-// the quotes and '=' that delimit attributes.
-bool is_element_name(std::string_view name) {
-  return !name.empty() && name.find_first_of("\"'=") == std::string_view::npos;
+// The length of a start tag's name, or 0 when the name cannot name an
+// element: empty, or holding a quote or '=', which delimit attributes.
+std::size_t element_name_length(std::string_view raw) {
+  std::size_t i = 0;
+  for (; i < raw.size() && !is_markup_space(raw[i]); ++i) {
+    if (raw[i] == '"' || raw[i] == '\'' || raw[i] == '=') return 0;
+  }
+  return i;
 }
 
 }  // namespace
@@ -341,25 +347,32 @@ bool is_element_name(std::string_view name) {
 XmlResult<Event> Reader::take_start_tag(std::size_t close) {
   const bool empty = close > 1 && current()[close - 1] == '/';
   const EventKind kind = empty ? EventKind::EmptyTag : EventKind::StartTag;
-  const Event event = finish(kind, 1, close - 1 - (empty ? 1 : 0), close + 1);
+  const std::size_t raw_length = close - 1 - (empty ? 1 : 0);
   // `< a>` or `<>` names no element, and a quote or '=' cannot stand in a
   // name: taking such a tag would let a byte-level edit of its attributes
   // turn it into other markup.
-  if (!is_element_name(event.name())) return fail(syntax_error("unknown or missed symbol in markup"));
+  const std::size_t name_length = element_name_length(std::string_view(current() + 1, raw_length));
+  if (name_length == 0) return fail(syntax_error("unknown or missed symbol in markup"));
+  const Event event = finish_named(kind, 1, raw_length, name_length, close + 1);
   if (options_.resolve_namespaces) {
     if (auto pushed = namespaces_.push(event.raw(), event.name_length()); !pushed.ok()) {
       return fail(pushed.take_error());
     }
     if (empty) pop_scope_on_next_ = true;
   }
-  if (!empty) {
-    if (auto opened = open_element(event.name()); !opened.ok()) return fail(opened.take_error());
-  }
+  if (!empty && !open_element(event.name())) return *error_;
   return event;
 }
 
 Event Reader::finish(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t consumed) {
   const Event event(kind, std::string_view(current() + raw_start, raw_length));
+  begin_ += consumed;
+  return event;
+}
+
+Event Reader::finish_named(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t name_length,
+                           std::size_t consumed) {
+  const Event event(kind, std::string_view(current() + raw_start, raw_length), name_length);
   begin_ += consumed;
   return event;
 }
@@ -371,31 +384,44 @@ XmlError Reader::fail(XmlError error) {
 
 XmlError Reader::fail_at_end(XmlError error) { return fail(read_error_ ? *read_error_ : std::move(error)); }
 
-XmlStatus Reader::open_element(std::string_view name) {
-  if (options_.max_depth != 0 && depth_ >= options_.max_depth) return fail(nested_too_deep());
+bool Reader::open_element(std::string_view name) {
+  if (options_.max_depth != 0 && depth_ >= options_.max_depth) {
+    fail(nested_too_deep());
+    return false;
+  }
   ++depth_;
   if (options_.check_end_names) {
-    open_name_starts_.push_back(open_names_.size());
-    open_names_.append(name);
+    // Each open name is followed by its length, so that the innermost one
+    // is found from the end without a second container.
+    const std::size_t needed = open_names_used_ + name.size() + sizeof(std::size_t);
+    if (needed > open_names_.size()) open_names_.resize(std::max(needed, 2 * open_names_.size()));
+    char* end = open_names_.data() + open_names_used_;
+    std::memcpy(end, name.data(), name.size());
+    const std::size_t length = name.size();
+    std::memcpy(end + length, &length, sizeof length);
+    open_names_used_ = needed;
   }
-  return {};
+  return true;
 }
 
-XmlStatus Reader::close_element(std::string_view name) {
+bool Reader::close_element(std::string_view name) {
   if (depth_ == 0) {
-    return ill_formed("close tag `</" + std::string(name) + ">` does not match any open tag");
+    fail(ill_formed("close tag `</" + std::string(name) + ">` does not match any open tag"));
+    return false;
   }
   --depth_;
   if (options_.check_end_names) {
-    const std::size_t start = open_name_starts_.back();
-    const std::string_view expected = std::string_view(open_names_).substr(start);
+    std::size_t length = 0;
+    const char* length_bytes = open_names_.data() + open_names_used_ - sizeof length;
+    std::memcpy(&length, length_bytes, sizeof length);
+    const std::string_view expected(length_bytes - length, length);
     if (expected != name) {
-      return ill_formed("expected `</" + std::string(expected) + ">`, but `</" + std::string(name) + ">` was found");
+      fail(ill_formed("expected `</" + std::string(expected) + ">`, but `</" + std::string(name) + ">` was found"));
+      return false;
     }
-    open_names_.resize(start);
-    open_name_starts_.pop_back();
+    open_names_used_ -= length + sizeof length;
   }
-  return {};
+  return true;
 }
 
 bool Reader::ensure(std::size_t bytes) {

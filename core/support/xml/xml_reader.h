@@ -33,7 +33,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "support/streams.h"
 #include "support/xml/xml_error.h"
@@ -119,12 +118,16 @@ class Reader {
   // The event whose raw text is [raw_start, raw_start + raw_length) of the
   // current bytes; consumes `consumed` bytes.
   Event finish(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t consumed);
+  // The same for an event whose name length the caller already knows.
+  Event finish_named(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t name_length,
+                     std::size_t consumed);
   XmlError fail(XmlError error);
   // The error for input that ended inside an event: the stream's failure
   // when a read failed, else the given error.
   XmlError fail_at_end(XmlError error);
-  XmlStatus open_element(std::string_view name);
-  XmlStatus close_element(std::string_view name);
+  // False after recording the error (returned again by next()).
+  bool open_element(std::string_view name);
+  bool close_element(std::string_view name);
 
   // The unconsumed bytes of the current event onwards.
   const char* current() const { return data_ + begin_; }
@@ -154,9 +157,10 @@ class Reader {
   std::optional<XmlError> error_;  // returned again by every later call
 
   std::size_t depth_ = 0;
-  // Names of the open elements, only kept when end names are checked.
+  // Names of the open elements, only kept when end names are checked: the
+  // first open_names_used_ bytes hold each name followed by its length.
   std::string open_names_;
-  std::vector<std::size_t> open_name_starts_;
+  std::size_t open_names_used_ = 0;
   NamespaceScopes namespaces_;
   bool pop_scope_on_next_ = false;
 };
