@@ -110,7 +110,12 @@ void AttributeIterator::skip_value(std::size_t from) {
 std::optional<std::size_t> AttributeIterator::find_earlier(std::string_view name) const {
   for (std::size_t i = 0; i < inline_count_; ++i) {
     const SeenName& seen = inline_names_[i];
-    if (seen.length == name.size() && raw_.compare(seen.position, seen.length, name) == 0) return seen.position;
+    // Names of one tag mostly differ in length or first byte: both are
+    // looked at before the bytes are compared.
+    if (seen.length == name.size() && (name.empty() || raw_[seen.position] == name.front()) &&
+        raw_.compare(seen.position, seen.length, name) == 0) {
+      return seen.position;
+    }
   }
   if (!more_names_.empty()) {
     auto found = more_names_.find(name);

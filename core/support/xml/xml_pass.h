@@ -82,18 +82,28 @@ Error part_error(std::string_view what, std::string_view part, const XmlError& e
 // other event, or a text with bytes that are not UTF-8, is not blank.
 bool is_blank_text(const Event& event);
 
+// The offset of a name's first ':', or npos. The passes look at every tag's
+// name: for names of a few bytes this loop costs less than the call to
+// memchr that find() makes.
+constexpr std::size_t first_colon(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == ':') return i;
+  }
+  return std::string_view::npos;
+}
+
 // The name after its first ':' (the whole name without one), borrowed.
 // Worksheet passes compare element names through it, so x:cols is cols. A
 // name with more than one ':' keeps the rest: a:b:cols is b:cols.
 constexpr std::string_view local_name(std::string_view qualified_name) {
-  const std::size_t colon = qualified_name.find(':');
+  const std::size_t colon = first_colon(qualified_name);
   return colon == std::string_view::npos ? qualified_name : qualified_name.substr(colon + 1);
 }
 
 // The name before its first ':' (empty without one), borrowed: the prefix
 // that goes with local_name.
 constexpr std::string_view name_prefix(std::string_view qualified_name) {
-  const std::size_t colon = qualified_name.find(':');
+  const std::size_t colon = first_colon(qualified_name);
   return colon == std::string_view::npos ? std::string_view() : qualified_name.substr(0, colon);
 }
 
