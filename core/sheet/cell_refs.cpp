@@ -7,8 +7,6 @@
 namespace korvane::sheet {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Calls `on_part` with every parsed part of a token, in order.
 template <class OnPart>
 void for_each_parsed_part(std::string_view token, OnPart on_part) {
@@ -25,17 +23,21 @@ void for_each_parsed_part(std::string_view token, OnPart on_part) {
 }  // namespace
 
 std::optional<CellRef> parse_ref(std::string_view text) {
-  const auto digits = std::find_if(text.begin(), text.end(), is_digit);
-  if (digits == text.end() || digits == text.begin()) return std::nullopt;
+  // One walk: every cell's reference is read by each pass.
+  std::size_t i = 0;
   std::uint32_t column = 0;
-  for (auto it = text.begin(); it != digits; ++it) {
-    if (*it < 'A' || *it > 'Z') return std::nullopt;
-    column = column * 26 + static_cast<std::uint32_t>(*it - 'A' + 1);
+  for (; i < text.size() && text[i] >= 'A' && text[i] <= 'Z'; ++i) {
+    column = column * 26 + static_cast<std::uint32_t>(text[i] - 'A' + 1);
     if (column > kMaxColumn) return std::nullopt;
   }
-  const auto row = xml::parse_u32_value(text.substr(static_cast<std::size_t>(digits - text.begin())));
-  if (!row) return std::nullopt;
-  return CellRef{column, *row};
+  if (i == 0 || i == text.size()) return std::nullopt;
+  std::uint64_t row = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    row = row * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (row > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return CellRef{column, static_cast<std::uint32_t>(row)};
 }
 
 std::optional<CellRef> parse_ref_without_dollars(std::string_view text) {

@@ -1,0 +1,46 @@
+#include "sheet/cell_tag.h"
+
+#include <gtest/gtest.h>
+
+#include "sheet/cell_refs.h"
+#include "sheet/worksheet_tags.h"
+#include "support/xml/xml_attribute_values.h"
+
+namespace korvane::sheet {
+namespace {
+
+// The reader's answers must be those of the separate lookups for every way
+// a tag's attributes can be written, plain or not.
+TEST(CellTagReader, AnswersAsTheSeparateLookups) {
+  const char* const tags[] = {
+      "c r=\"B7\" s=\"3\" t=\"s\"",
+      "c r='B7' s='3' t='s'",
+      "c r=\"B7\"s=\"3\"t=\"s\"",          // no blanks between attributes
+      "c\tr=\"B7\"\n s=\"3\"\r\nt=\"s\"",  // other blanks
+      "c r=\"B7\" r=\"C9\"",               // a repeated name: the first counts
+      "c s=\"1\" x=\"\" s=\"2\"",
+      "c r = \"B7\" s=\"3\"",               // blanks around '='
+      "c r=B7 r=\"C9\"",                    // an unquoted value is skipped
+      "c r=\"B7",                           // a value not closed
+      "c =\"1\" r=\"B7\"",                  // an attribute without a name
+      "c r=\"&#66;7\" s=\" 3\" t=\"&#115;\"",  // references
+      "c r=\"B\t7\" s=\"\t3\" t=\"s\t\"",      // blanks that normalizing turns into spaces
+      "c r=\"\" s=\"\" t=\"\"",
+      "c s=\"x\" t=\"str\"",
+      "c a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\" h=\"8\" r=\"B7\" s=\"3\"",  // many names
+      "c r=\"B7\" r",                       // a name without '=' at the end
+      "c",
+      "x:c r=\"B7\" x:s=\"3\" s=\"4\"",
+  };
+  CellTagReader reader;
+  for (const char* raw : tags) {
+    const xml::Event tag(xml::EventKind::StartTag, raw);
+    const CellTag cell = reader.read(tag);
+    EXPECT_EQ(cell.position, cell_position(tag)) << raw;
+    EXPECT_EQ(cell.style, style_attr(tag, "s")) << raw;
+    EXPECT_EQ(cell.shared_string, xml::attr(tag, "t") == "s") << raw;
+  }
+}
+
+}  // namespace
+}  // namespace korvane::sheet
