@@ -19,8 +19,9 @@ std::map<std::string, const Member*> by_name(const std::vector<Member>& members)
 
 }  // namespace
 
-Result<SourceWorkbook> reread_candidate(const File& candidate, const Limits& limits, ProgressCallback& progress) {
-  KORVANE_ASSIGN_OR_RETURN(SourceWorkbook workbook, open_source(candidate, limits, progress));
+Result<SourceWorkbook> reread_candidate(const File& candidate, const Limits& limits, ProgressCallback& progress,
+                                        const opc::MemberChecks& checks) {
+  KORVANE_ASSIGN_OR_RETURN(SourceWorkbook workbook, open_source(candidate, limits, progress, checks));
   workbook.metadata.clear();
   return workbook;
 }

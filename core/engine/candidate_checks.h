@@ -8,6 +8,7 @@
 
 #include "engine/options.h"
 #include "engine/progress.h"
+#include "opc/member_data.h"
 #include "opc/source_workbook.h"
 #include "result.h"
 #include "support/file.h"
@@ -15,8 +16,11 @@
 namespace korvane::engine {
 
 // Reads the candidate back with the strict reader under `limits` (the run's,
-// with input_bytes set to output_bytes) and drops the held parts.
-Result<SourceWorkbook> reread_candidate(const File& candidate, const Limits& limits, ProgressCallback& progress);
+// with input_bytes set to output_bytes) and drops the held parts. The
+// members named in `checks` go to their checks as they are read, so that
+// they are inflated once for both.
+Result<SourceWorkbook> reread_candidate(const File& candidate, const Limits& limits, ProgressCallback& progress,
+                                        const opc::MemberChecks& checks = {});
 
 // Proves the candidate as a whole from the records of the two strict reads:
 // the planned members are there, every replaced part holds exactly its

@@ -51,7 +51,8 @@ class Shrinker {
   Status write_member(zip::ZipWriter& writer, const zip::ZipReader& archive, std::size_t index,
                       const Member& member, const SheetScans& sheets, const EditedParts& edited);
   Status copy_member(zip::ZipWriter& writer, InputStream& stream, const Member& member);
-  Status verify_streamed(const zip::ZipReader& archive, const SheetScans& sheets, const EditedParts& edited);
+  opc::MemberChecks streamed_checks(const zip::ZipReader& archive, const SheetScans& sheets,
+                                    const EditedParts& edited);
 
   const File& source_;
   TempFile& candidate_;
@@ -97,9 +98,12 @@ Result<engine::ProvenCandidate> Shrinker::run() {
 
   Limits reread_limits = options_.limits;
   reread_limits.input_bytes = options_.limits.output_bytes;
+  // Every streamed member's check reads it as the re-read does. Were one
+  // missing from the candidate, its check would not run, but then the
+  // member sets differ below.
   KORVANE_ASSIGN_OR_RETURN(const SourceWorkbook copy,
-                           engine::reread_candidate(candidate_.file(), reread_limits, progress_));
-  KORVANE_TRY(verify_streamed(*archive, sheets, edited));
+                           engine::reread_candidate(candidate_.file(), reread_limits, progress_,
+                                                    streamed_checks(*archive, sheets, edited)));
 
   std::set<std::string> streamed;
   for (const auto& [name, op] : edited.sheet_ops) streamed.insert(name);
@@ -179,39 +183,32 @@ Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const 
   return checked.settle({});
 }
 
-// The worksheet checks, then the strip checks, each in name order, with
-// fresh streams of both archives; the candidate is read by one reader,
-// opened only when there is something to check.
-Status Shrinker::verify_streamed(const zip::ZipReader& archive, const SheetScans& sheets,
-                                 const EditedParts& edited) {
-  if (edited.sheet_ops.empty() && edited.strip.empty()) return {};
-  auto candidate_archive = zip::ZipReader::open(candidate_.file());
-  if (!candidate_archive) return Error::zip(candidate_archive.take_error());
-  const auto open_both = [&](const std::string& name,
-                             const auto& check) -> Status {
-    auto source = archive.member_by_name(name);
-    if (!source) return Error::zip(source.take_error());
-    auto candidate = candidate_archive->member_by_name(name);
-    if (!candidate) return Error::zip(candidate.take_error());
-    return check(*source, *candidate);
+// The checks of the streamed members against fresh streams of the source.
+opc::MemberChecks Shrinker::streamed_checks(const zip::ZipReader& archive, const SheetScans& sheets,
+                                            const EditedParts& edited) {
+  opc::MemberChecks checks;
+  const auto with_source = [&archive](const std::string& name, auto check) -> opc::MemberCheck {
+    return [&archive, name, check](InputStream& candidate) -> Status {
+      auto source = archive.member_by_name(name);
+      if (!source) return Error::zip(source.take_error());
+      return check(*source, candidate);
+    };
   };
   for (const auto& [name, op] : edited.sheet_ops) {
     const auto scan = sheets.find(name);
     const SheetScan& facts = scan == sheets.end() ? kNoFacts : scan->second;
-    // Structured bindings are captured by name: clang before 16 cannot
-    // capture them implicitly.
-    KORVANE_TRY(open_both(name, [&, &name = name, &op = op](InputStream& source,
-                                                             InputStream& candidate) {
+    checks.emplace(name, with_source(name, [this, &op = op, &facts, &name = name](InputStream& source,
+                                                                                  InputStream& candidate) {
       return sheet::verify_sheet(source, candidate, op, facts, name, options_.limits, progress_);
     }));
   }
   for (const auto& [name, element] : edited.strip) {
-    KORVANE_TRY(open_both(name, [&, &name = name, &element = element](InputStream& source,
-                                                                       InputStream& candidate) {
+    checks.emplace(name, with_source(name, [this, &element = element, &name = name](InputStream& source,
+                                                                                   InputStream& candidate) {
       return engine::verify_stripped(source, candidate, element, name, options_.limits, progress_);
     }));
   }
-  return {};
+  return checks;
 }
 
 }  // namespace

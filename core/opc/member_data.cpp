@@ -1,5 +1,9 @@
 #include "opc/member_data.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "opc/member_pieces.h"
 #include "opc/retention.h"
 #include "support/blake3.h"
@@ -58,11 +62,69 @@ Status MemberDigest::finish() const {
   return {};
 }
 
+// A member's bytes for a check, read in the pass's pieces: each piece is
+// counted and hashed before the check sees it. What stops the pass (a limit,
+// a stop answer) is kept and ends the check's stream with an error.
+class TappedMember final : public InputStream {
+ public:
+  TappedMember(InputStream& stream, std::span<char> buffer, MemberDigest& digest, const ProgressCallback& progress)
+      : stream_(stream), buffer_(buffer), digest_(digest), progress_(progress) {}
+
+  IoResult<std::size_t> read(std::span<char> out) override {
+    if (failure_) return IoError::other("member reading stopped");
+    if (offset_ == filled_) {
+      // The check reports its own progress: only a stop is looked for here.
+      if (progress_.stopped()) return stop(Error::cancelled());
+      auto count = stream_.read(buffer_);
+      if (!count) return count.take_error();
+      if (*count == 0) return std::size_t{0};
+      if (auto added = digest_.add(std::string_view(buffer_.data(), *count)); !added.ok()) {
+        return stop(added.take_error());
+      }
+      filled_ = *count;
+      offset_ = 0;
+    }
+    const std::size_t taken = std::min(out.size(), filled_ - offset_);
+    std::memcpy(out.data(), buffer_.data() + offset_, taken);
+    offset_ += taken;
+    return taken;
+  }
+
+  // The check's result, behind what stopped the pass; after a successful
+  // check, the rest of the member is read.
+  Status settle(Status check) {
+    if (failure_) return *failure_;
+    if (!check.ok()) return check;
+    char rest[8192];
+    for (;;) {
+      auto count = read(rest);
+      if (failure_) return *failure_;
+      if (!count) return Error::io(count.take_error());
+      if (*count == 0) return {};
+    }
+  }
+
+ private:
+  IoError stop(Error error) {
+    failure_ = std::move(error);
+    return IoError::other("member reading stopped");
+  }
+
+  InputStream& stream_;
+  std::span<char> buffer_;
+  MemberDigest& digest_;
+  const ProgressCallback& progress_;
+  std::size_t filled_ = 0;
+  std::size_t offset_ = 0;
+  std::optional<Error> failure_;
+};
+
 }  // namespace
 
 Result<MemberData> read_member_data(const zip::ZipReader& reader,
                                     const std::vector<CentralEntry>& entries, const Limits& limits,
-                                    ProgressCallback& progress, std::span<char> buffer) {
+                                    ProgressCallback& progress, std::span<char> buffer,
+                                    const MemberChecks& checks) {
   MemberData data;
   data.members.reserve(entries.size());
   RetentionBudget budget;
@@ -78,8 +140,13 @@ Result<MemberData> read_member_data(const zip::ZipReader& reader,
 
     std::string kept;
     MemberDigest digest(entry, retained ? &kept : nullptr, data.decompressed_bytes, limits);
-    KORVANE_TRY(read_pieces(*stream, entry.name, entry.size, buffer, progress,
-                            [&digest](std::string_view piece) { return digest.add(piece); }));
+    if (const auto check = checks.find(entry.name); check != checks.end()) {
+      TappedMember tapped(*stream, buffer, digest, progress);
+      KORVANE_TRY(tapped.settle(check->second(tapped)));
+    } else {
+      KORVANE_TRY(read_pieces(*stream, entry.name, entry.size, buffer, progress,
+                              [&digest](std::string_view piece) { return digest.add(piece); }));
+    }
     KORVANE_TRY(digest.finish());
 
     data.compressed_bytes += entry.compressed_size;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -26,10 +27,20 @@ struct MemberData {
   std::uint64_t decompressed_bytes = 0;
 };
 
+// A check that reads a member's bytes as this pass takes them, so that
+// they are inflated once for both. It gets the bytes after they were
+// counted and hashed, and may stop reading early; the pass reads the rest.
+// Its error fails the pass, unless the pass failed first.
+using MemberCheck = std::function<Status(InputStream& bytes)>;
+// Checks by member name, as stored.
+using MemberChecks = std::map<std::string, MemberCheck, std::less<>>;
+
 // Reads the members of `reader`, which must list the same members as
-// `entries`, in central-directory order, through `buffer`.
+// `entries`, in central-directory order, through `buffer`, handing the
+// bytes of the members named in `checks` to their checks.
 Result<MemberData> read_member_data(const zip::ZipReader& reader,
                                     const std::vector<CentralEntry>& entries, const Limits& limits,
-                                    ProgressCallback& progress, std::span<char> buffer);
+                                    ProgressCallback& progress, std::span<char> buffer,
+                                    const MemberChecks& checks);
 
 }  // namespace korvane::opc

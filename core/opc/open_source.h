@@ -1,6 +1,7 @@
 // The strict reader: the engine's only way into a workbook file.
 #pragma once
 
+#include "opc/member_data.h"
 #include "opc/source_workbook.h"
 #include "progress_callback.h"
 #include "resource_limits.h"
@@ -13,7 +14,9 @@ namespace korvane {
 // record tested, every member inflated, counted, checked against its CRC-32
 // and hashed, the metadata parts held, the package and workbook verified,
 // all within `limits`. Reports progress (structure and reading stages) and
-// fails with Error::Cancelled when told to stop.
-Result<SourceWorkbook> open_source(const File& file, const Limits& limits, ProgressCallback& progress);
+// fails with Error::Cancelled when told to stop. The bytes of the members
+// named in `checks` go to their checks as they are read (member_data.h).
+Result<SourceWorkbook> open_source(const File& file, const Limits& limits, ProgressCallback& progress,
+                                   const opc::MemberChecks& checks = {});
 
 }  // namespace korvane

@@ -473,6 +473,58 @@ TEST(OpenSourceTest, ReadsASoundWorkbook) {
   EXPECT_EQ(workbook.metadata.at("xl/styles.xml"), kStyles);
 }
 
+// A member's check reads its bytes as they are read; what the check does
+// never changes the record, and what stops the read wins over the check.
+TEST(OpenSourceTest, HandsCheckedMembersToTheirChecksAsTheyAreRead) {
+  const std::string bytes = sound_workbook().bytes();
+  const auto read_with = [&](opc::MemberCheck check) {
+    ScratchFile file(bytes);
+    FunctionProgress progress;
+    return open_source(file.file(), {}, progress, {{"xl/worksheets/sheet1.xml", std::move(check)}});
+  };
+  const auto plain = read_bytes(bytes);
+  ASSERT_TRUE(plain.ok());
+
+  std::string seen;
+  const auto whole = read_with([&](InputStream& member) -> Status {
+    char piece[7];  // small reads, to cross the pieces the read takes
+    for (;;) {
+      auto count = member.read(piece);
+      if (!count) return Error::io(count.take_error());
+      if (*count == 0) return {};
+      seen.append(piece, *count);
+    }
+  });
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(seen, kSheet);
+  EXPECT_EQ(whole->members[5].digest, plain->members[5].digest);
+
+  const auto early = read_with([](InputStream& member) -> Status {
+    char piece[3];
+    return member.read(piece).ok() ? Status() : Error::io(IoError::other("read"));
+  });
+  ASSERT_TRUE(early.ok()) << early.error();
+  EXPECT_EQ(early->members[5].digest, plain->members[5].digest);
+  EXPECT_EQ(early->members[5].size, plain->members[5].size);
+
+  const auto refused = read_with([](InputStream&) -> Status { return Error::verification("differs"); });
+  EXPECT_EQ(outcome(refused), outcome(Result<SourceWorkbook>(Error::verification("differs"))));
+
+  // A stop asked for while the check reads ends the read as stopped, not
+  // with the error the check makes of its failed read.
+  bool stop = false;
+  ScratchFile file(bytes);
+  FunctionProgress stoppable({}, [&stop] { return stop; });
+  const auto stopped = open_source(file.file(), {}, stoppable,
+                                   {{"xl/worksheets/sheet1.xml", [&stop](InputStream& member) -> Status {
+                                       stop = true;
+                                       char piece[16];
+                                       auto count = member.read(piece);
+                                       return count.ok() ? Status() : Error::io(count.take_error());
+                                     }}});
+  EXPECT_EQ(outcome(stopped), outcome(Result<SourceWorkbook>(Error::cancelled())));
+}
+
 TEST(OpenSourceTest, AcceptsDescriptorsCommentsAndDirectories) {
   RawZip zip = sound_workbook();
   zip.member(0).use_descriptor(/*with_signature=*/true);
