@@ -94,6 +94,13 @@ Reader& Reader::operator=(Reader&&) noexcept = default;
 Reader::~Reader() = default;
 
 XmlResult<Event> Reader::next() {
+  // The usual case in a few tests, so that this call passes straight on.
+  if (error_ || pop_scope_on_next_ || finished_ || !started_) [[unlikely]] return next_with_care();
+  discard_consumed();
+  return read_capped_event();
+}
+
+XmlResult<Event> Reader::next_with_care() {
   if (error_) return *error_;
   if (pop_scope_on_next_) {
     namespaces_.pop();
@@ -126,10 +133,15 @@ XmlResult<Event> Reader::read_event() {
     finished_ = true;
     return Event();
   }
-  switch (current()[0]) {
-    case '<': return read_markup();
-    case '&': return read_reference();
-    default: return read_text();
+  const char first = current()[0];
+  if (first == '&') return read_reference();
+  if (first != '<') return read_text();
+  if (!ensure(2)) return fail_at_end(tag_not_closed());
+  switch (current()[1]) {
+    case '!': return read_bang();
+    case '?': return read_instruction();
+    case '/': return read_end_tag();
+    default: return read_start_tag();
   }
 }
 
@@ -170,16 +182,6 @@ XmlResult<Event> Reader::read_reference() {
     }
     scanned = size;
     if (!refill()) return fail_at_end(reference_not_closed());
-  }
-}
-
-XmlResult<Event> Reader::read_markup() {
-  if (!ensure(2)) return fail_at_end(tag_not_closed());
-  switch (current()[1]) {
-    case '!': return read_bang();
-    case '?': return read_instruction();
-    case '/': return read_end_tag();
-    default: return read_start_tag();
   }
 }
 

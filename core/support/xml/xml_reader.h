@@ -102,11 +102,13 @@ class Reader {
   }
 
  private:
+  // next() when an error, a scope to leave, the end or the start needs
+  // looking at.
+  XmlResult<Event> next_with_care();
   XmlResult<Event> read_capped_event();
   XmlResult<Event> read_event();
   XmlResult<Event> read_text();
   XmlResult<Event> read_reference();
-  XmlResult<Event> read_markup();
   XmlResult<Event> read_bang();
   XmlResult<Event> read_instruction();
   XmlResult<Event> read_end_tag();

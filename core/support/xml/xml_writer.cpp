@@ -1,5 +1,7 @@
 #include "support/xml/xml_writer.h"
 
+#include <array>
+
 namespace korvane::xml {
 namespace {
 
@@ -8,22 +10,25 @@ struct Markup {
   std::string_view close;
 };
 
-Markup markup_of(EventKind kind) {
-  switch (kind) {
-    case EventKind::StartTag: return {"<", ">"};
-    case EventKind::EndTag: return {"</", ">"};
-    case EventKind::EmptyTag: return {"<", "/>"};
-    case EventKind::Text: return {"", ""};
-    case EventKind::CData: return {"<![CDATA[", "]]>"};
-    case EventKind::Comment: return {"<!--", "-->"};
-    case EventKind::Declaration:
-    case EventKind::ProcessingInstruction: return {"<?", "?>"};
-    case EventKind::DocType: return {"<!", ">"};
-    case EventKind::Reference: return {"&", ";"};
-    case EventKind::EndOfInput: return {"", ""};
-  }
-  return {"", ""};
-}
+// The delimiters of each kind, by EventKind value: a table rather than a
+// switch, as kinds alternate from event to event and a jump on the kind
+// is mispredicted as often. End of input writes nothing.
+constexpr std::array<Markup, 11> kMarkup = {{
+    {"<", ">"},              // StartTag
+    {"</", ">"},             // EndTag
+    {"<", "/>"},             // EmptyTag
+    {"", ""},                // Text
+    {"<![CDATA[", "]]>"},    // CData
+    {"<!--", "-->"},         // Comment
+    {"<?", "?>"},            // Declaration
+    {"<?", "?>"},            // ProcessingInstruction
+    {"<!", ">"},             // DocType
+    {"&", ";"},              // Reference
+    {"", ""},                // EndOfInput
+}};
+static_assert(static_cast<std::size_t>(EventKind::EndOfInput) + 1 == kMarkup.size());
+
+const Markup& markup_of(EventKind kind) { return kMarkup[static_cast<std::size_t>(kind)]; }
 
 // Larger events go out in pieces rather than being copied first.
 constexpr std::size_t kCopyLimit = 4096;
@@ -31,8 +36,7 @@ constexpr std::size_t kCopyLimit = 4096;
 }  // namespace
 
 void append_event(std::string& out, const Event& event) {
-  if (event.kind() == EventKind::EndOfInput) return;
-  const Markup markup = markup_of(event.kind());
+  const Markup& markup = markup_of(event.kind());
   out.append(markup.open);
   out.append(event.raw());
   out.append(markup.close);
@@ -40,7 +44,7 @@ void append_event(std::string& out, const Event& event) {
 
 IoStatus Writer::write(const Event& event) {
   if (event.kind() == EventKind::EndOfInput) return {};
-  const Markup markup = markup_of(event.kind());
+  const Markup& markup = markup_of(event.kind());
   if (event.raw().size() > kCopyLimit) {
     KORVANE_TRY(out_.write_all(markup.open));
     KORVANE_TRY(out_.write_all(event.raw()));
