@@ -30,14 +30,11 @@ std::optional<CellRef> parse_ref(std::string_view text) {
     column = column * 26 + static_cast<std::uint32_t>(text[i] - 'A' + 1);
     if (column > kMaxColumn) return std::nullopt;
   }
-  if (i == 0 || i == text.size()) return std::nullopt;
-  std::uint64_t row = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    row = row * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (row > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return CellRef{column, static_cast<std::uint32_t>(row)};
+  // The row starts with a digit: the decimal reader would also take a '+'.
+  if (i == 0 || i == text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+  const auto row = xml::parse_u32_value(text.substr(i));
+  if (!row) return std::nullopt;
+  return CellRef{column, *row};
 }
 
 std::optional<CellRef> parse_ref_without_dollars(std::string_view text) {

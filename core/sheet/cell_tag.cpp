@@ -15,13 +15,6 @@ struct CellAttributes {
   std::optional<std::string_view> t;
 };
 
-bool is_plain_value(std::string_view value) {
-  for (const char c : value) {
-    if (c == '&' || c == '\t' || c == '\n' || c == '\r') return false;
-  }
-  return true;
-}
-
 // Reads into `values` the r, s and t of a tag whose attributes are all
 // written plainly: each a name, '=' and a quoted value that normalizing
 // leaves as it is, with nothing malformed and no name repeated. False for
@@ -50,7 +43,7 @@ bool read_plain_values(std::string_view raw, std::size_t name_length, CellAttrib
     if (i == raw.size()) return false;
     const std::string_view value = raw.substr(value_start, i - value_start);
     ++i;
-    if (!is_plain_value(value) || name_count == kMostNames) return false;
+    if (xml::needs_normalizing(value) || name_count == kMostNames) return false;
     for (std::size_t n = 0; n < name_count; ++n) {
       if (raw.substr(name_starts[n], name_lengths[n]) == key) return false;
     }

@@ -5,17 +5,12 @@
 #include "support/xml/xml_pass.h"
 
 namespace korvane::xml {
-namespace {
-
-// Whether normalizing can change the value at all.
-bool needs_normalizing(std::string_view raw) {
-  for (const char c : raw) {
+bool needs_normalizing(std::string_view raw_value) {
+  for (const char c : raw_value) {
     if (c == '&' || c == '\t' || c == '\n' || c == '\r') return true;
   }
   return false;
 }
-
-}  // namespace
 
 std::string unprefixed_name(std::string_view qualified_name) { return std::string(local_name(qualified_name)); }
 

@@ -25,6 +25,10 @@ std::optional<std::string> attr(const Event& tag, std::string_view name);
 // changes nothing, else it is built in `scratch`.
 std::optional<std::string_view> attr_view(const Event& tag, std::string_view name, std::string& scratch);
 
+// Whether normalizing can change an attribute value as written: it holds a
+// reference or a tab or line end.
+bool needs_normalizing(std::string_view raw_value);
+
 // An attribute value as written, normalized as attr does: borrowed when
 // nothing changes, else built in `scratch`.
 std::string_view normalized_value(std::string_view raw_value, std::string& scratch);

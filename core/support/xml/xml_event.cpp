@@ -12,11 +12,8 @@ std::size_t name_length_of(EventKind kind, std::string_view raw) {
     case EventKind::Declaration:
     case EventKind::ProcessingInstruction:
       return leading_name_length(raw);
-    case EventKind::EndTag: {
-      std::size_t length = raw.size();
-      while (length > 0 && is_markup_space(raw[length - 1])) --length;
-      return length;
-    }
+    case EventKind::EndTag:
+      return end_tag_name_length(raw);
     case EventKind::Reference:
       return raw.size();
     default:

@@ -94,7 +94,7 @@ Reader& Reader::operator=(Reader&&) noexcept = default;
 Reader::~Reader() = default;
 
 XmlResult<Event> Reader::next() {
-  // The usual case in a few tests, so that this call passes straight on.
+  // The usual event needs none of these: this call then passes straight on.
   if (error_ || pop_scope_on_next_ || finished_ || !started_) [[unlikely]] return next_with_care();
   discard_consumed();
   return read_capped_event();
@@ -297,9 +297,8 @@ XmlResult<Event> Reader::read_end_tag() {
       close = gt ? static_cast<std::size_t>(static_cast<const char*>(gt) - bytes) : size;
     }
     if (close < size) {
-      std::size_t name_end = close;
-      while (name_end > kOpen && is_markup_space(bytes[name_end - 1])) --name_end;
-      const Event event = finish_named(EventKind::EndTag, kOpen, close - kOpen, name_end - kOpen, close + 1);
+      const std::size_t name_length = end_tag_name_length(std::string_view(bytes + kOpen, close - kOpen));
+      const Event event = finish_named(EventKind::EndTag, kOpen, close - kOpen, name_length, close + 1);
       if (!close_element(event.name())) return *error_;
       if (options_.resolve_namespaces) pop_scope_on_next_ = true;
       return event;

@@ -22,4 +22,12 @@ inline std::size_t leading_name_length(std::string_view raw) {
   return i;
 }
 
+// The length of an end tag's name: its raw text without the white space
+// after the name.
+inline std::size_t end_tag_name_length(std::string_view raw) {
+  std::size_t length = raw.size();
+  while (length > 0 && is_markup_space(raw[length - 1])) --length;
+  return length;
+}
+
 }  // namespace korvane::xml
