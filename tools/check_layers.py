@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a layer above its own.
 
-The layers of core/ and what each holds are listed, bottom to top, in
-core/layers.txt: the shared vocabulary in core/ itself (error.h, result.h,
-resource_limits.h, progress_callback.h, ...), then support, opc (with
-core/zip_guard.*), styles, sheet, xml_edit, transforms, engine and batch.
-core/CMakeLists.txt builds one library per layer from the same list. The
+The layers of core/ are listed, bottom to top, in core/layers.txt, one
+folder of core/ each: the shared vocabulary (vocabulary/: error.h,
+result.h, resource_limits.h, ...), then support, opc, styles, sheet,
+xml_edit, transforms, engine and batch. core/layers.cmake builds one
+library per layer from the same list. The
 developer tool and the desktop application sit on top and may include any
 of them. core/testing/ holds helpers for tests, fuzz targets and benchmarks
 only: they may include it, library code may not.
@@ -31,34 +31,21 @@ TOP_FOLDERS = ["tools/devtool", "apps/desktop/native"]
 
 
 class Layers:
-    """core/layers.txt: the layers bottom to top and what each holds."""
+    """core/layers.txt: the layers bottom to top, each a folder of core/."""
 
     def __init__(self, text):
-        self.names = []
-        self.holds = []
-        for line in text.splitlines():
-            fields = line.split("#", 1)[0].split()
-            if fields:
-                self.names.append(fields[0])
-                self.holds.append(fields[1:])
+        self.names = [line.split("#", 1)[0].strip() for line in text.splitlines()]
+        self.names = [name for name in self.names if name]
         self.top = len(self.names)  # the tools and the application
 
     def of_core_path(self, path):
         """The layer of a path relative to core/: its index, TESTING, or None."""
-        parts = path.split("/")
-        if len(parts) > 1:
-            if parts[0] == TESTING:
-                return TESTING
-            wanted = parts[0] + "/"
-        else:
-            # A file of core/ itself goes by its stem: zip_guard_test.cpp is zip_guard's.
-            wanted = re.sub(r"_(test|fuzz|bench)$", "", path.split(".", 1)[0])
-        for index, holds in enumerate(self.holds):
-            if wanted in holds:
-                return index
-        if len(parts) == 1:
-            return next((index for index, holds in enumerate(self.holds) if "." in holds), None)
-        return None
+        folder, separator, _ = path.partition("/")
+        if not separator:
+            return None
+        if folder == TESTING:
+            return TESTING
+        return self.names.index(folder) if folder in self.names else None
 
     def describe(self, layer):
         if layer == TESTING:
@@ -80,7 +67,7 @@ def problems_in(root):
         own = layers.top if core_path is None else layers.of_core_path(core_path)
         shown = path.relative_to(root).as_posix()
         if own is None:
-            found.append(f"{shown}: folder is not a known layer; add it to core/layers.txt")
+            found.append(f"{shown}: not in the folder of a layer; move it into one, or add its folder to core/layers.txt")
             continue
         test_only = own == TESTING or bool(TEST_ONLY.search(path.name))
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
@@ -135,13 +122,13 @@ def self_test():
     with tempfile.TemporaryDirectory() as scratch:
         root = pathlib.Path(scratch)
         files = {
-            "core/layers.txt": "# bottom to top\nvocabulary .\nsupport support/\nopc opc/ guard\n"
-                               "sheet sheet/\nengine engine/  # last\n",
-            "core/error.h": "",
-            "core/guard.h": '#include "opc/package.h"\n',
-            "core/guard.cpp": '#include "guard.h"\n#include "sheet/scan.h"\n',
-            "core/guard_test.cpp": '#include "testing/scratch.h"\n',
-            "core/support/text.h": '#include "error.h"\n',
+            "core/layers.txt": "# bottom to top\nvocabulary\nsupport\nopc\nsheet\nengine  # last\n",
+            "core/vocabulary/error.h": "",
+            "core/opc/guard.h": '#include "opc/package.h"\n',
+            "core/opc/guard.cpp": '#include "opc/guard.h"\n#include "sheet/scan.h"\n',
+            "core/opc/guard_test.cpp": '#include "testing/scratch.h"\n',
+            "core/loose.h": '#include "vocabulary/error.h"\n',
+            "core/support/text.h": '#include "vocabulary/error.h"\n',
             "core/support/text.cpp": '#include "support/text.h"\n',
             "core/opc/package.h": '#include "support/text.h"\n#include "engine/options.h"\n',
             "core/engine/options.h": '#include "opc/package.h"\n',
@@ -158,14 +145,15 @@ def self_test():
             (root / name).write_text(text)
         found = problems_in(root)
         expected = [
-            "core/guard.cpp:2: includes sheet/scan.h",
+            "core/loose.h: not in the folder of a layer",
+            "core/opc/guard.cpp:2: includes sheet/scan.h",
             "core/opc/package.h:2: includes engine/options.h",
             "core/sheet/scan.cpp:1: includes testing/scratch.h",
-            "core/styles/format.cpp: folder is not a known layer",
-            "core/styles/format.h: folder is not a known layer",
+            "core/styles/format.cpp: not in the folder of a layer",
+            "core/styles/format.h: not in the folder of a layer",
         ]
         failed = check_found("includes", found, expected)
-        layer_map = "opc guard.cpp\nsupport support/text.cpp\nvocabulary sheet/scan.cpp\n"
+        layer_map = "opc opc/guard.cpp\nsupport support/text.cpp\nvocabulary sheet/scan.cpp\n"
         found = disagreements_with_build(root, layer_map)
         expected = [
             "core/sheet/scan.cpp: built into the vocabulary layer, core/layers.txt puts it in sheet",

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane::batch {
 

@@ -10,7 +10,7 @@
 #include "batch/identity.h"
 #include "batch/path_order.h"
 #include "batch/workbook_name.h"
-#include "io_error.h"
+#include "vocabulary/io_error.h"
 #include "support/display_path.h"
 #include "support/file.h"
 

@@ -13,7 +13,7 @@
 #include "engine/file_report.h"
 #include "engine/options.h"
 #include "engine/progress.h"
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane::batch {
 

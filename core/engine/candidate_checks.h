@@ -10,7 +10,7 @@
 #include "engine/progress.h"
 #include "opc/member_data.h"
 #include "opc/source_workbook.h"
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/file.h"
 
 namespace korvane::engine {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "engine/progress.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 #include "support/streams.h"
 
 namespace korvane::engine {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "resource_limits.h"
+#include "vocabulary/resource_limits.h"
 #include "transforms/transform_id.h"
 
 namespace korvane {

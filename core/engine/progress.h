@@ -12,7 +12,7 @@
 
 #include "engine/file_report.h"
 #include "engine/options.h"
-#include "progress_callback.h"
+#include "vocabulary/progress_callback.h"
 
 namespace korvane {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "opc/end_record.h"
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 #include "support/file.h"
 #include "support/file_cursor.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "opc/source_workbook.h"
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/blake3.h"
 #include "support/streams.h"
 

@@ -4,7 +4,7 @@
 #include "opc/namespaces.h"
 #include "opc/relationships.h"
 #include "support/text.h"
-#include "zip_guard.h"
+#include "opc/zip_guard.h"
 
 namespace korvane::opc {
 namespace {

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "opc/content_types.h"
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 
 namespace korvane::opc {
 

@@ -5,7 +5,7 @@
 
 #include "support/zip/zip_end_record.h"
 #include "support/zip/zip_format.h"
-#include "zip_guard.h"
+#include "opc/zip_guard.h"
 
 namespace korvane::opc {
 namespace format = zip::format;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 #include "support/file.h"
 
 namespace korvane::opc {

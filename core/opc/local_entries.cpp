@@ -5,7 +5,7 @@
 
 #include "support/file_cursor.h"
 #include "support/zip/zip_format.h"
-#include "zip_guard.h"
+#include "opc/zip_guard.h"
 
 namespace korvane::opc {
 namespace format = zip::format;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "opc/central_directory.h"
-#include "progress_callback.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/result.h"
 #include "support/file.h"
 
 namespace korvane::opc {

@@ -8,7 +8,7 @@
 #include "opc/retention.h"
 #include "support/blake3.h"
 #include "support/text.h"
-#include "zip_guard.h"
+#include "opc/zip_guard.h"
 
 namespace korvane::opc {
 namespace {

@@ -12,9 +12,9 @@
 #include "opc/central_directory.h"
 #include "opc/relationships.h"
 #include "opc/source_workbook.h"
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 #include "support/zip/zip_reader.h"
 
 namespace korvane::opc {

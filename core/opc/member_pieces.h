@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "progress_callback.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/result.h"
 #include "support/streams.h"
 
 namespace korvane::opc {

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 #include "support/xml/xml_namespaces.h"
 
 namespace korvane::opc {

@@ -16,7 +16,7 @@
 #include "support/text.h"
 #include "support/zip/zip_format.h"
 #include "support/zip/zip_reader.h"
-#include "zip_guard.h"
+#include "opc/zip_guard.h"
 
 namespace korvane {
 namespace {

@@ -3,9 +3,9 @@
 
 #include "opc/member_data.h"
 #include "opc/source_workbook.h"
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 #include "support/file.h"
 
 namespace korvane {

@@ -9,9 +9,9 @@
 #include "opc/content_types.h"
 #include "opc/relationships.h"
 #include "opc/source_workbook.h"
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 
 namespace korvane::opc {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "support/text.h"
-#include "zip_guard.h"
+#include "opc/zip_guard.h"
 
 namespace korvane::opc {
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 
 namespace korvane::opc {
 

@@ -2,7 +2,7 @@
 // over and keeps only its text.
 #pragma once
 
-#include "error.h"
+#include "vocabulary/error.h"
 #include "support/xml/xml_error.h"
 
 namespace korvane {

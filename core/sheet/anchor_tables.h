@@ -5,9 +5,9 @@
 
 #include "opc/relationships.h"
 #include "opc/source_workbook.h"
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 #include "sheet/sheet_scan.h"
 
 namespace korvane::sheet {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "result.h"
+#include "vocabulary/error.h"
+#include "vocabulary/result.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {

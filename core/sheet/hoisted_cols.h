@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
+#include "vocabulary/error.h"
 #include "support/xml/xml_event.h"
 
 namespace korvane::sheet {

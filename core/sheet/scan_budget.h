@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 
 namespace korvane::sheet {
 

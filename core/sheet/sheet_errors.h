@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "error.h"
+#include "vocabulary/error.h"
 #include "support/xml/xml_error.h"
 
 namespace korvane::sheet {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "opc/source_workbook.h"
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 #include "sheet/sheet_op.h"
 #include "sheet/sheet_scan.h"
 #include "sheet/worksheet_scan.h"

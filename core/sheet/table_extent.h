@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "sheet/cell_refs.h"
 
 namespace korvane::sheet {

@@ -5,9 +5,9 @@
 #include <set>
 #include <string_view>
 
-#include "progress_callback.h"
-#include "resource_limits.h"
-#include "result.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 #include "sheet/scan_budget.h"
 #include "sheet/sheet_scan.h"
 #include "support/streams.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "opc/open_source.h"
-#include "progress_callback.h"
+#include "vocabulary/progress_callback.h"
 #include "support/file.h"
 
 namespace korvane::styles {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane {
 

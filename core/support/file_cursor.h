@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/file.h"
 
 namespace korvane {

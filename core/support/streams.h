@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane {
 

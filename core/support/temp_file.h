@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/file.h"
 
 namespace korvane {

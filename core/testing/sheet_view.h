@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane::testing {
 

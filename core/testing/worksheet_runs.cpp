@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "progress_callback.h"
+#include "vocabulary/progress_callback.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_scan.h"
 #include "support/file.h"

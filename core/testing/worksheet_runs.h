@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "resource_limits.h"
+#include "vocabulary/resource_limits.h"
 #include "sheet/sheet_scan.h"
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/streams.h"
 #include "support/xml/xml_event.h"
 #include "sheet/sheet_op.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/streams.h"
 
 namespace korvane::testing {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "xml_edit/xml_tags.h"
 
 namespace korvane::transforms::defined_names {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "transforms/plan_types.h"
 #include "transforms/transform.h"
 

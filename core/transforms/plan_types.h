@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "opc/source_workbook.h"
-#include "resource_limits.h"
+#include "vocabulary/resource_limits.h"
 #include "sheet/sheet_scan.h"
 #include "transforms/transform_id.h"
 #include "xml_edit/edit.h"

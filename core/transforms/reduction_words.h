@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "transforms/transform_id.h"
 
 namespace korvane::transforms {

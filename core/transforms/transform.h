@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "transforms/plan_types.h"
 #include "transforms/transform_id.h"
 

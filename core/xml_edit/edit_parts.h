@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "opc/source_workbook.h"
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/zip/zip_reader.h"
 #include "xml_edit/edit.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane::xml {
 

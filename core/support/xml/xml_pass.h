@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "error.h"
-#include "progress_callback.h"
-#include "resource_limits.h"
+#include "vocabulary/error.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
 #include "support/xml/xml_error.h"
 #include "support/xml/xml_event.h"
 #include "support/xml/xml_reader.h"

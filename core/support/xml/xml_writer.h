@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/streams.h"
 #include "support/xml/xml_event.h"
 

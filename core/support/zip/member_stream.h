@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/file.h"
 #include "support/streams.h"
 #include "support/zip/member_info.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/file.h"
 #include "support/zip/member_info.h"
 #include "support/zip/member_stream.h"

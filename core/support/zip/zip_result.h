@@ -1,8 +1,8 @@
 // Results of the ZIP reader's and writer's own steps.
 #pragma once
 
-#include "result.h"
-#include "zip_error.h"
+#include "vocabulary/result.h"
+#include "vocabulary/zip_error.h"
 
 namespace korvane::zip {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "vocabulary/result.h"
 #include "support/streams.h"
 #include "support/zip/entry_metadata.h"
 #include "support/zip/zip_result.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "batch/batch_report.h"
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane::desktop {
 

@@ -6,7 +6,7 @@
 
 #include "batch/batch_report.h"
 #include "engine/progress.h"
-#include "result.h"
+#include "vocabulary/result.h"
 #include "run/run_request.h"
 #include "run/run_state.h"
 

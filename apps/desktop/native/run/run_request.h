@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/options.h"
-#include "result.h"
+#include "vocabulary/result.h"
 #include "run/run_state.h"
 
 namespace korvane::desktop {

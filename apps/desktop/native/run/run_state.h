@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane::desktop {
 

@@ -1,4 +1,4 @@
-#include "zip_guard.h"
+#include "opc/zip_guard.h"
 
 #include <unicode/uchar.h>
 

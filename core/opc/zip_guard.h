@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "result.h"
+#include "vocabulary/error.h"
+#include "vocabulary/result.h"
 
 namespace korvane::zip_guard {
 

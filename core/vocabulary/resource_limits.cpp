@@ -1,4 +1,4 @@
-#include "resource_limits.h"
+#include "vocabulary/resource_limits.h"
 
 namespace korvane::engine {
 

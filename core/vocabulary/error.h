@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "io_error.h"
-#include "zip_error.h"
+#include "vocabulary/io_error.h"
+#include "vocabulary/zip_error.h"
 
 namespace korvane {
 

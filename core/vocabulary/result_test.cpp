@@ -1,4 +1,4 @@
-#include "result.h"
+#include "vocabulary/result.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "error.h"
+#include "vocabulary/error.h"
 
 // Debug, sanitizer and fuzz builds stop at once, with a message, when a
 // Result is read the wrong way (the value of a failure, the error of a

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "io_error.h"
+#include "vocabulary/io_error.h"
 
 namespace korvane {
 

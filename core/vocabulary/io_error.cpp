@@ -1,4 +1,4 @@
-#include "io_error.h"
+#include "vocabulary/io_error.h"
 
 #include <cstring>
 

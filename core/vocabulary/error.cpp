@@ -1,4 +1,4 @@
-#include "error.h"
+#include "vocabulary/error.h"
 
 #include <ostream>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane {
 
