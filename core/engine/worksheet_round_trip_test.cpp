@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 
 #include "engine/shrink_workbook.h"
 #include "support/zip/zip_reader.h"
@@ -54,6 +55,10 @@ struct Case {
   const char* fixture;
   const char* words;
 };
+
+// Test names and listings show the fixture and the reductions, not the
+// case's bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.fixture << " with " << c.words; }
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
   std::string name = std::string(info.param.fixture) + "_" + info.param.words;

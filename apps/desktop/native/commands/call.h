@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/task_lane.h"
 #include "run/run_state.h"
 
 namespace korvane::desktop {
@@ -35,10 +36,14 @@ class ReplySink {
 };
 
 // Registered once at start-up, living until the process ends: whether a
-// run is in progress, and the stop flag shared with it.
+// run is in progress, the stop flag shared with it, and the lane on which
+// the queue is listed.
 struct SharedState {
   Busy busy;
   Cancelled cancelled;
+  std::shared_ptr<TaskLane> listing = std::make_shared<TaskLane>();
+  // Workbooks that a run shrinks at once; 0: one per core.
+  unsigned run_workers = 0;
 };
 
 // What commands need of the window shell. Every function may be called

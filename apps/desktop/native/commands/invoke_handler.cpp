@@ -1,5 +1,6 @@
 #include "commands/invoke_handler.h"
 
+#include <exception>
 #include <string>
 #include <variant>
 
@@ -13,10 +14,23 @@
 namespace korvane::desktop {
 namespace {
 
-void queue(const Call& call) {
+void list_queue(const Call& call) {
   auto paths = text_list_arg(call, "paths");
   if (auto* error = std::get_if<ArgError>(&paths)) return call.reply->send(Reply::failure(error->text));
-  call.reply->send(Reply::success(queue_reply_json(std::get<0>(paths))));
+  try {
+    call.reply->send(Reply::success(queue_reply_json(std::get<0>(paths))));
+  } catch (const std::exception& failure) {
+    call.reply->send(Reply::failure(std::string("the queue could not be listed: ") + failure.what()));
+  }
+}
+
+// A dropped folder of many thousand entries takes seconds to list; the
+// window keeps drawing and answering meanwhile. The page reads each reply
+// as the queue after the call before, so the replies leave in call order.
+void queue(Call call) {
+  std::shared_ptr<AppHandle> app = call.app;
+  std::shared_ptr<TaskLane> lane = call.state->listing;
+  lane->run(*app, [call = std::move(call)] { list_queue(call); });
 }
 
 void reveal(const Call& call) {
@@ -39,7 +53,7 @@ bool invoke_handler(Call call) {
   if (name == "transforms") {
     call.reply->send(Reply::success(catalog_json()));
   } else if (name == "queue") {
-    queue(call);
+    queue(std::move(call));
   } else if (name == "reveal") {
     reveal(call);
   } else if (name == "stop") {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/fake_app.h"
 #include "testing/scratch_dir.h"
@@ -176,6 +180,74 @@ TEST(InvokeHandler, ArgumentErrorsNameTheCommandAndTheKey) {
        "invalid arguments for command run_batch: key minSavingPercent must be a number, found string"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.command, c.args), Reply::failure(c.error)) << c.command << c.args;
+}
+
+// A dropped folder of many thousand files takes seconds to list: the
+// listing runs on a task, and the window's thread answers a stop meanwhile.
+TEST(InvokeHandler, QueueListsOnATaskAndAStopMeanwhileIsAnsweredAtOnce) {
+  korvane::testing::ScratchDir dir;
+  fs::create_directories(dir / "in");
+  dir.write("in/Book.xlsx", "12");
+  TestCall listing("queue");
+  listing.call.args["paths"] = nlohmann::json::array({(dir / "in").string()});
+  listing.app->hold_tasks = true;
+  ASSERT_TRUE(invoke_handler(listing.call));
+  EXPECT_TRUE(listing.reply->replies().empty()) << "listed on the dispatching thread";
+
+  TestCall stop("stop");
+  stop.call.app = listing.app;
+  stop.call.state = listing.state;
+  ASSERT_TRUE(invoke_handler(stop.call));
+  EXPECT_EQ(stop.reply->replies(), std::vector<Reply>{Reply::success("null")});
+
+  EXPECT_EQ(listing.app->start_held_tasks(), 1u);
+  auto listed = nlohmann::json::parse(only_reply(listing).text);
+  ASSERT_EQ(listed["files"].size(), 1u);
+  EXPECT_EQ(listed["files"][0]["bytes"], 2);
+}
+
+// The page takes each reply as the whole queue after the call before it,
+// so replies leave in call order, however the tasks are started.
+TEST(InvokeHandler, ConsecutiveQueueCallsReplyInTheirOrder) {
+  korvane::testing::ScratchDir dir;
+  fs::create_directories(dir / "in");
+  for (const char* name : {"A.xlsx", "B.xlsx", "C.xlsx"}) dir.write(std::string("in/") + name, "1");
+  struct OrderLog {
+    std::mutex lock;
+    std::vector<std::string> replies;
+  };
+  struct LoggedReply final : ReplySink {
+    LoggedReply(OrderLog& into, std::string called) : log(into), tag(std::move(called)) {}
+    void send(Reply reply) override {
+      std::lock_guard hold(log.lock);
+      log.replies.push_back(tag + " " + reply.text);
+    }
+    OrderLog& log;
+    std::string tag;
+  };
+  OrderLog log;
+  TestCall base("queue");
+  base.app->hold_tasks = true;
+  const std::pair<const char*, nlohmann::json> calls[] = {
+      {"folder", {(dir / "in").string()}},
+      {"nothing", nlohmann::json::array()},
+      {"one", {(dir / "in/B.xlsx").string()}},
+      {"bad", "in/A.xlsx"},
+  };
+  for (const auto& [tag, paths] : calls) {
+    Call call = base.call;
+    call.args = {{"paths", paths}};
+    call.reply = std::make_shared<LoggedReply>(log, tag);
+    ASSERT_TRUE(invoke_handler(std::move(call)));
+  }
+  base.app->start_held_tasks();
+  base.app->join();
+  ASSERT_EQ(log.replies.size(), 4u);
+  EXPECT_TRUE(log.replies[0].starts_with("folder ")) << log.replies[0];
+  EXPECT_EQ(nlohmann::json::parse(log.replies[0].substr(7))["files"].size(), 3u);
+  EXPECT_EQ(log.replies[1], R"(nothing {"files":[],"total_bytes":0,"skipped":[]})");
+  EXPECT_TRUE(log.replies[2].starts_with("one ")) << log.replies[2];
+  EXPECT_TRUE(log.replies[3].starts_with("bad invalid arguments for command queue")) << log.replies[3];
 }
 
 TEST(InvokeHandler, StopSetsTheFlagAndRepliesNullEveryTime) {

@@ -54,7 +54,7 @@ void work_run(const Call& call, AcceptedRun accepted) {
   AppEventChannel channel(call.app);
   EventSink sink = page_progress_sink(*call.app, channel);
   try {
-    auto job = batch::run_batch_job(accepted.paths, accepted.options, sink);
+    auto job = batch::run_batch_job(accepted.paths, accepted.options, sink, call.state->run_workers);
     Result<std::string> reply = finish_run(std::move(accepted), std::move(job));
     call.reply->send(reply ? Reply::success(*reply) : Reply::failure(reply.error().display()));
   } catch (const std::exception& failure) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
+#include <new>
+#include <optional>
+#include <regex>
 #include <string>
 
 #include "commands/background_priority.h"
@@ -18,6 +22,35 @@ namespace fs = std::filesystem;
 using testing::TestCall;
 
 const fs::path kFixtures = fs::path(KORVANE_SOURCE_DIR) / "core/testing/fixtures";
+
+fs::path copy_fixture(const korvane::testing::ScratchDir& dir, const std::string& fixture, const std::string& as) {
+  const fs::path target = dir / as;
+  fs::create_directories(target.parent_path());
+  fs::copy_file(kFixtures / fixture, target);
+  return target;
+}
+
+nlohmann::json run_args(const std::vector<fs::path>& paths, const std::string& output,
+                        const std::vector<std::string>& transforms) {
+  nlohmann::json listed = nlohmann::json::array();
+  for (const fs::path& path : paths) listed.push_back(path.string());
+  return {{"paths", listed}, {"output", output}, {"transforms", transforms}, {"minSavingPercent", 0}};
+}
+
+// The workbook whose run has just begun, when `payload` is a start event.
+std::optional<std::string> started(std::string_view event, const std::string& payload) {
+  if (event != "file-step") return std::nullopt;
+  auto json = nlohmann::json::parse(payload);
+  if (json["fraction"] != 0 || !json["outcome"].is_null()) return std::nullopt;
+  return json["path"].get<std::string>();
+}
+
+Reply only_reply(TestCall& test) {
+  test.app->join();
+  auto replies = test.reply->replies();
+  EXPECT_EQ(replies.size(), 1u);
+  return replies.empty() ? Reply{} : replies.front();
+}
 
 TEST(RunBatchCommand, RunsOnATaskAndRepliesAfterEveryEventOfTheRun) {
   korvane::testing::ScratchDir dir;
@@ -122,19 +155,121 @@ TEST(RunBatchCommand, AQueuedPathWithANulByteIsUnreadableAndTheRunGoesOn) {
             nlohmann::json::array({nul_path + ": file name contained an unexpected NUL byte"}));
 }
 
-TEST(RunBatchCommand, RefusalsReplyAtOnceAndLeaveNothingHeld) {
+TEST(RunBatchCommand, TheReplyOfARealRunIsByteExact) {
+  // One worker and a stop at the first start make every outcome certain:
+  // the first workbook is cancelled in the engine, the second never starts,
+  // the third is refused for its output name.
   korvane::testing::ScratchDir dir;
-  TestCall unknown("run_batch");
-  unknown.call.args = {{"paths", nlohmann::json::array()},
-                       {"output", (dir / "out").string()},
-                       {"transforms", {"calc-chain", "All"}},
-                       {"minSavingPercent", 0}};
-  unknown.state->cancelled.request_stop();
-  ASSERT_TRUE(invoke_handler(unknown.call));
-  unknown.app->join();
-  EXPECT_EQ(unknown.reply->replies(), std::vector<Reply>{Reply::failure("Unknown reduction: All")});
-  EXPECT_FALSE(unknown.state->busy.in_progress());
-  EXPECT_TRUE(unknown.state->cancelled.is_set());  // untouched by a refused run
+  const fs::path first = copy_fixture(dir, "calc_chain.xlsx", "a/Book.xlsx");
+  const fs::path second = copy_fixture(dir, "openpyxl.xlsx", "a/Other.xlsx");
+  const fs::path third = copy_fixture(dir, "libreoffice.xlsx", "b/Book.xlsx");
+  TestCall test("run_batch");
+  test.call.args = run_args({dir / "b", dir / "a"}, (dir / "out").string(), {"all"});
+  test.state->run_workers = 1;
+  test.app->on_emit = [&](std::string_view event, const std::string& payload) {
+    if (started(event, payload)) test.state->cancelled.request_stop();
+  };
+  ASSERT_TRUE(invoke_handler(test.call));
+  const Reply reply = only_reply(test);
+  ASSERT_TRUE(reply.ok) << reply.text;
+  EXPECT_FALSE(test.state->busy.in_progress());
+
+  std::smatch elapsed;
+  ASSERT_TRUE(std::regex_search(reply.text, elapsed, std::regex(R"("elapsed_seconds":([0-9.e-]+)\}$)")));
+  const auto size = [](const fs::path& path) { return std::to_string(fs::file_size(path)); };
+  const auto file = [&](const fs::path& path, const std::string& error, const std::string& why) {
+    return R"({"path":")" + path.native() + R"(","before_bytes":)" + size(path) + R"(,"after_bytes":)" + size(path) +
+           R"(,"savings":[],"outcome":"failed","error":")" + error + R"(","why":")" + why + R"("})";
+  };
+  const std::string name_taken = "another queued workbook is already writing this name";
+  const std::string total = std::to_string(fs::file_size(first) + fs::file_size(second) + fs::file_size(third));
+  EXPECT_EQ(reply.text, R"({"files":[)" + file(first, "operation cancelled", "other") + "," +
+                            file(second, "not started: the run was stopped", "stopped") + "," +
+                            file(third, name_taken, "name_taken") + R"(],"total_before_bytes":)" + total +
+                            R"(,"total_after_bytes":)" + total + R"(,"shrunk":0,"unchanged":0,"failed":3,"unreadable":[")" +
+                            third.native() + ": " + name_taken + R"("],"elapsed_seconds":)" + elapsed[1].str() + "}");
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST(RunBatchCommand, ASecondRunWhileOneIsInProgressIsRefusedAndLeavesTheStopAlone) {
+  korvane::testing::ScratchDir dir;
+  copy_fixture(dir, "calc_chain.xlsx", "in/Book1.xlsx");
+  copy_fixture(dir, "openpyxl.xlsx", "in/Book2.xlsx");
+  TestCall running("run_batch");
+  running.call.args = run_args({dir / "in"}, (dir / "out").string(), {"lossless"});
+  running.state->run_workers = 1;
+  std::promise<void> first_started;
+  std::promise<void> second_tried;
+  auto tried = second_tried.get_future().share();
+  running.app->on_emit = [&, first = true](std::string_view event, const std::string& payload) mutable {
+    if (!started(event, payload) || !first) return;
+    first = false;
+    first_started.set_value();
+    tried.wait();
+  };
+  ASSERT_TRUE(invoke_handler(running.call));
+  first_started.get_future().wait();
+
+  running.state->cancelled.request_stop();
+  TestCall second("run_batch");
+  second.call.args = running.call.args;
+  second.call.state = running.state;
+  ASSERT_TRUE(invoke_handler(second.call));
+  EXPECT_EQ(only_reply(second), Reply::failure("A run is already in progress."));
+  EXPECT_TRUE(running.state->cancelled.is_set()) << "the refused run must not clear the stop sent to the running one";
+  second_tried.set_value();
+
+  const Reply first = only_reply(running);
+  ASSERT_TRUE(first.ok) << first.text;
+  EXPECT_NE(first.text.find(R"("error":"not started: the run was stopped")"), std::string::npos) << first.text;
+  EXPECT_FALSE(running.state->busy.in_progress());
+}
+
+TEST(RunBatchCommand, AWorkerThatThrowsFailsItsWorkbookAndTheRunStillReplies) {
+  korvane::testing::ScratchDir dir;
+  const fs::path broken = copy_fixture(dir, "calc_chain.xlsx", "in/Book1.xlsx");
+  copy_fixture(dir, "openpyxl.xlsx", "in/Book2.xlsx");
+  TestCall test("run_batch");
+  test.call.args = run_args({dir / "in"}, (dir / "out").string(), {"lossless"});
+  test.state->run_workers = 2;
+  test.app->on_emit = [&](std::string_view event, const std::string& payload) {
+    if (started(event, payload) == broken.string()) throw std::bad_alloc();
+  };
+  ASSERT_TRUE(invoke_handler(test.call));
+  const Reply reply = only_reply(test);
+  ASSERT_TRUE(reply.ok) << reply.text;
+  EXPECT_FALSE(test.state->busy.in_progress());
+  EXPECT_NE(reply.text.find(R"({"path":")" + broken.native() + R"(",)"), std::string::npos) << reply.text;
+  EXPECT_NE(reply.text.find(R"("outcome":"failed","error":"std::bad_alloc","why":"other"})"), std::string::npos)
+      << reply.text;
+  EXPECT_NE(reply.text.find(R"("failed":1,)"), std::string::npos) << reply.text;
+}
+
+// Refused before the run (a reduction, the destination) or by the job
+// before any workbook is touched: the reply says why and nothing is held.
+TEST(RunBatchCommand, RefusalsReplyWithTheirTextAndLeaveNothingHeld) {
+  korvane::testing::ScratchDir dir;
+  copy_fixture(dir, "calc_chain.xlsx", "in/Book.xlsx");
+  struct Case {
+    nlohmann::json args;
+    std::string reply;
+    bool clears_stop;
+  };
+  const std::vector<Case> cases = {
+      {run_args({}, (dir / "out").string(), {"calc-chain", "All"}), "Unknown reduction: All", false},
+      {run_args({dir / "in"}, "out", {"lossless"}), "The destination folder must be a full path: out.", false},
+      {run_args({dir / "in"}, (dir / "in").string(), {"lossless"}),
+       "That folder already holds a workbook you queued. Choose a different one.", true},
+  };
+  for (const Case& c : cases) {
+    TestCall test("run_batch");
+    test.call.args = c.args;
+    test.state->cancelled.request_stop();
+    ASSERT_TRUE(invoke_handler(test.call));
+    EXPECT_EQ(only_reply(test), Reply::failure(c.reply));
+    EXPECT_FALSE(test.state->busy.in_progress()) << c.reply;
+    EXPECT_EQ(test.state->cancelled.is_set(), !c.clears_stop) << c.reply;
+  }
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 

@@ -58,8 +58,4 @@ void emit_progress(EventChannel& channel, const ProgressEvent& event) {
   }
 }
 
-EventSink progress_sink(EventChannel& channel) {
-  return [&channel](const ProgressEvent& event) { emit_progress(channel, event); };
-}
-
 }  // namespace korvane::desktop

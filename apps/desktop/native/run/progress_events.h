@@ -58,7 +58,4 @@ void emit_file_step(EventChannel& channel, const FileStep& step);
 // "file-step"; done into the final "file-step" and then "batch-progress".
 void emit_progress(EventChannel& channel, const ProgressEvent& event);
 
-// The engine's event sink over a channel; the channel must outlive it.
-EventSink progress_sink(EventChannel& channel);
-
 }  // namespace korvane::desktop

@@ -50,7 +50,7 @@ TEST(FileStepTest, DonePayloadsByOutcome) {
 
 TEST(EmitProgressTest, DoneSendsTheFinalStepThenTheBatchProgress) {
   RecordingChannel channel;
-  const EventSink sink = progress_sink(channel);
+  const auto sink = [&channel](const ProgressEvent& event) { emit_progress(channel, event); };
   const FileReport report = FileReport::failed("/in/c.xlsx", "operation cancelled", StepReason::Other, 3);
   sink(StartEvent{"/in/c.xlsx"});
   sink(StepEvent{0.5, "/in/c.xlsx"});

@@ -1,11 +1,9 @@
-// The run command without its window: accept the request, run the job,
-// free `Busy`, write the reply.
+// The end of the run command, apart from its window.
 #pragma once
 
 #include <string>
 
 #include "batch/batch_report.h"
-#include "engine/progress.h"
 #include "vocabulary/result.h"
 #include "run/run_request.h"
 #include "run/run_state.h"
@@ -16,11 +14,5 @@ namespace korvane::desktop {
 // next run the moment it reads the reply finds it free, then writes the
 // job's report as the reply JSON, or passes the job's error on.
 Result<std::string> finish_run(AcceptedRun accepted, Result<batch::BatchReport> job);
-
-// accept_run, run_batch_job on the calling thread with `workers` workers (0:
-// one per core), then finish_run. The error's display is the reply text.
-// A shell that runs the job elsewhere calls the three steps itself.
-Result<std::string> run_batch(Busy& busy, const Cancelled& cancelled, const RunRequest& request,
-                              const EventSink& sink, unsigned workers = 0);
 
 }  // namespace korvane::desktop

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,6 +87,17 @@ struct OtherSource {
   std::size_t batches_before_it;  // at most
 };
 
+// Test names and listings show what the source stands for, not its bytes.
+void PrintTo(const OtherSource& source, std::ostream* out) { *out << source.what; }
+
+std::string source_name(const ::testing::TestParamInfo<OtherSource>& info) {
+  std::string name = info.param.what;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
 class MainQueueFloodTest : public MainQueueTest, public ::testing::WithParamInterface<OtherSource> {};
 
 TEST_P(MainQueueFloodTest, OtherSourcesRunBetweenBoundedBatches) {
@@ -124,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, MainQueueFloodTest,
     ::testing::Values(OtherSource{"input and timers", G_PRIORITY_DEFAULT, 1},
                       OtherSource{"drawing", G_PRIORITY_HIGH_IDLE + 20, 1},
-                      OtherSource{"idle work of the same priority", G_PRIORITY_DEFAULT_IDLE, 2}));
+                      OtherSource{"idle work of the same priority", G_PRIORITY_DEFAULT_IDLE, 2}),
+    source_name);
 
 }  // namespace
 }  // namespace korvane::desktop

@@ -56,9 +56,32 @@ class FakeApp final : public AppHandle {
   }
   void start_task(std::function<void()> task) override {
     std::lock_guard hold(lock_);
+    if (hold_tasks) {
+      held_.push_back(std::move(task));
+      return;
+    }
     tasks_.emplace_back(std::move(task));
   }
+  // The tasks held back so far, started latest first: work that depends on
+  // the order in which tasks start shows it. Returns how many.
+  std::size_t start_held_tasks() {
+    std::lock_guard hold(lock_);
+    const std::size_t count = held_.size();
+    for (auto task = held_.rbegin(); task != held_.rend(); ++task) tasks_.emplace_back(std::move(*task));
+    held_.clear();
+    return count;
+  }
+  // Destroys the tasks held back so far unrun, as a shell does that cannot
+  // start a thread.
+  void drop_held_tasks() {
+    std::vector<std::function<void()>> dropped;
+    {
+      std::lock_guard hold(lock_);
+      dropped.swap(held_);
+    }
+  }
   void emit(std::string_view event, std::string payload) override {
+    if (on_emit) on_emit(event, payload);
     const int priority = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     std::lock_guard hold(lock_);
     events.emplace_back(std::string(event), std::move(payload));
@@ -103,6 +126,10 @@ class FakeApp final : public AppHandle {
     return emit_priorities;
   }
 
+  // Called first by every emit, on the emitting thread; may block or throw.
+  std::function<void(std::string_view event, const std::string& payload)> on_emit;
+  // Set before the calls: tasks wait in start_held_tasks until started.
+  bool hold_tasks = false;
   bool loop_running = true;
   bool main_thread = true;
   std::optional<std::vector<std::string>> chosen;
@@ -112,6 +139,7 @@ class FakeApp final : public AppHandle {
  private:
   std::mutex lock_;
   std::vector<std::thread> tasks_;
+  std::vector<std::function<void()>> held_;
   std::vector<std::pair<std::string, std::string>> events;
   std::vector<std::pair<std::string, std::string>> steps;
   std::set<int> emit_priorities;
@@ -126,6 +154,11 @@ struct TestCall {
     call.app = app;
     call.state = state;
   }
+  // The tasks hold the call's handles too: the fake app must not be left
+  // to go with the last of them, on its own task's thread.
+  ~TestCall() { app->join(); }
+  TestCall(const TestCall&) = delete;
+  TestCall& operator=(const TestCall&) = delete;
   std::shared_ptr<RecordingReply> reply = std::make_shared<RecordingReply>();
   std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>();
   std::shared_ptr<SharedState> state = std::make_shared<SharedState>();
