@@ -2,11 +2,12 @@
 
 #include <iostream>
 
+#include "run/compact_json.h"
+
 namespace korvane::devtool {
 
 void print_json_line(const nlohmann::ordered_json& object) {
-  std::cout << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n'
-            << std::flush;
+  std::cout << desktop::compact_json(object) << '\n' << std::flush;
 }
 
 }  // namespace korvane::devtool

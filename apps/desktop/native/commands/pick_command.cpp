@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "commands/json_text.h"
+#include "run/compact_json.h"
 #include "commands/path_channel.h"
 
 namespace korvane::desktop {
@@ -29,7 +29,7 @@ void run_pick(const Call& call) {
     call.reply->send(Reply::failure("receiving on a closed channel"));
     return;
   }
-  call.reply->send(Reply::success(json_text(*chosen)));
+  call.reply->send(Reply::success(compact_json(*chosen)));
 }
 
 }  // namespace korvane::desktop

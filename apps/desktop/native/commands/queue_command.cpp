@@ -7,7 +7,7 @@
 
 #include "batch/batch.h"
 #include "batch/path_order.h"
-#include "commands/json_text.h"
+#include "run/compact_json.h"
 #include "support/display_path.h"
 
 namespace korvane::desktop {
@@ -68,7 +68,7 @@ std::string queue_reply_json(const std::vector<std::string>& paths) {
   reply["files"] = std::move(files);
   reply["total_bytes"] = total;
   reply["skipped"] = resolved.problems;
-  return json_text(reply);
+  return compact_json(reply);
 }
 
 }  // namespace korvane::desktop

@@ -1,6 +1,7 @@
-// The JSON text of the run's replies and events: compact, and with every
-// double in its shortest exact form, which nlohmann's own dump does not give
-// ("0.0" for 0, "0.0001" for 1e-04).
+// The one JSON writer of the application and the developer tool: command
+// replies, events and report lines. Compact, and with every double in its
+// shortest exact form, which nlohmann's own dump does not give ("0.0" for 0,
+// "0.0001" for 1e-04).
 #pragma once
 
 #include <string>

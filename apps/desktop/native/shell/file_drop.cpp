@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "commands/json_text.h"
+#include "run/compact_json.h"
 
 namespace korvane::desktop {
 namespace {
@@ -27,7 +27,7 @@ gboolean on_drop(GtkDropTarget*, const GValue* value, double, double, gpointer d
   }
   nlohmann::ordered_json payload;
   payload["paths"] = std::move(paths);
-  emitter(data)("drag-drop", json_text(payload));
+  emitter(data)("drag-drop", compact_json(payload));
   return TRUE;
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "commands/invoke_handler.h"
-#include "commands/json_text.h"
+#include "run/compact_json.h"
 
 namespace korvane::desktop {
 namespace {
@@ -26,7 +26,7 @@ void open_folder_chooser(const Call& call) {
   }
   std::shared_ptr<ReplySink> reply = call.reply;
   call.app->choose_folder([reply](std::optional<std::string> folder) {
-    reply->send(Reply::success(folder ? json_text(*folder) : "null"));
+    reply->send(Reply::success(folder ? compact_json(*folder) : "null"));
   });
 }
 

@@ -1,6 +1,6 @@
 #include "shell/page_reply.h"
 
-#include "commands/json_text.h"
+#include "run/compact_json.h"
 
 namespace korvane::desktop {
 
@@ -15,7 +15,7 @@ void PageReply::send(Reply reply) {
 
 std::string PageReply::envelope(const Reply& reply) {
   return reply.ok ? "{\"ok\":true,\"value\":" + reply.text + "}"
-                  : "{\"ok\":false,\"error\":" + json_text(reply.text) + "}";
+                  : "{\"ok\":false,\"error\":" + compact_json(reply.text) + "}";
 }
 
 }  // namespace korvane::desktop
