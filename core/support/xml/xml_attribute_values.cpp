@@ -2,7 +2,6 @@
 
 #include "support/text.h"
 #include "support/xml/xml_escape.h"
-#include "support/xml/xml_pass.h"
 
 namespace korvane::xml {
 bool needs_normalizing(std::string_view raw_value) {
@@ -11,10 +10,6 @@ bool needs_normalizing(std::string_view raw_value) {
   }
   return false;
 }
-
-std::string unprefixed_name(std::string_view qualified_name) { return std::string(local_name(qualified_name)); }
-
-std::string local(const Event& tag) { return unprefixed_name(tag.name()); }
 
 std::optional<std::string_view> attr_view(const Event& tag, std::string_view name, std::string& scratch) {
   const auto found = tag.attribute(name);

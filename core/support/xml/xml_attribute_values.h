@@ -1,4 +1,4 @@
-// Reading tags: attribute values and local names. Pure functions that never
+// Reading tags: attribute values. Pure functions that never
 // fail: a missing or unreadable value gives a documented answer and the
 // caller decides.
 #pragma once
@@ -11,11 +11,6 @@
 #include "support/xml/xml_event.h"
 
 namespace korvane::xml {
-
-// The name after its first ':', copied: xml::local_name (xml_pass.h).
-std::string unprefixed_name(std::string_view qualified_name);
-// The local name of a tag, copied.
-std::string local(const Event& tag);
 
 // The value of the first well-formed attribute named exactly `name`
 // (prefix included), normalized as XML 1.0 attribute values are; the value

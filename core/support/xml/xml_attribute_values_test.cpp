@@ -10,12 +10,6 @@ namespace {
 
 OwnedEvent tag(std::string raw) { return OwnedEvent(EventKind::StartTag, std::move(raw)); }
 
-TEST(XmlAttributeValues, LocalNamesDropOnlyTheFirstPrefix) {
-  EXPECT_EQ(unprefixed_name("a:b:c"), "b:c");
-  EXPECT_EQ(unprefixed_name("c"), "c");
-  EXPECT_EQ(local(tag("x14:cfRule priority=\"1\"").view()), "cfRule");
-}
-
 TEST(XmlAttributeValues, AttrReadsExactNamesAndNormalizes) {
   const struct {
     const char* raw;
