@@ -33,7 +33,6 @@ class ColumnStyles {
 
   const Ranges& ranges() const { return ranges_; }
   std::size_t range_count() const { return ranges_.size(); }
-  bool empty() const { return ranges_.empty(); }
   friend bool operator==(const ColumnStyles&, const ColumnStyles&) = default;
 
  private:

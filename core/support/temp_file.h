@@ -44,7 +44,6 @@ class TempFile {
   const std::filesystem::path& path() const { return path_; }
   // The open read-write handle, for writing, positioned reads and seeks.
   File& file() { return file_; }
-  const File& file() const { return file_; }
 
   // Flushes the file to disk and gives it the name `destination`, unless
   // anything of that name exists; then syncs the destination's folder so

@@ -155,14 +155,6 @@ bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix)
          equals_ignore_ascii_case(text.substr(text.size() - suffix.size()), suffix);
 }
 
-bool contains_ignore_ascii_case(std::string_view text, std::string_view needle) {
-  if (needle.size() > text.size()) return false;
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    if (equals_ignore_ascii_case(text.substr(i, needle.size()), needle)) return true;
-  }
-  return false;
-}
-
 std::optional<std::uint32_t> parse_unsigned_decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;

@@ -42,7 +42,6 @@ std::string ascii_lowercase(std::string_view text);
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix);
 bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix);
-bool contains_ignore_ascii_case(std::string_view text, std::string_view needle);
 
 // An optional single "+", then one or more ASCII digits, at most 4,294,967,295.
 std::optional<std::uint32_t> parse_unsigned_decimal(std::string_view text);

@@ -69,8 +69,6 @@ TEST(AsciiCaseTest, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(equals_ignore_ascii_case("\xC3\x89", "\xC3\xA9"));
   EXPECT_TRUE(starts_with_ignore_ascii_case("XL/ExternalLinks/a.xml", "xl/externallinks/"));
   EXPECT_TRUE(ends_with_ignore_ascii_case("a/_rels/B.XML.RELS", ".rels"));
-  EXPECT_TRUE(contains_ignore_ascii_case("application/vnd.ExternalLink+xml", "externallink"));
-  EXPECT_FALSE(contains_ignore_ascii_case("ab", "abc"));
 }
 
 TEST(UnsignedDecimalTest, Rules) {

@@ -33,7 +33,7 @@ TEST(PlanTest, EstimatesDoNotDependOnTheChosenSet) {
   for (std::size_t i = 0; i < 10; ++i) {
     const Estimate& a = none->estimates[i];
     const Estimate& b = all->estimates[i];
-    EXPECT_EQ(a.id.value(), i);
+    EXPECT_EQ(a.id.code, i);
     EXPECT_EQ(a.id, b.id);
     EXPECT_EQ(a.note, b.note);
     EXPECT_EQ(a.bytes, b.bytes);

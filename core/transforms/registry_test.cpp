@@ -21,7 +21,7 @@ TEST(TransformIdTest, ParseIsExact) {
 
 TEST(TransformSetTest, LosslessHoldsTheSixUpToRecoverable) {
   std::vector<int> ids;
-  for (TransformId id : TransformSet::lossless()) ids.push_back(id.value());
+  for (TransformId id : TransformSet::lossless()) ids.push_back(id.code);
   EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 3, 5, 7}));
   EXPECT_EQ(TransformSet::lossless().size(), 6);
 }
@@ -33,7 +33,7 @@ TEST(TransformSetTest, OrderedWithoutDuplicates) {
   set.insert(TransformId::CalcChain);
   set.insert(TransformId::DataModel);
   std::vector<int> ids;
-  for (TransformId id : set) ids.push_back(id.value());
+  for (TransformId id : set) ids.push_back(id.code);
   EXPECT_EQ(ids, (std::vector<int>{0, 9}));
   EXPECT_TRUE(set.contains(TransformId::CalcChain));
   EXPECT_FALSE(set.contains(TransformId::Shapes));
@@ -73,7 +73,7 @@ TEST(CatalogTest, TenRowsByteForByte) {
   const std::vector<CatalogEntry> rows = transforms::catalog();
   ASSERT_EQ(rows.size(), 10u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].id.value(), i);
+    EXPECT_EQ(rows[i].id.code, i);
     EXPECT_EQ(rows[i].slug, expected[i].slug);
     EXPECT_EQ(rows[i].slug, rows[i].id.key());
     EXPECT_EQ(safety_name(rows[i].safety), expected[i].safety);
@@ -85,7 +85,7 @@ TEST(CatalogTest, TenRowsByteForByte) {
 TEST(CatalogTest, SheetScanNeeds) {
   std::vector<int> scanned;
   for (TransformId id : kAllTransformIds) {
-    if (transforms::transform_for(id).needs_sheet_scan()) scanned.push_back(id.value());
+    if (transforms::transform_for(id).needs_sheet_scan()) scanned.push_back(id.code);
   }
   EXPECT_EQ(scanned, (std::vector<int>{1, 2, 5, 7}));
   TransformSet set;

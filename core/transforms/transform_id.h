@@ -31,7 +31,6 @@ struct TransformId {
   static std::optional<TransformId> parse(std::string_view text);
   // The kebab-case key, e.g. "calc-chain".
   std::string_view key() const;
-  constexpr std::uint8_t value() const { return code; }
 
   friend constexpr bool operator==(TransformId, TransformId) = default;
   friend constexpr auto operator<=>(TransformId a, TransformId b) { return a.code <=> b.code; }

@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-Error Error::io(IoError error) { return Error(Kind::Io, std::move(error.text), error.os_code); }
+Error Error::io(IoError error) { return Error(Kind::Io, std::move(error.text)); }
 Error Error::zip(ZipError error) { return Error(Kind::Zip, std::move(error.text)); }
 Error Error::invalid_package(std::string text) { return Error(Kind::InvalidPackage, std::move(text)); }
 Error Error::message(std::string text) { return Error(Kind::Message, std::move(text)); }

@@ -41,20 +41,16 @@ class Error {
   Kind kind() const { return kind_; }
   // The payload text: the I/O or ZIP error's text, or the given text.
   const std::string& detail() const { return detail_; }
-  // For Error::Io: the errno behind it, 0 when it came from the library.
-  int os_code() const { return os_code_; }
   // The message shown to the user, e.g. "invalid package: empty ZIP".
   std::string display() const;
 
   friend bool operator==(const Error&, const Error&) = default;
 
  private:
-  Error(Kind kind, std::string detail, int os_code = 0)
-      : kind_(kind), detail_(std::move(detail)), os_code_(os_code) {}
+  Error(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
 
   Kind kind_;
   std::string detail_;
-  int os_code_;
 };
 
 std::ostream& operator<<(std::ostream& out, const Error& error);

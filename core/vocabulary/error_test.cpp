@@ -58,7 +58,6 @@ TEST(ErrorTest, FixedBuilders) {
 TEST(ErrorTest, OsErrorsShowTheSystemTextAndNumber) {
   const Error error = Error::io(IoError::from_errno(ENOENT));
   EXPECT_EQ(error.display(), "I/O error: No such file or directory (os error 2)");
-  EXPECT_EQ(error.os_code(), ENOENT);
 }
 
 }  // namespace

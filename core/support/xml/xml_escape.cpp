@@ -173,10 +173,4 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
-std::string escape(std::string_view text) {
-  std::string out;
-  append_escaped(out, text);
-  return out;
-}
-
 }  // namespace korvane::xml

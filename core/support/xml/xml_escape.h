@@ -29,6 +29,5 @@ XmlResult<std::string> normalize_attribute_value(std::string_view raw_value);
 // Appends text with & < > ' " written as references, so that it can stand
 // in an attribute value or in element content.
 void append_escaped(std::string& out, std::string_view text);
-std::string escape(std::string_view text);
 
 }  // namespace korvane::xml

@@ -57,8 +57,10 @@ TEST(XmlEscape, NormalizesAttributeValues) {
 
 TEST(XmlEscape, EscapeRoundTrips) {
   const std::string_view text = "a<b>&'\"c";
-  EXPECT_EQ(escape(text), "a&lt;b&gt;&amp;&apos;&quot;c");
-  EXPECT_EQ(unescape(escape(text)).value(), text);
+  std::string escaped = "x";
+  append_escaped(escaped, text);
+  EXPECT_EQ(escaped, "xa&lt;b&gt;&amp;&apos;&quot;c");
+  EXPECT_EQ(unescape(escaped).value(), "x" + std::string(text));
 }
 
 }  // namespace

@@ -56,12 +56,6 @@ void NamespaceScopes::pop() {
   if (level_ > 0) --level_;
 }
 
-void NamespaceScopes::clear() {
-  storage_.clear();
-  bindings_.clear();
-  level_ = 0;
-}
-
 ResolvedName NamespaceScopes::resolve_element(std::string_view qualified_name) const {
   return resolve(qualified_name, true);
 }

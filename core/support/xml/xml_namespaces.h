@@ -43,7 +43,6 @@ class NamespaceScopes {
   XmlStatus push(std::string_view tag_raw, std::size_t name_length);
   // Drops the innermost scope.
   void pop();
-  void clear();
 
   // Element names take the default namespace when they have no prefix;
   // attribute names never do.

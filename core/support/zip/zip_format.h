@@ -48,7 +48,6 @@ inline constexpr std::uint32_t kDosReadOnly = 0x01;
 inline constexpr std::uint32_t kDosDirectory = 0x10;
 
 // Unix file-type bits of a mode (the upper 16 bits of external attributes).
-inline constexpr std::uint32_t kUnixTypeMask = 0170000;
 inline constexpr std::uint32_t kUnixRegularFile = 0100000;
 inline constexpr std::uint32_t kUnixDirectory = 0040000;
 
@@ -93,7 +92,6 @@ struct LocalHeader {
   std::uint16_t name_length = 0;
   std::uint16_t extra_length = 0;
 
-  static constexpr std::size_t kSize = kLocalHeaderSize;
   template <class Self, class Visit>
   static void for_each_field(Self& r, Visit&& visit) {
     visit(r.signature), visit(r.version_needed), visit(r.flags), visit(r.method), visit(r.time);
@@ -121,7 +119,6 @@ struct CentralHeader {
   std::uint32_t external_attributes = 0;
   std::uint32_t local_header_offset = 0;
 
-  static constexpr std::size_t kSize = kCentralHeaderSize;
   template <class Self, class Visit>
   static void for_each_field(Self& r, Visit&& visit) {
     visit(r.signature), visit(r.version_made_by), visit(r.version_needed), visit(r.flags);
@@ -142,7 +139,6 @@ struct EndRecord {
   std::uint32_t central_directory_offset = 0;
   std::uint16_t comment_length = 0;
 
-  static constexpr std::size_t kSize = kEndRecordSize;
   template <class Self, class Visit>
   static void for_each_field(Self& r, Visit&& visit) {
     visit(r.signature), visit(r.disk), visit(r.central_directory_disk), visit(r.entries_on_disk);
@@ -151,7 +147,7 @@ struct EndRecord {
   }
 };
 
-// Reads a record from Record::kSize bytes.
+// Reads a record from its fixed-size bytes (kLocalHeaderSize and the like).
 template <class Record>
 Record decode(const char* bytes) {
   Record record;
