@@ -10,6 +10,7 @@ page of the original that is not such a blank page; a copy with a page
 more, a page less that showed something, or a single pixel changed fails.
 
 Usage: same_pages.py ORIGINALS_DIR COPIES_DIR...
+       same_pages.py --self-test
 Each COPIES_DIR holds copies named as their originals (one folder per
 reduction, say); the folder's name labels its copies in the report.
 """
@@ -95,7 +96,34 @@ def compare(original, copy):
     return faults
 
 
+def self_test():
+    """The page matching on made-up one-pixel pages: W white, R and G not."""
+    pages = {name: (1, 1, colour) for name, colour in
+             (("W", b"\xff\xff\xff"), ("R", b"\xff\x00\x00"), ("G", b"\x00\xff\x00"))}
+    cases = [  # (original, copy, faults expected)
+        ("RG", "RG", 0),
+        ("RGW", "RG", 0),      # a trailing blank page may go
+        ("RWWG", "RG", 0),     # so may blank pages between others
+        ("RWG", "RWG", 0),
+        ("RG", "R", 1),        # a page that shows something may not
+        ("RG", "GR", 2),
+        ("RG", "RGW", 1),      # nor may the copy gain a page
+        ("RW", "RG", 1),
+        ("R", "", 1),
+        ("W", "", 0),
+    ]
+    failed = 0
+    for original, copy, expected in cases:
+        faults = compare([pages[p] for p in original], [pages[p] for p in copy])
+        if len(faults) != expected:
+            print(f"{original} -> {copy}: expected {expected} faults, got {faults}")
+            failed += 1
+    sys.exit(1 if failed else 0)
+
+
 def main():
+    if sys.argv[1:] == ["--self-test"]:
+        self_test()
     originals_dir, copies_dirs = sys.argv[1], sys.argv[2:]
     with tempfile.TemporaryDirectory() as work:
         books = os.path.join(work, "books")
