@@ -32,6 +32,7 @@ DEFAULT = (True, False)
 def effective(sheet, row, column):
     """The protection that readers give a position, by the cell's own
     format, its row's (when the row has one) or its column's."""
+    # The stored cells by position: sheet.cell() would add a missing one.
     cell = sheet._cells.get((row, column))
     if cell is not None:
         return protection(cell)
