@@ -4,9 +4,10 @@
 // Neither pass may crash, leak or run away on any input. A refused
 // verification is safe (the file fails and nothing is published), and the
 // judge is a model of readers that can be wrong where theirs is unsure, so
-// both stop the run only with KORVANE_FUZZ_STRICT=1: run it so for a while
-// after changing the passes or the judge, and keep what it stops on as a
-// seed once explained.
+// both stop the run only with KORVANE_FUZZ_STRICT=1. `make test` fuzzes
+// strictly (tools/run-fuzzers.sh) and replays every committed seed strictly
+// (testing/corpus/README.md): what it stops on is a fault of the passes or
+// of the judge, to be explained, mended and kept as a seed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
