@@ -46,6 +46,7 @@ SheetScan sheet_with(std::vector<CfBlock> blocks, std::vector<std::uint32_t> oth
   for (std::uint32_t index = 0; index < blocks.size(); ++index) {
     CfBlock& b = blocks[index];
     for (const CfRule& rule : b.rules) scan.cf_priorities.push_back(rule.priority);
+    scan.cf_areas.add(b.sqref);
     if (!may_merge(b)) continue;
     CfRuleGroup& group = scan.cf_groups[b.rules.front().body];
     group.candidates.push_back({index, b.rules.front().priority, b.sqref});
