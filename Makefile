@@ -49,7 +49,7 @@ test: build build-asan build-tsan page-test-deps
 	ctest --preset default -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
-	tools/run-fuzzers.sh build/asan $(FUZZ_SECONDS)
+	KORVANE_FUZZ_STRICT=1 tools/run-fuzzers.sh build/asan $(FUZZ_SECONDS)
 
 bench: deps
 	cmake --preset bench >/dev/null

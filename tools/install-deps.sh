@@ -8,7 +8,8 @@ packages=(
   zlib1g-dev libicu-dev nlohmann-json3-dev libbrotli-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick libreoffice-calc-nogui python3 python3-openpyxl python3-xlsxwriter
+  xvfb xauth xdotool imagemagick libreoffice-calc-nogui gnumeric poppler-utils
+  python3 python3-openpyxl python3-xlsxwriter
   zip unzip b3sum
   chromium
 )

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target in a build folder, sharing one time budget
-# among them so that adding a target does not lengthen the run.
+# among them so that adding a target does not lengthen the run. With
+# KORVANE_FUZZ_STRICT=1 (as `make test` runs them) the targets that judge
+# their output also stop on what the judge finds. An input that stops a
+# target is kept as BUILD_DIR/<target>-crash-<hash> (or -timeout-, -leak-).
 # Usage: run-fuzzers.sh BUILD_DIR TOTAL_SECONDS
 set -euo pipefail
 build_dir=$1
@@ -19,6 +22,7 @@ for fuzzer in "${fuzzers[@]}"; do
   [[ -d "$seeds" ]] || seeds=""
   echo "fuzzing $name for ${seconds}s"
   "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=0 \
+    -artifact_prefix="$build_dir/$name-" \
     "$corpus" $seeds >"$build_dir/$name.log" 2>&1 || { tail -50 "$build_dir/$name.log"; exit 1; }
 done
 echo "${#fuzzers[@]} fuzz targets ran ${seconds}s each"

@@ -74,7 +74,7 @@ OpenRule start_rule(const xml::Event& tag) {
   OpenRule rule;
   rule.type = attr(tag, "type").value_or("");
   const auto priority = attr(tag, "priority");
-  rule.priority = priority ? xml::parse_u32_value(*priority).value_or(0) : 0;
+  rule.priority = priority ? cf_priority(*priority).value_or(0) : 0;
   return rule;
 }
 
@@ -105,6 +105,13 @@ void note_rule_event(OpenRule& rule, const xml::Event& event) {
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> cf_priority(std::string_view value) {
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
+  while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
+  return xml::parse_u32_value(value);
+}
 
 bool is_constant_formula_text(std::string_view raw_text) {
   const std::string_view text = text::trim_white_space(raw_text);

@@ -48,6 +48,27 @@ std::size_t rule_elements(const CfBlock& block) {
   return static_cast<std::size_t>(std::count_if(block.events.begin(), block.events.end(), opens_rule));
 }
 
+// Whether the element holds nothing but cfRule elements and the white
+// space between them. Anything else (its own extension list, a comment,
+// text) would be lost with a block that the merge leaves out, or stretched
+// over the merged ranges with the block whose element is kept.
+bool holds_only_rules(const CfBlock& block) {
+  std::size_t depth = 0;
+  for (const xml::OwnedEvent& event : block.events) {
+    const xml::EventKind kind = event.kind();
+    if (depth == 1) {
+      const bool rule = event.view().is_start_or_empty_tag() && xml::local_name(event.name()) == "cfRule";
+      const bool space = kind == xml::EventKind::Text &&
+                         std::all_of(event.raw().begin(), event.raw().end(),
+                                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+      if (!rule && !space && kind != xml::EventKind::EndTag) return false;
+    }
+    if (kind == xml::EventKind::StartTag) ++depth;
+    if (kind == xml::EventKind::EndTag && depth > 0) --depth;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool sqref_fully_parses(std::string_view sqref) {
@@ -89,7 +110,7 @@ bool block_may_merge(const CfBlock& block) {
 
 bool may_join_merge(const CfBlock& block) {
   return block.rules.size() == 1 && rule_elements(block) == 1 && block.rules.front().mergeable() &&
-         block_may_merge(block);
+         holds_only_rules(block) && block_may_merge(block);
 }
 
 std::vector<CellRectangle> sqref_rectangles(std::string_view sqref) {

@@ -37,8 +37,9 @@ bool sqref_fully_parses(std::string_view sqref);
 bool block_may_merge(const CfBlock& block);
 
 // Whether the block may join a merge group: one rule, and no other cfRule
-// element nested in it, that may share an element (CfRule::mergeable), and
-// block_may_merge.
+// element nested in it, that may share an element (CfRule::mergeable),
+// nothing beside it in the element but white space (no extension list,
+// comment or text), and block_may_merge.
 bool may_join_merge(const CfBlock& block);
 
 // The rectangles of a sqref: each reference's first two pieces that parse

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet/cf_areas.h"
 #include "sheet/cf_rules.h"
 #include "sheet/column_styles.h"
 #include "sheet/index_set.h"
@@ -83,6 +84,15 @@ struct SheetScan {
   // body. Only those are held: a worksheet may have very many.
   std::map<std::string, CfRuleGroup, std::less<>> cf_groups;
   std::vector<std::uint32_t> cf_priorities;  // of every cfRule, any prefix, in document order
+  // cfRule elements whose priority cannot be read (sheet::cf_priority): one
+  // present but not a number, or one missing from a rule of the worksheet's
+  // own conditional formats (an extension's rule may leave it to the rule
+  // it extends). Where not 0, nothing merges: a merged rule's place among
+  // such rules is unknown.
+  std::uint64_t cf_unread_priorities = 0;
+  // Where every conditionalFormatting child of the worksheet element (with
+  // an end tag) applies, by its number, mergeable or not.
+  CfAreas cf_areas;
   std::set<std::uint32_t> styles_used;  // from c, row and col elements
   IndexSet shared_strings_used;  // runs of consecutive indexes: a worksheet's are mostly dense
   ColumnStyles column_styles;  // columns 1 to 16,384 to the style of the last col covering them

@@ -4,9 +4,10 @@
 // Neither pass may crash, leak or run away on any input. A refused
 // verification is safe (the file fails and nothing is published), and the
 // judge is a model of readers that can be wrong where theirs is unsure, so
-// both stop the run only with KORVANE_FUZZ_STRICT=1: run it so for a while
-// after changing the passes or the judge, and keep what it stops on as a
-// seed once explained.
+// both stop the run only with KORVANE_FUZZ_STRICT=1. `make test` fuzzes
+// strictly (tools/run-fuzzers.sh) and replays every committed seed strictly
+// (testing/corpus/README.md): what it stops on is a fault of the passes or
+// of the judge, to be explained, mended and kept as a seed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +45,17 @@ bool priorities_keep_their_order(const SheetScan& scan, const CfCandidate& first
   return within == 2;
 }
 
+// Whether the second of two rules merged into the first one's element
+// keeps its place among the elements readers apply in document order: no
+// element between the two shares a cell with the second's ranges.
+bool document_order_kept(const SheetScan& scan, const CfCandidate& first, const CfCandidate& second) {
+  if (second.index >= scan.cf_areas.size()) return false;
+  for (std::uint32_t between = first.index + 1; between < second.index; ++between) {
+    if (scan.cf_areas.overlap(between, second.index)) return false;
+  }
+  return true;
+}
+
 // The operation that the control byte asks for, with the limits and
 // styles of the next two bytes. Like the used-range planner, it keeps the
 // cells with content, and drops and hoists nothing on a worksheet where a
@@ -73,7 +85,11 @@ SheetOp operation(std::uint8_t control, std::uint8_t limit, std::uint8_t style, 
     const auto& [body, group] = *scan.cf_groups.begin();
     const CfCandidate& first = group.candidates[0];
     const CfCandidate& second = group.candidates[1];
-    if (!priorities_keep_their_order(scan, first, second)) return op;
+    // Nothing merges while a priority cannot be read.
+    if (scan.cf_unread_priorities != 0 || !priorities_keep_their_order(scan, first, second) ||
+        !document_order_kept(scan, first, second)) {
+      return op;
+    }
     plan.dropped = {first.index, second.index};
     plan.pairs = {{body, first.sqref}, {body, second.sqref}};
     std::string merged;

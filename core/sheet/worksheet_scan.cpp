@@ -240,17 +240,20 @@ class WorksheetScanner {
   static std::uint64_t held_bytes(std::string_view raw) { return 2 * sizeof(xml::OwnedEvent) + raw.size(); }
 
   Status note_priority(const xml::Event& tag) {
-    if (const auto value = attr_view(tag, "priority", scratch_)) {
-      if (const auto priority = xml::parse_u32_value(*value)) {
-        KORVANE_TRY(budget_.hold_bytes(2 * sizeof(std::uint32_t)));
-        scan_.cf_priorities.push_back(*priority);
-      }
+    const auto value = attr_view(tag, "priority", scratch_);
+    const auto priority = value ? cf_priority(*value) : std::nullopt;
+    if (!priority) {
+      if (value || open_format_) ++scan_.cf_unread_priorities;
+      return {};
     }
+    KORVANE_TRY(budget_.hold_bytes(2 * sizeof(std::uint32_t)));
+    scan_.cf_priorities.push_back(*priority);
     return {};
   }
 
-  // Only a block that may join a merge is held: the first of each rule
-  // body whole, any later one as a candidate of that body's group.
+  // Where every block applies is kept. Only a block that may join a merge
+  // is held: the first of each rule body whole, any later one as a
+  // candidate of that body's group.
   Status close_conditional_format() {
     std::vector<xml::OwnedEvent> events = std::move(*open_format_);
     open_format_.reset();
@@ -260,6 +263,8 @@ class WorksheetScanner {
     block.sqref = attr(events.front().view(), "sqref").value_or("");
     block.rules = cf_rules(events);
     block.events = std::move(events);
+    scan_.cf_areas.add(block.sqref);
+    KORVANE_TRY(budget_.hold_bytes(scan_.cf_areas.last_held_bytes()));
     // An element in another namespace than the worksheet's is one that
     // readers skip: it must not lend its ranges to one they read.
     if (xml::name_prefix(block.events.front().name()) != root_prefix_ || !may_join_merge(block)) return {};

@@ -309,20 +309,24 @@ TEST(WorksheetScan, StylesUsedSmallAndLarge) {
 TEST(WorksheetScan, ConditionalFormatBlocksAndPriorities) {
   const std::string block =
       "<conditionalFormatting sqref=\"A1:B4\">\n <cfRule type=\"cellIs\" priority=\"3\" dxfId=\"0\">"
-      "<formula>1</formula></cfRule><!--c-->\n</conditionalFormatting>";
+      "<formula>1</formula></cfRule>\n</conditionalFormatting>";
   const SheetScan scan = scan_ok(sheet(
       block + "<extLst><ext><x14:conditionalFormattings><x14:conditionalFormatting>"
               "<x14:cfRule type=\"dataBar\" priority=\"9\"/><x14:cfRule priority=\"x\"/>"
               "<xm:sqref>C1:C9</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst>"
-              "<cfRule priority=\"+11\"/>"));
+              "<cfRule priority=\"+11\"/><cfRule priority=\" 12\t\"/><cfRule/>"));
   ASSERT_EQ(scan.cf_groups.size(), 1u);
   const CfRuleGroup& group = scan.cf_groups.begin()->second;
   EXPECT_EQ(scan.cf_groups.begin()->first, group.first.rules.at(0).body);
   EXPECT_EQ(group.first.sqref, "A1:B4");
-  EXPECT_EQ(group.first.events.size(), 10u);  // white space and the comment included
+  EXPECT_EQ(group.first.events.size(), 9u);  // white space included
   EXPECT_EQ(group.first.events.front().raw(), "conditionalFormatting sqref=\"A1:B4\"");
   EXPECT_EQ(group.candidates, (std::vector<CfCandidate>{{0, 3, "A1:B4"}}));
-  EXPECT_EQ(scan.cf_priorities, (std::vector<std::uint32_t>{3, 9, 11}));
+  EXPECT_EQ(scan.cf_priorities, (std::vector<std::uint32_t>{3, 9, 11, 12}));
+  // The extension's "x" cannot be read; a rule outside a block may leave
+  // its priority out, as extension rules do.
+  EXPECT_EQ(scan.cf_unread_priorities, 1u);
+  EXPECT_EQ(scan.cf_areas.size(), 1u);
   // The blocks' own ranges still anchor; events inside a block are not dispatched.
   EXPECT_EQ(scan.anchored_extent, (Extent{4, 2}));
 }
@@ -416,7 +420,8 @@ TEST(WorksheetScan, BlocksOfOneRuleTakeLittleEach) {
   ASSERT_TRUE(scan.ok()) << scan.error().display();
   ASSERT_EQ(scan->cf_groups.size(), 1u);
   EXPECT_EQ(scan->cf_groups.begin()->second.candidates.size(), 1'000u);
-  EXPECT_LT(budget.worksheet_bytes(), 1'000u * 100);
+  // About 90 bytes for the candidate, 48 for where the block applies.
+  EXPECT_LT(budget.worksheet_bytes(), 1'000u * 150);
 }
 
 TEST(WorksheetScan, EventsInsideABlockAreNotDispatched) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "support/xml/xml_escape.h"
 #include "support/xml/xml_reader.h"
@@ -46,6 +47,25 @@ std::optional<std::uint32_t> number_attribute(const xml::Event& tag, std::string
   std::string_view text = *value;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   return plain_number(text);
+}
+
+bool blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+// A priority as the schema's integer reads it: white space around it
+// dropped, an optional sign, digits, within 32 bits.
+std::optional<std::int64_t> priority_attribute(const xml::Event& tag) {
+  const auto value = value_of(tag, "priority");
+  if (!value) return std::nullopt;
+  std::string_view text = *value;
+  while (!text.empty() && blank(text.substr(0, 1))) text.remove_prefix(1);
+  while (!text.empty() && blank(text.substr(text.size() - 1))) text.remove_suffix(1);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  const auto magnitude = plain_number(text);
+  if (!magnitude || *magnitude > (negative ? 0x8000'0000u : 0x7FFF'FFFFu)) return std::nullopt;
+  return negative ? -std::int64_t{*magnitude} : std::int64_t{*magnitude};
 }
 
 bool flag_attribute(const xml::Event& tag, std::string_view name) {
@@ -168,10 +188,6 @@ std::string canonical_tag(const xml::Event& tag, std::string_view leave_out = {}
   return text;
 }
 
-bool blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
-
 std::string canonical_event(const xml::Event& event) {
   if (event.is_start_or_empty_tag()) return canonical_tag(event);
   std::string text(xml::kind_name(event.kind()));
@@ -260,8 +276,10 @@ class ViewReader {
         if (cell_ && depth == 3) end_cell();
         break;
       case Region::Format:
+        if (!rule_ && depth >= 2) format_extra_ += canonical_event(tag) + "\n";
         if (rule_ && depth >= 3) rule_->body += canonical_event(tag) + "\n";
         if (rule_ && depth == 2) end_rule();
+        if (depth == 1) end_format();
         break;
       default: break;
     }
@@ -289,6 +307,10 @@ class ViewReader {
         break;
       case Region::Format:
         if (rule_ && !markup_space) rule_->body += canonical_event(event) + "\n";
+        if (!rule_ && !markup_space && event.kind() != xml::EventKind::Comment &&
+            event.kind() != xml::EventKind::ProcessingInstruction) {
+          format_extra_ += canonical_event(event) + "\n";
+        }
         break;
       default: break;
     }
@@ -438,14 +460,35 @@ class ViewReader {
     if (depth == 2 && local == "cfRule") {
       rule_.emplace();
       rule_->ranges = rule_ranges_;
-      const auto priority = number_attribute(tag, "priority");
-      rule_->priority = priority ? *priority : (std::uint64_t{1} << 32);
+      rule_->priority = priority_attribute(tag);
       rule_->order = view_.rules.size();
+      rule_->element = formats_;
       rule_->body = canonical_tag(tag, "priority") + "\n";
       if (tag.kind() == xml::EventKind::EmptyTag) end_rule();
       return;
     }
-    if (rule_ && depth >= 3) rule_->body += canonical_tag(tag) + "\n";
+    if (rule_ && depth >= 3) {
+      rule_->body += canonical_tag(tag) + "\n";
+    } else if (!rule_) {
+      format_extra_ += canonical_tag(tag) + "\n";
+    }
+  }
+
+  // What the element holds besides its rules (an extension list, text) is
+  // data of the element over its ranges: it stands among the worksheet's
+  // other content, so that losing it or stretching it over other ranges
+  // shows.
+  void end_format() {
+    if (!format_extra_.empty()) {
+      std::string ranges;
+      for (const ViewRect& r : rule_ranges_) {
+        ranges += " " + std::to_string(r.first_row) + "," + std::to_string(r.first_col) + ":" +
+                  std::to_string(r.last_row) + "," + std::to_string(r.last_col);
+      }
+      view_.other.push_back("conditional format over" + ranges + " holds\n" + format_extra_);
+    }
+    format_extra_.clear();
+    ++formats_;
   }
 
   void end_rule() {
@@ -465,6 +508,8 @@ class ViewReader {
   std::size_t value_length_ = 0;
   std::vector<ViewRect> rule_ranges_;
   std::optional<ViewRule> rule_;
+  std::string format_extra_;  // of the open conditionalFormatting element, beside its rules
+  std::size_t formats_ = 0;   // conditionalFormatting elements of the worksheet closed so far
   std::optional<std::string> default_width_, base_width_;  // of sheetFormatPr
 };
 
@@ -523,15 +568,20 @@ std::uint32_t SheetView::style_at(std::uint32_t row, std::uint32_t col) const {
   return column_at(col).style;
 }
 
-std::vector<std::string> SheetView::rules_at(std::uint32_t row, std::uint32_t col) const {
+std::vector<std::string> SheetView::rules_at(std::uint32_t row, std::uint32_t col, RuleOrder order,
+                                             std::optional<std::int64_t> unread_rank) const {
   std::vector<const ViewRule*> applying;
   for (const ViewRule& rule : rules) {
     if (std::any_of(rule.ranges.begin(), rule.ranges.end(), [&](const ViewRect& r) { return r.holds(row, col); })) {
       applying.push_back(&rule);
     }
   }
-  std::stable_sort(applying.begin(), applying.end(), [](const ViewRule* a, const ViewRule* b) {
-    return a->priority != b->priority ? a->priority < b->priority : a->order < b->order;
+  const auto rank = [&](const ViewRule* rule) {
+    return rule->priority ? 2 * *rule->priority : unread_rank.value_or(std::numeric_limits<std::int64_t>::max());
+  };
+  std::stable_sort(applying.begin(), applying.end(), [&](const ViewRule* a, const ViewRule* b) {
+    if (order == RuleOrder::Document && a->element != b->element) return a->element < b->element;
+    return rank(a) != rank(b) ? rank(a) < rank(b) : a->order < b->order;
   });
   // A rule that already applied changes nothing when it applies again.
   std::vector<std::string> bodies;

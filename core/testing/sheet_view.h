@@ -79,9 +79,20 @@ struct ViewColumn {
 
 struct ViewRule {
   std::vector<ViewRect> ranges;  // of its conditionalFormatting element
-  std::uint64_t priority = 0;    // 2^32 when missing or not a number
+  // An integer with the white space around it dropped, as the schema reads
+  // it; none when missing or not one, which readers each take their own way.
+  std::optional<std::int64_t> priority;
   std::size_t order = 0;         // document order among all rules
+  std::size_t element = 0;       // document order of its conditionalFormatting element
   std::string body;              // the rule without its priority, canonical
+};
+
+// How a reader ranks the rules over one position.
+enum class RuleOrder : std::uint8_t {
+  Priority,  // by priority, then document order: the format's own reading
+  // Element by element in document order, within one by priority: readers
+  // that apply each conditionalFormatting element in turn.
+  Document,
 };
 
 struct SheetView {
@@ -116,7 +127,10 @@ struct SheetView {
   // The bodies of the conditional-format rules over a position, in the
   // order they apply: priority, then document order; a rule met again
   // later is left out, since applying it twice shows the same.
-  std::vector<std::string> rules_at(std::uint32_t row, std::uint32_t col) const;
+  // `unread_rank`: where a priority that cannot be read ranks, in units of
+  // half a priority (2p ranks as p, 2p - 1 just before it); last when none.
+  std::vector<std::string> rules_at(std::uint32_t row, std::uint32_t col, RuleOrder order = RuleOrder::Priority,
+                                    std::optional<std::int64_t> unread_rank = std::nullopt) const;
 };
 
 }  // namespace korvane::testing

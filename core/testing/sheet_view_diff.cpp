@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace korvane::testing {
 namespace {
@@ -209,16 +210,45 @@ class Judge {
       }
     }
     if (ranges == 0) return;
-    const std::uint64_t tests = std::uint64_t{row_starts.size()} * col_starts.size() * ranges;
+    const std::vector<std::optional<std::int64_t>> unread_ranks = unread_priority_ranks();
+    const std::uint64_t tests = std::uint64_t{row_starts.size()} * col_starts.size() * ranges * 2 * unread_ranks.size();
     if (tests > kMaxRuleTests) {
       judgement_.not_judged.push_back("conditional formats: too many ranges");
       return;
     }
     for (const std::uint32_t row : row_starts) {
-      for (const std::uint32_t col : col_starts) {
-        if (source_.rules_at(row, col) != copy_.rules_at(row, col)) {
-          fault("the conditional formats over " + position(row, col) + " differ or apply in another order");
-        }
+      for (const std::uint32_t col : col_starts) compare_rules(row, col, unread_ranks);
+    }
+  }
+
+  // Where a priority that cannot be read may rank: readers disagree, so
+  // before, between and after every written one (in half priorities, as
+  // SheetView::rules_at takes them). Only the default when none is unread.
+  std::vector<std::optional<std::int64_t>> unread_priority_ranks() const {
+    std::vector<std::optional<std::int64_t>> ranks{std::nullopt};
+    std::set<std::int64_t> written;
+    bool unread = false;
+    for (const SheetView* view : {&source_, &copy_}) {
+      for (const ViewRule& rule : view->rules) {
+        if (rule.priority) written.insert(2 * *rule.priority - 1);
+        unread = unread || !rule.priority;
+      }
+    }
+    if (unread) ranks.insert(ranks.end(), written.begin(), written.end());
+    return ranks;
+  }
+
+  // Both readings of the rules over a position, for every rank an unread
+  // priority may take.
+  void compare_rules(std::uint32_t row, std::uint32_t col, const std::vector<std::optional<std::int64_t>>& ranks) {
+    for (const auto& rank : ranks) {
+      if (source_.rules_at(row, col, RuleOrder::Priority, rank) != copy_.rules_at(row, col, RuleOrder::Priority, rank)) {
+        fault("the conditional formats over " + position(row, col) + " differ or apply in another order");
+        return;
+      }
+      if (source_.rules_at(row, col, RuleOrder::Document, rank) != copy_.rules_at(row, col, RuleOrder::Document, rank)) {
+        fault("the conditional formats over " + position(row, col) + " apply in another document order");
+        return;
       }
     }
   }

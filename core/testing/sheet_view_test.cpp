@@ -245,5 +245,51 @@ TEST(SheetViewJudgeTest, CopiesThatShowTheKnownFaultsOfTheWorksheetPasses) {
   });
 }
 
+// Conditional formats as readers that apply each element in turn take
+// them, beside the priority reading, and what an element holds besides its
+// rules.
+TEST(SheetViewJudgeTest, ConditionalFormatsInDocumentOrderAndWhatTheirElementsHold) {
+  const auto rule = [](const char* priority, const char* dxf = "0") {
+    return "<cfRule type=\"cellIs\" dxfId=\"" + std::string(dxf) + "\" priority=\"" + priority +
+           "\" operator=\"equal\"><formula>1</formula></cfRule>";
+  };
+  const auto block = [](const char* sqref, const std::string& content) {
+    return "<conditionalFormatting sqref=\"" + std::string(sqref) + "\">" + content + "</conditionalFormatting>";
+  };
+  const std::string extension = "<extLst><ext uri=\"{1}\"/></extLst>";
+
+  const SheetView view = view_of(sheet(block("A1:A5", rule("2")) + block("A1", rule("1", "1") + rule(" 3 ", "2"))));
+  const auto in_document_order = view.rules_at(1, 1, RuleOrder::Document);
+  ASSERT_EQ(in_document_order.size(), 3u);
+  EXPECT_NE(in_document_order[0].find("dxfId=\"0\""), std::string::npos) << "the first element first";
+  EXPECT_NE(in_document_order[1].find("dxfId=\"1\""), std::string::npos) << "within one element by priority";
+  EXPECT_NE(view.rules_at(1, 1)[0].find("dxfId=\"1\""), std::string::npos) << "by priority";
+  EXPECT_EQ(view.rules.back().priority, 3) << "white space around a priority is dropped";
+
+  judge_pairs({
+      {"a rule moved up past an element over the same cells, priorities kept in order",
+       sheet(block("A1:A5", rule("2")) + block("A6:A10", rule("1", "1")) + block("A6:A10", rule("3"))),
+       sheet(block("A1:A10", rule("2")) + block("A6:A10", rule("1", "1"))), {}, {}, "document order"},
+      {"a rule moved up past an element elsewhere",
+       sheet(block("A1:A5", rule("2")) + block("C1", rule("1", "1")) + block("A6:A10", rule("3"))),
+       sheet(block("A1:A10", rule("2")) + block("C1", rule("1", "1"))), {}, {}, nullptr},
+      {"a merge across a priority written with white space",
+       sheet(block("A1", rule("1")) + block("A11", rule("3")) + block("A11", rule(" 2", "1"))),
+       sheet(block("A1 A11", rule("1")) + block("A11", rule(" 2", "1"))), {}, {}, "another order"},
+      {"a merge across a priority that cannot be read, which may rank anywhere",
+       sheet(block("A1", rule("1")) + block("A11", rule("3")) + block("A11", rule("2x", "1"))),
+       sheet(block("A1 A11", rule("1")) + block("A11", rule("2x", "1"))), {}, {}, "another order"},
+      {"an unread priority over other cells", sheet(block("A1", rule("1")) + block("A2", rule("3")) + block("C1", rule("x", "1"))),
+       sheet(block("A1:A2", rule("1")) + block("C1", rule("x", "1"))), {}, {}, nullptr},
+      {"a later element's extension list lost", sheet(block("A1", rule("1")) + block("A2", rule("2") + extension)),
+       sheet(block("A1:A2", rule("1"))), {}, {}, "other content"},
+      {"a first element's extension list stretched over the merge",
+       sheet(block("A1", rule("1") + extension) + block("A2", rule("2"))),
+       sheet(block("A1:A2", rule("1") + extension)), {}, {}, "other content"},
+      {"white space and a comment beside the rules", sheet(block("A1", "\n" + rule("1") + "<!--x-->") + block("A2", rule("2"))),
+       sheet(block("A1:A2", rule("1"))), {}, {}, nullptr},
+  });
+}
+
 }  // namespace
 }  // namespace korvane::testing

@@ -41,13 +41,47 @@ bool priorities_interleave(const std::vector<std::uint32_t>& priorities, const C
   return static_cast<std::size_t>(last - first) != group.candidates.size();
 }
 
-// The groups of two or more candidates that merge, in body order.
+// Comparisons of ranges that the order test may make on one worksheet;
+// groups tested past them do not merge, so that a worksheet of very many
+// interleaved blocks plans in bounded time.
+constexpr std::uint64_t kMaxOrderTests = std::uint64_t{1} << 24;
+
+// Whether the merge moves a rule of the group ahead of a block outside it
+// that shares a cell with the rule's ranges. The merged element stands
+// where the group's first block stood, so every later member's rule moves
+// up past the blocks in between; readers that apply elements in document
+// order then show it where the block's rule showed. `tests`: comparisons
+// made on the worksheet so far; past kMaxOrderTests the answer is yes.
+bool moves_past_an_overlap(const CfAreas& areas, const CfRuleGroup& group, std::uint64_t& tests) {
+  const std::vector<CfCandidate>& members = group.candidates;  // in document order
+  const std::uint32_t first = members.front().index;
+  for (std::size_t k = 1; k < members.size(); ++k) {
+    const std::uint32_t moved = members[k].index;
+    if (moved >= areas.size()) return true;
+    std::size_t next_member = 1;  // members before `moved` are skipped in passing
+    for (std::uint32_t between = first + 1; between < moved; ++between) {
+      while (next_member < k && members[next_member].index < between) ++next_member;
+      if (next_member < k && members[next_member].index == between) continue;
+      tests += 1 + std::uint64_t{areas.rectangle_count(between)} * areas.rectangle_count(moved);
+      if (tests > kMaxOrderTests || areas.overlap(between, moved)) return true;
+    }
+  }
+  return false;
+}
+
+// The groups of two or more candidates that merge, in body order. Nothing
+// merges while a rule's priority cannot be read.
 std::vector<const CfRuleGroup*> merging_groups(const SheetScan& scan) {
+  std::vector<const CfRuleGroup*> groups;
+  if (scan.cf_unread_priorities != 0) return groups;
   std::vector<std::uint32_t> priorities = scan.cf_priorities;
   std::sort(priorities.begin(), priorities.end());
-  std::vector<const CfRuleGroup*> groups;
+  std::uint64_t tests = 0;
   for (const auto& [body, group] : scan.cf_groups) {
-    if (group.candidates.size() >= 2 && !priorities_interleave(priorities, group)) groups.push_back(&group);
+    if (group.candidates.size() >= 2 && !priorities_interleave(priorities, group) &&
+        !moves_past_an_overlap(scan.cf_areas, group, tests)) {
+      groups.push_back(&group);
+    }
   }
   return groups;
 }

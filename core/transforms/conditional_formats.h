@@ -21,7 +21,10 @@ bool may_merge(const CfBlock& block);
 
 // Block numbers that fold into one element each: the scan's groups (in
 // body order, numbers ascending) of two or more whose priorities no other
-// rule of the worksheet comes between or ties with.
+// rule of the worksheet comes between or ties with, and none of whose
+// members would move ahead of a block outside the group that shares a cell
+// with it (readers apply elements in document order). None on a worksheet
+// with a rule whose priority cannot be read.
 std::vector<std::vector<std::uint32_t>> merge_groups(const SheetScan& scan);
 
 // The worksheet's merge: every block of every group dropped, the group's

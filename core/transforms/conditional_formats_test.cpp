@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/xml/xml_reader.h"
+#include "testing/sheet_view_diff.h"
 #include "testing/workbook_fixtures.h"
 #include "testing/worksheet_runs.h"
 #include "transforms/reductions.h"
@@ -46,6 +47,7 @@ SheetScan sheet_with(std::vector<CfBlock> blocks, std::vector<std::uint32_t> oth
   for (std::uint32_t index = 0; index < blocks.size(); ++index) {
     CfBlock& b = blocks[index];
     for (const CfRule& rule : b.rules) scan.cf_priorities.push_back(rule.priority);
+    scan.cf_areas.add(b.sqref);
     if (!may_merge(b)) continue;
     CfRuleGroup& group = scan.cf_groups[b.rules.front().body];
     group.candidates.push_back({index, b.rules.front().priority, b.sqref});
@@ -93,6 +95,17 @@ TEST(ConditionalFormatGroupsTest, OnlyPlainBlocksOfOneConstantRuleOverCellRanges
       {"<conditionalFormatting sqref=\"XFE1\">" + rule + "</conditionalFormatting>", false},
       {"<conditionalFormatting sqref=\"Sheet1!A1\">" + rule + "</conditionalFormatting>", false},
       {"<conditionalFormatting pivot=\"1\" sqref=\"A1\">" + rule + "</conditionalFormatting>", false},
+      // Beside its rule an element may hold white space only: anything else
+      // would be lost with a block left out, or stretched over the merge.
+      {"<conditionalFormatting sqref=\"A1\">\n\t" + rule + "\r\n</conditionalFormatting>", true},
+      {"<conditionalFormatting sqref=\"A1\">" + rule + "<extLst><ext uri=\"{1}\"/></extLst></conditionalFormatting>",
+       false},
+      {"<conditionalFormatting sqref=\"A1\"><extLst/>" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A1\"><!--kept-->" + rule + "</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A1\">" + rule + "<?pi x?></conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A1\">" + rule + "x</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A1\">" + rule + "&#32;</conditionalFormatting>", false},
+      {"<conditionalFormatting sqref=\"A1\">" + rule + "<![CDATA[ ]]></conditionalFormatting>", false},
       {"<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\">"
        "<formula>A1&gt;2</formula></cfRule></conditionalFormatting>", false},
       {"<conditionalFormatting sqref=\"A1\"><cfRule type=\"duplicateValues\" dxfId=\"0\" priority=\"1\"/>"
@@ -147,9 +160,12 @@ TEST(ConditionalFormatMergeTest, OneEditPerWorksheetWithAMergeAndTheEstimate) {
 }
 
 // A rule as the worksheets below write it; `dxf` tells formats apart.
-std::string rule(std::uint32_t priority, int dxf = 0, std::string_view name = "cfRule") {
+std::string rule(std::string_view priority, int dxf = 0, std::string_view name = "cfRule") {
   return "<" + std::string(name) + " type=\"cellIs\" dxfId=\"" + std::to_string(dxf) + "\" priority=\"" +
-         std::to_string(priority) + "\" operator=\"equal\"><formula>1</formula></" + std::string(name) + ">";
+         std::string(priority) + "\" operator=\"equal\"><formula>1</formula></" + std::string(name) + ">";
+}
+std::string rule(std::uint32_t priority, int dxf = 0, std::string_view name = "cfRule") {
+  return rule(std::to_string(priority), dxf, name);
 }
 std::string format(std::string_view sqref, const std::string& content) {
   return "<conditionalFormatting sqref=\"" + std::string(sqref) + "\">" + content + "</conditionalFormatting>";
@@ -210,6 +226,73 @@ TEST(ConditionalFormatMergeTest, WhatAMergeLeavesAloneOnWholeWorksheets) {
     EXPECT_EQ(*written, expected);
     const Status verified = korvane::testing::verify_text(c.source, *written, op, scan);
     EXPECT_TRUE(verified.ok()) << verified.error().display();
+  }
+}
+
+// Worksheets whose merge would change what readers show, and their
+// neighbours that still merge: scanned, planned, rewritten and verified as
+// a shrink does it, and the copy judged against the source by what it
+// shows (testing/sheet_view_diff.h), priorities and document order alike.
+TEST(ConditionalFormatMergeTest, WhatReadersShowStaysAsItWas) {
+  const std::string extension = "<extLst><ext uri=\"{1}\"><x14:id>{7}</x14:id></ext></extLst>";
+  const std::string bar = "<extLst><ext uri=\"{2}\"><x14:conditionalFormattings><x14:conditionalFormatting>"
+                          "<x14:cfRule type=\"dataBar\" id=\"{3}\"/><xm:sqref>C1</xm:sqref>"
+                          "</x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst>";
+  const struct {
+    const char* what;
+    std::string source;
+    bool merges;
+  } cases[] = {
+      // A later member's rule moves up to the first block's place.
+      {"a block in between whose range the moved rule overlaps",
+       worksheet(format("A1:A5", rule(2)) + format("A6:A10", rule(1, 1)) + format("A6:A10", rule(3))), false},
+      {"a block in between over whole columns",
+       worksheet(format("A1", rule(2)) + format("A:B", rule(1, 1)) + format("A7", rule(3))), false},
+      {"a block in between over whole rows",
+       worksheet(format("A1", rule(2)) + format("6:8", rule(1, 1)) + format("A7", rule(3))), false},
+      {"a block in between whose range does not read is taken as everywhere",
+       worksheet(format("A1", rule(2)) + format("Sheet1!Z99", rule(1, 1)) + format("A7", rule(3))), false},
+      {"a block in between overlapping only the first member, which stays",
+       worksheet(format("A1:A5", rule(2)) + format("A3", rule(1, 1)) + format("A6:A10", rule(3))), true},
+      {"a block in between elsewhere", worksheet(format("A1", rule(2)) + format("C1", rule(1, 1)) + format("A2", rule(3))),
+       true},
+      {"a member of another group in between: that group merges, this one not",
+       worksheet(format("A1", rule(1)) + format("B2", rule(3, 1)) + format("B2", rule(2)) + format("C1", rule(4, 1))),
+       true},
+      // Priorities with white space are read as the schema's integers.
+      {"a priority with white space before it between the group's",
+       worksheet(format("A1", rule(1)) + format("A11", rule(3)) + format("A11", rule(" 2", 1))), false},
+      {"a priority with white space after it between the group's",
+       worksheet(format("A1", rule(1)) + format("A11", rule(3)) + format("A11", rule("2 ", 1))), false},
+      {"a priority with white space outside the group's span",
+       worksheet(format("A1", rule(1)) + format("A11", rule(2)) + format("A11", rule(" 3\t", 1))), true},
+      {"a priority that cannot be read anywhere on the worksheet",
+       worksheet(format("A1", rule(1)) + format("A11", rule(3)) + format("A11", rule("2x", 1))), false},
+      {"an extension rule without a priority, as data bars write theirs",
+       worksheet(format("A1", rule(1)) + format("A2", rule(2)) + bar), true},
+      // What an element holds beside its rule.
+      {"a later block with its own extension list",
+       worksheet(format("A1", rule(1)) + format("A2", rule(2) + extension)), false},
+      {"a first block with its own extension list",
+       worksheet(format("A1", rule(1) + extension) + format("A2", rule(2))), false},
+      {"white space around the rules", worksheet(format("A1", "\n  " + rule(1) + "\n") + format("A2", rule(2))),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SheetScan scan = korvane::testing::scan_text(c.source);
+    SheetOp op;
+    op.merged_formats = merge_sheet(scan);
+    EXPECT_EQ(op.merged_formats.has_value(), c.merges);
+    const auto written = korvane::testing::rewrite_text(c.source, op, scan);
+    ASSERT_TRUE(written.ok()) << written.error().display();
+    const Status verified = korvane::testing::verify_text(c.source, *written, op, scan);
+    EXPECT_TRUE(verified.ok()) << verified.error().display();
+    const auto source = korvane::testing::SheetView::read(c.source);
+    const auto copy = korvane::testing::SheetView::read(*written);
+    ASSERT_TRUE(source.ok() && copy.ok());
+    const auto judgement = korvane::testing::judge_views(*source, *copy, {}, {});
+    EXPECT_EQ(judgement.faults, 0u) << judgement.text() << "\n" << *written;
   }
 }
 

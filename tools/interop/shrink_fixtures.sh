@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Shrinks every fixture workbook with every reduction switched on and checks
-# that LibreOffice opens each published copy and exports every sheet to the
-# same CSV as the original.
-# Usage: shrink_fixtures.sh DEVTOOL FIXTURE_DIR
+# that READER (libreoffice or gnumeric, as same_csv.sh takes them) opens
+# each published copy and exports every sheet to the same CSV as the
+# original.
+# Usage: shrink_fixtures.sh DEVTOOL FIXTURE_DIR READER
 set -euo pipefail
 devtool=$1
 fixtures=$2
+reader=$3
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -24,5 +26,5 @@ for copy in "$out/copies"/*.xlsx; do
   published=$((published + 1))
 done
 [[ $published -gt 0 ]] || { echo "no copy was published" >&2; exit 1; }
-"$here/same_csv.sh" "$out/originals" "$out/copies"
-echo "same CSV: $(cd "$out/copies" && echo *.xlsx)"
+"$here/same_csv.sh" "$reader" "$out/originals" "$out/copies"
+echo "same CSV in $reader: $(cd "$out/copies" && echo *.xlsx)"
