@@ -120,7 +120,8 @@ Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
     return std::vector<Edit>{};
   }
   const std::string_view part = held->second;
-  KORVANE_ASSIGN_OR_RETURN(const std::vector<Tag> tags, defined_names::tags(part));
+  HeldBytes working(context.memory);
+  KORVANE_ASSIGN_OR_RETURN(const std::vector<Tag> tags, xml_edit::counted_tags(part, working, workbook_part));
   const std::size_t first = names_element(tags);
   if (first == kNone) return std::vector<Edit>{};
   KORVANE_ASSIGN_OR_RETURN(const std::size_t last, matching_end(tags, first, tags.size()));
@@ -128,6 +129,7 @@ Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
   if (dead.spans.empty()) return std::vector<Edit>{};
   // No empty definedNames element is left behind.
   if (dead.spans.size() == dead.entries) dead.spans = {Span{tags[first].start, tags[last].end}};
+  KORVANE_TRY(working.add(part.size(), "new bytes of " + workbook_part));
   return std::vector<Edit>{{workbook_part, Edit::Replace{xml_edit::cut(part, dead.spans)}}};
 }
 

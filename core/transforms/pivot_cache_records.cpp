@@ -288,12 +288,15 @@ void append_edits(std::vector<Edit>& edits, const std::string& definition, const
 // Never fails: whatever is missing or unreadable only leaves that cache alone.
 Result<std::vector<Edit>> PivotCacheRecords::plan(const PlanContext& context) const {
   std::vector<Edit> edits;
-  const WorkbookNames names = workbook_names(context);
+  // Gathered only for a workbook with a cache to judge: the names of a
+  // large workbook part are not read for nothing.
+  std::optional<WorkbookNames> names;
   for (const Member& member : context.source.members) {
     if (member.is_dir || member.category != opc::labels::pivot_cache_definition) continue;
     const auto definition = held_text(context.parts, member.name);
     if (!definition) continue;
-    if (const auto found = rebuildable(context, member, *definition, names)) append_edits(edits, member.name, *found);
+    if (!names) names = workbook_names(context);
+    if (const auto found = rebuildable(context, member, *definition, *names)) append_edits(edits, member.name, *found);
   }
   return edits;
 }

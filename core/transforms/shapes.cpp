@@ -151,16 +151,24 @@ Result<std::vector<Anchor>> anchors_of(std::string_view drawing, const std::vect
 bool points_at(std::string_view rels_name, std::string_view rels, std::string_view drawing) {
   const auto source = opc::source_for_rels(rels_name);
   if (!source.ok() || !text::is_valid_utf8(rels)) return false;
-  const auto rel_tags = shapes::tags(rels);
-  if (!rel_tags.ok()) return false;
-  for (const Tag& tag : *rel_tags) {
+  // Read tag by tag, not listed: a relationships part that does not
+  // tokenize to its end points nowhere, wherever it breaks.
+  xml_edit::TagReader reader(rels);
+  bool found = false;
+  std::size_t count = 0;
+  for (;;) {
+    auto next = reader.next();
+    if (!next.ok()) return false;
+    if (!next->has_value()) return found;
+    if (++count > xml_edit::kMaxTags) return false;
+    if (found) continue;
+    const Tag& tag = **next;
     if (tag.closing || tag.local_name() != "Relationship") continue;
     const auto target = attribute(tag.text_in(rels), "Target");
     if (!target) continue;
     const auto resolved = opc::resolve(*source, xml_edit::decode(*target));
-    if (resolved.ok() && text::equals_ignore_ascii_case(*resolved, drawing)) return true;
+    if (resolved.ok() && text::equals_ignore_ascii_case(*resolved, drawing)) found = true;
   }
-  return false;
 }
 
 // Whether any relationship of the package points at the drawing (lower-cased name).
@@ -177,7 +185,8 @@ bool is_drawing(const Member& member, const std::string& lowered) {
 // The edits of one drawing, appended to `edits`.
 Status plan_drawing(const PlanContext& context, const Member& member, std::string_view drawing,
                     std::vector<Edit>& edits) {
-  KORVANE_ASSIGN_OR_RETURN(const std::vector<Tag> tags, shapes::tags(drawing));
+  HeldBytes held(context.memory);
+  KORVANE_ASSIGN_OR_RETURN(const std::vector<Tag> tags, xml_edit::counted_tags(drawing, held, member.name));
   KORVANE_ASSIGN_OR_RETURN(const std::vector<Anchor> anchors, anchors_of(drawing, tags));
   std::vector<Span> spans;
   for (const Anchor& anchor : anchors) {
@@ -189,6 +198,7 @@ Status plan_drawing(const PlanContext& context, const Member& member, std::strin
     append_part_removal(edits, member.name);
     return {};
   }
+  KORVANE_TRY(held.add(drawing.size(), "new bytes of " + member.name));
   edits.push_back({member.name, Edit::Replace{xml_edit::cut(drawing, spans)}});
   return {};
 }

@@ -1,5 +1,7 @@
 #include "xml_edit/xml_tags.h"
 
+#include <string>
+
 #include "support/text.h"
 #include "support/xml/xml_pass.h"
 
@@ -134,6 +136,24 @@ Result<std::vector<Tag>> tags(std::string_view text, std::size_t max_tags) {
     if (result.size() == max_tags) return Error::resource_limit("tags in one XML part");
     result.push_back(**tag);
   }
+}
+
+Result<std::vector<Tag>> counted_tags(std::string_view text, HeldBytes& held, std::string_view part) {
+  std::size_t count = 0;
+  TagReader reader(text);
+  for (;;) {
+    auto tag = reader.next();
+    if (!tag.ok()) return unterminated_error(tag.error());
+    if (!tag->has_value()) break;
+    if (count == kMaxTags) return Error::resource_limit("tags in one XML part");
+    ++count;
+  }
+  KORVANE_TRY(held.add(count * sizeof(Tag), "tags of " + std::string(part)));
+  std::vector<Tag> result;
+  result.reserve(count);
+  TagReader again(text);
+  while (result.size() < count) result.push_back(**again.next());
+  return result;
 }
 
 std::optional<std::size_t> closing_index(std::span<const Tag> tags, std::size_t start, std::size_t limit) {

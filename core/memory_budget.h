@@ -1,0 +1,59 @@
+// The bytes one workbook holds whole in memory at a time: the parts the
+// strict read keeps, the planners' working lists and the new bytes they
+// plan. Each holder reserves what it is about to hold and releases it when
+// it lets go, so that no workbook, whatever it holds, passes the ceiling.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "result.h"
+
+namespace korvane {
+
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(std::uint64_t ceiling) : ceiling_(ceiling) {}
+
+  // Takes `bytes` from the budget, or fails with Error::ResourceLimit
+  // "held bytes: " followed by `what` (what was counted, and in which part)
+  // and leaves the budget as it was.
+  Status reserve(std::uint64_t bytes, const std::string& what);
+  // Counts bytes that are held already and that nothing can refuse any
+  // more; the budget is full when they pass its ceiling.
+  void count(std::uint64_t bytes) { used_ = bytes < room() ? used_ + bytes : ceiling_; }
+  // Gives back bytes taken before.
+  void release(std::uint64_t bytes) { used_ -= bytes < used_ ? bytes : used_; }
+
+  std::uint64_t used() const { return used_; }
+  std::uint64_t room() const { return ceiling_ - used_; }
+
+ private:
+  std::uint64_t ceiling_;
+  std::uint64_t used_ = 0;
+};
+
+// Bytes reserved for as long as the reservation lives.
+class HeldBytes {
+ public:
+  explicit HeldBytes(MemoryBudget* budget) : budget_(budget) {}
+  HeldBytes(const HeldBytes&) = delete;
+  HeldBytes& operator=(const HeldBytes&) = delete;
+  ~HeldBytes() {
+    if (budget_) budget_->release(bytes_);
+  }
+
+  // Reserves `bytes` more; without a budget nothing is counted.
+  Status add(std::uint64_t bytes, const std::string& what) {
+    if (!budget_) return {};
+    KORVANE_TRY(budget_->reserve(bytes, what));
+    bytes_ += bytes;
+    return {};
+  }
+
+ private:
+  MemoryBudget* budget_;
+  std::uint64_t bytes_ = 0;
+};
+
+}  // namespace korvane
