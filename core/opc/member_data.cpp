@@ -120,15 +120,16 @@ class TappedMember final : public InputStream {
   std::optional<Error> failure_;
 };
 
-// The room the optional parts share: what the needed parts leave of the
-// held bytes, by their declared sizes, so that where they stand in the
-// archive does not matter.
+// The room the optional parts share: half of what the needed parts leave
+// of the held bytes, by their declared sizes (so that where they stand in
+// the archive does not matter). The other half is for the new bytes that
+// the planners may make of them: a part held is one that may be edited.
 std::uint64_t optional_room(const std::vector<CentralEntry>& entries, const Limits& limits) {
   std::uint64_t needed = 0;
   for (const CentralEntry& entry : entries) {
     if (is_needed_part(text::ascii_lowercase(entry.name))) needed = saturating_add(needed, entry.size);
   }
-  return needed < limits.held_bytes ? limits.held_bytes - needed : 0;
+  return needed < limits.held_bytes ? (limits.held_bytes - needed) / 2 : 0;
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ enum class Retention { All, PackageOnly };
 struct RetentionBudget {
   std::uint64_t metadata = 0;  // content types, relationships and the optional metadata parts
   std::uint64_t drawings = 0;
-  // What the optional parts may hold together: Limits.held_bytes less the
-  // declared sizes of the needed parts, wherever those stand in the archive.
+  // What the optional parts may hold together: half of what the declared
+  // sizes of the needed parts leave of Limits.held_bytes.
   std::uint64_t optional_room = 0;
   Retention retention = Retention::All;
 };

@@ -68,46 +68,94 @@ namespace {
 
 using namespace defined_names;
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
 bool is_built_in(std::string_view start_tag) {
   const auto name = xml_edit::raw_attribute(start_tag, "name");
   return name && text::starts_with_ignore_ascii_case(*name, "_xlnm.");
 }
 
-// The first definedNames start tag (not an empty element), or kNone.
-std::size_t names_element(const std::vector<Tag>& tags) {
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (!tags[i].closing && !tags[i].empty && tags[i].local_name() == "definedNames") return i;
-  }
-  return kNone;
-}
+Error unterminated_element() { return Error::invalid_package("unterminated element in the workbook part"); }
 
-// The spans of the dead entries between the definedNames tags at `first` and
-// `last`, and how many entries there are.
+// The tags of the workbook part one after another, never listed: a part of
+// millions of tags costs no more memory than one of a few. The part has
+// been read through once already, so every tag comes.
+class TagWalk {
+ public:
+  explicit TagWalk(std::string_view part) : reader_(part) {}
+
+  // The next tag; nothing at the end of the part.
+  std::optional<Tag> next() { return *reader_.next(); }
+
+ private:
+  xml_edit::TagReader reader_;
+};
+
+// How deep an element nests, from its start tag on: tags of the same name
+// (prefix included), not empty elements, open and close it.
+class Nesting {
+ public:
+  explicit Nesting(std::string_view name) : name_(name) {}
+
+  // Follows one more tag; false once the element is closed.
+  bool open_after(const Tag& tag) {
+    if (tag.name == name_ && !tag.empty) depth_ = tag.closing ? depth_ - 1 : depth_ + 1;
+    return depth_ > 0;
+  }
+
+ private:
+  std::string_view name_;
+  std::size_t depth_ = 1;
+};
+
+// The dead entries of the definedNames element whose start tag `names` the
+// walk has just passed, up to its end tag, and the span of the whole element.
 struct DeadEntries {
   std::vector<Span> spans;
   std::size_t entries = 0;
+  Span element;
 };
 
-Result<DeadEntries> dead_entries(std::string_view part, const std::vector<Tag>& tags, std::size_t first,
-                                 std::size_t last) {
+// Walks the element's tags once, following both how deep the definedNames
+// element nests and, inside an entry, how deep the entry nests: an entry
+// must end before the element does.
+Result<DeadEntries> dead_entries(std::string_view part, TagWalk& walk, const Tag& names, HeldBytes& held,
+                                 const std::string& part_name) {
   DeadEntries dead;
-  for (std::size_t i = first + 1; i < last; ++i) {
-    const Tag& tag = tags[i];
-    if (tag.closing || tag.local_name() != "definedName") continue;
-    ++dead.entries;
-    Span extent{tag.start, tag.end};
-    std::string_view text;
-    if (!tag.empty) {
-      KORVANE_ASSIGN_OR_RETURN(const std::size_t end, matching_end(tags, i, last));
-      extent.end = tags[end].end;
-      text = part.substr(tag.end, tags[end].start - tag.end);
-      i = end;
+  Nesting element(names.name);
+  for (;;) {
+    const auto tag = walk.next();
+    if (!tag) return unterminated_element();
+    if (!element.open_after(*tag)) {
+      dead.element = Span{names.start, tag->end};
+      return dead;
     }
-    if (!is_built_in(tag.text_in(part)) && is_dead_target(text)) dead.spans.push_back(extent);
+    if (tag->closing || tag->local_name() != "definedName") continue;
+    ++dead.entries;
+    Span extent{tag->start, tag->end};
+    std::string_view text;
+    if (!tag->empty) {
+      Nesting entry(tag->name);
+      std::optional<Tag> end;
+      while (!end) {
+        const auto inner = walk.next();
+        if (!inner || !element.open_after(*inner)) return unterminated_element();
+        if (!entry.open_after(*inner)) end = inner;
+      }
+      extent.end = end->end;
+      text = part.substr(tag->end, end->start - tag->end);
+    }
+    if (!is_built_in(tag->text_in(part)) && is_dead_target(text)) {
+      KORVANE_TRY(held.add(sizeof(Span), "dead defined names of " + part_name));
+      dead.spans.push_back(extent);
+    }
   }
-  return dead;
+}
+
+// The first definedNames start tag (not an empty element).
+std::optional<Tag> names_element(TagWalk& walk) {
+  while (const auto tag = walk.next()) {
+    if (!tag->closing && !tag->empty && tag->local_name() == "definedNames") return tag;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -120,16 +168,17 @@ Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
     return std::vector<Edit>{};
   }
   const std::string_view part = held->second;
+  // A part that does not tokenize fails whether or not it has defined names.
+  KORVANE_TRY(xml_edit::check_tags(part));
+  TagWalk walk(part);
+  const auto names = names_element(walk);
+  if (!names) return std::vector<Edit>{};
   HeldBytes working(context.memory);
-  KORVANE_ASSIGN_OR_RETURN(const std::vector<Tag> tags, xml_edit::counted_tags(part, working, workbook_part));
-  const std::size_t first = names_element(tags);
-  if (first == kNone) return std::vector<Edit>{};
-  KORVANE_ASSIGN_OR_RETURN(const std::size_t last, matching_end(tags, first, tags.size()));
-  KORVANE_ASSIGN_OR_RETURN(DeadEntries dead, dead_entries(part, tags, first, last));
+  KORVANE_ASSIGN_OR_RETURN(DeadEntries dead, dead_entries(part, walk, *names, working, workbook_part));
   if (dead.spans.empty()) return std::vector<Edit>{};
   // No empty definedNames element is left behind.
-  if (dead.spans.size() == dead.entries) dead.spans = {Span{tags[first].start, tags[last].end}};
-  KORVANE_TRY(working.add(part.size(), "new bytes of " + workbook_part));
+  if (dead.spans.size() == dead.entries) dead.spans = {dead.element};
+  KORVANE_TRY(working.add(xml_edit::cut_length(part, dead.spans), "new bytes of " + workbook_part));
   return std::vector<Edit>{{workbook_part, Edit::Replace{xml_edit::cut(part, dead.spans)}}};
 }
 

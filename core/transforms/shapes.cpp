@@ -198,7 +198,7 @@ Status plan_drawing(const PlanContext& context, const Member& member, std::strin
     append_part_removal(edits, member.name);
     return {};
   }
-  KORVANE_TRY(held.add(drawing.size(), "new bytes of " + member.name));
+  KORVANE_TRY(held.add(xml_edit::cut_length(drawing, spans), "new bytes of " + member.name));
   edits.push_back({member.name, Edit::Replace{xml_edit::cut(drawing, spans)}});
   return {};
 }

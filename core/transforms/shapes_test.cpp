@@ -87,13 +87,16 @@ struct Package {
   Limits limits;
   SheetScans sheets;
   std::set<std::uint32_t> invisible;
+  MemoryBudget* memory = nullptr;
 
   void add(std::string name, std::string bytes, std::string category = "other") {
     source.members.push_back(member(name));
     source.members.back().category = std::move(category);
     parts[text::ascii_lowercase(name)] = std::move(bytes);
   }
-  Result<std::vector<Edit>> plan() const { return Shapes().plan({source, parts, limits, sheets, invisible}); }
+  Result<std::vector<Edit>> plan() const {
+    return Shapes().plan({source, parts, limits, sheets, invisible, memory});
+  }
 };
 
 std::string drawing_with(const std::vector<std::string>& anchors) {
@@ -214,6 +217,31 @@ TEST(ShapesTest, MalformedDrawingsFail) {
     const auto edits = package.plan();
     ASSERT_FALSE(edits.ok()) << text;
     EXPECT_EQ(edits.error().display(), message);
+  }
+}
+
+// The tag list and the new bytes of a drawing are counted against the
+// workbook's budget before they are made, and given back after.
+TEST(ShapesTest, TagsAndNewBytesAreHeldWithinTheBudget) {
+  Package package;
+  const std::string drawing = drawing_with({kEmpty, kChart});
+  package.add("xl/drawings/drawing1.xml", drawing);
+  const std::size_t tags = shapes::tags(drawing)->size() * sizeof(shapes::Tag);
+  const std::size_t kept = drawing_with({kChart}).size();
+  const struct {
+    std::uint64_t ceiling;
+    const char* outcome;
+  } cases[] = {
+      {tags - 1, "resource limit exceeded: held bytes: tags of xl/drawings/drawing1.xml"},
+      {tags + kept - 1, "resource limit exceeded: held bytes: new bytes of xl/drawings/drawing1.xml"},
+      {tags + kept, "ok"},
+  };
+  for (const auto& c : cases) {
+    MemoryBudget budget(c.ceiling);
+    package.memory = &budget;
+    const auto edits = package.plan();
+    EXPECT_EQ(edits.ok() ? "ok" : edits.error().display(), c.outcome);
+    EXPECT_EQ(budget.used(), 0u);
   }
 }
 

@@ -42,6 +42,8 @@ Result<std::optional<std::string>> remove_content_type_override(std::string_view
 // The text without the spans (ascending, non-overlapping); each cut also
 // takes the ASCII blanks just before its span.
 std::string cut(std::string_view text, const std::vector<Span>& spans);
+// The length of what cut() returns, without making it.
+std::size_t cut_length(std::string_view text, const std::vector<Span>& spans);
 
 // Resolves the five predefined entities and character references; the text
 // unchanged when any of them cannot be resolved.

@@ -63,6 +63,9 @@ inline constexpr std::size_t kMaxTags = 2'000'000;
 // `max_tags` tags fail with Error::ResourceLimit "tags in one XML part".
 Result<std::vector<Tag>> tags(std::string_view text, std::size_t max_tags = kMaxTags);
 
+// Whether tags() would succeed on the text, without listing its tags.
+Status check_tags(std::string_view text, std::size_t max_tags = kMaxTags);
+
 // As tags(), after reserving in `held` what the list will hold (the label
 // "tags of " and `part`): the tags are counted before they are listed.
 Result<std::vector<Tag>> counted_tags(std::string_view text, HeldBytes& held, std::string_view part);

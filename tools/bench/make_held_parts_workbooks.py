@@ -52,14 +52,14 @@ def table(number, size):
 
 
 def workbook(size=0, names=()):
+    """A workbook part of `size` bytes (at least what it holds) with the
+    defined names `names` (pieces of text)."""
     head = (f'{HEAD}<workbook xmlns="{MAIN}" xmlns:r="{REL}">'
             '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>')
-    tail = "</workbook>"
-    if names:
-        yield head + "<definedNames>"
-        yield from names
-        head = "</definedNames>"
-    yield from padded(head, max(size, 0), tail) if size else [head, tail]
+    entries = "".join(names)
+    if entries:
+        head += "<definedNames>" + entries + "</definedNames>"
+    return padded(head, size, "</workbook>")
 
 
 def defined_names(count, text, name_length=8):
