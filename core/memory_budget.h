@@ -43,6 +43,9 @@ class HeldBytes {
     if (budget_) budget_->release(bytes_);
   }
 
+  // The budget it draws on, if any: for reservations of a shorter life.
+  MemoryBudget* budget() const { return budget_; }
+
   // Reserves `bytes` more; without a budget nothing is counted.
   Status add(std::uint64_t bytes, const std::string& what) {
     if (!budget_) return {};

@@ -33,9 +33,6 @@ TEST(HeapTuning, LargeBlocksComeFromTheSystem) {
   GTEST_SKIP() << "only glibc's allocator has these settings";
 #else
   keep_freed_memory_for_reuse();
-  // Free memory that earlier tests left at the top of the heap, under the
-  // sliding thresholds, would serve the block below without the system.
-  malloc_trim(0);
   held = std::malloc(std::size_t{8} << 20);
   std::free(held);
   const std::size_t system_blocks = mallinfo2().hblks;

@@ -155,22 +155,24 @@ struct WorkbookNames {
 std::set<std::string> range_names(std::string_view workbook, const std::set<std::string>& sheets) {
   std::set<std::string> decoded_sheets;
   for (const std::string& sheet : sheets) decoded_sheets.insert(xml_edit::decode(sheet));
-  const auto all = xml_edit::tags(workbook);
-  if (!all.ok()) return {};
+  // Walked tag by tag once the whole part is known to tokenize: a part of
+  // millions of tags costs no list.
+  if (!xml_edit::check_tags(workbook).ok()) return {};
   std::set<std::string> good;
   std::set<std::string> bad;
-  for (std::size_t i = 0; i < all->size(); ++i) {
-    const Tag& tag = (*all)[i];
-    if (tag.closing || tag.local_name() != "definedName") continue;
-    const auto name = attribute(tag.text_in(workbook), "name");
+  TagReader reader(workbook);
+  while (const auto tag = *reader.next()) {
+    if (tag->closing || tag->local_name() != "definedName") continue;
+    const auto name = attribute(tag->text_in(workbook), "name");
     if (!name) continue;
-    std::string_view formula;
-    if (!tag.empty) {
-      const auto close = xml_edit::closing_index(*all, i, all->size());
+    std::optional<Tag> close;
+    for (std::size_t depth = tag->empty ? 0 : 1; depth > 0;) {
+      close = *reader.next();
       if (!close) return {};
-      formula = workbook.substr(tag.end, (*all)[*close].start - tag.end);
-      i = *close;
+      if (close->name == tag->name && !close->empty) depth = close->closing ? depth - 1 : depth + 1;
     }
+    const std::string_view formula =
+        close ? workbook.substr(tag->end, close->start - tag->end) : std::string_view();
     (is_range_in(xml_edit::decode(formula), decoded_sheets) ? good : bad).emplace(*name);
   }
   for (const std::string& name : bad) good.erase(name);

@@ -119,32 +119,85 @@ bool is_anchor(const Tag& tag) {
 
 bool is_alternate_content(const Tag& tag) { return tag.local_name() == "AlternateContent"; }
 
-// Every anchor of the drawing, in text order; anchors inside anchors are not
-// separate. An anchor inside alternate content always stays: a reader picks
-// one of the choices by its own rules, and an emptied choice is read in a
-// way of its own.
-Result<std::vector<Anchor>> anchors_of(std::string_view drawing, const std::vector<Tag>& tags) {
-  std::vector<Anchor> anchors;
+// A list that counts against the workbook's budget what it takes as it grows.
+template <typename T>
+class CountedList {
+ public:
+  CountedList(HeldBytes& held, std::string what) : held_(held), what_(std::move(what)) {}
+
+  Status push_back(const T& item) {
+    if (items_.size() == items_.capacity()) {
+      const std::size_t more = std::max<std::size_t>(16, items_.capacity());
+      KORVANE_TRY(held_.add(more * sizeof(T), what_));
+      // While the items move, their old place is held as well.
+      HeldBytes moving(held_.budget());
+      KORVANE_TRY(moving.add(items_.capacity() * sizeof(T), what_));
+      items_.reserve(items_.capacity() + more);
+    }
+    items_.push_back(item);
+    return {};
+  }
+  void clear() { items_.clear(); }  // keeps, and so still counts, what it took
+  const std::vector<T>& items() const { return items_; }
+  std::vector<T> take() { return std::move(items_); }
+
+ private:
+  HeldBytes& held_;
+  std::string what_;
+  std::vector<T> items_;
+};
+
+// What is known of a drawing's anchors once they are all judged.
+struct DrawingAnchors {
+  std::size_t count = 0;
+  std::vector<Span> removable;
+};
+
+// Judges every anchor of the drawing, in text order; anchors inside anchors
+// are not separate. The drawing is walked tag by tag: only one anchor's tags
+// are listed at a time. An anchor inside alternate content always stays: a
+// reader picks one of the choices by its own rules, and an emptied choice
+// is read in a way of its own.
+Result<DrawingAnchors> anchors_of(std::string_view drawing, HeldBytes& held, const std::string& part) {
+  // A drawing that does not tokenize fails before any anchor is judged.
+  KORVANE_TRY(xml_edit::check_tags(drawing));
+  CountedList<Tag> anchor(held, "tags of " + part);
+  CountedList<Span> removable(held, "removable shapes of " + part);
+  DrawingAnchors found;
   std::size_t alternate_depth = 0;
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (is_alternate_content(tags[i]) && !tags[i].empty) {
-      if (!tags[i].closing) {
+  xml_edit::TagReader reader(drawing);
+  while (const auto tag = *reader.next()) {
+    if (is_alternate_content(*tag) && !tag->empty) {
+      if (!tag->closing) {
         ++alternate_depth;
       } else if (alternate_depth > 0) {
         --alternate_depth;
       }
       continue;
     }
-    if (!is_anchor(tags[i])) continue;
+    if (!is_anchor(*tag)) continue;
     // An anchor must end with its own end tag: cutting up to any other would corrupt the drawing.
-    const auto close = xml_edit::closing_index(tags, i, tags.size());
-    if (!close) return Error::invalid_package("unterminated drawing anchor");
-    const std::span<const Tag> anchor(tags.data() + i, *close - i + 1);
-    const bool removable = alternate_depth == 0 && is_removable(drawing, anchor);
-    anchors.push_back(Anchor{tags[i].start, tags[*close].end, removable});
-    i = *close;
+    anchor.clear();
+    KORVANE_TRY(anchor.push_back(*tag));
+    std::size_t depth = 1;
+    while (depth > 0) {
+      const auto inner = *reader.next();
+      if (!inner) return Error::invalid_package("unterminated drawing anchor");
+      KORVANE_TRY(anchor.push_back(*inner));
+      if (inner->name == tag->name && !inner->empty) depth = inner->closing ? depth - 1 : depth + 1;
+    }
+    ++found.count;
+    if (alternate_depth > 0) continue;
+    // What judging an anchor works with besides its tags (for each tag two
+    // offsets, a place among the open elements and a flag).
+    HeldBytes judging(held.budget());
+    KORVANE_TRY(judging.add(anchor.items().size() * (3 * sizeof(std::size_t) + 1), "tags of " + part));
+    if (is_removable(drawing, anchor.items())) {
+      KORVANE_TRY(removable.push_back(Span{tag->start, anchor.items().back().end}));
+    }
   }
-  return anchors;
+  found.removable = removable.take();
+  return found;
 }
 
 // Whether a relationships part holds a relationship whose target is `drawing`.
@@ -186,15 +239,11 @@ bool is_drawing(const Member& member, const std::string& lowered) {
 Status plan_drawing(const PlanContext& context, const Member& member, std::string_view drawing,
                     std::vector<Edit>& edits) {
   HeldBytes held(context.memory);
-  KORVANE_ASSIGN_OR_RETURN(const std::vector<Tag> tags, xml_edit::counted_tags(drawing, held, member.name));
-  KORVANE_ASSIGN_OR_RETURN(const std::vector<Anchor> anchors, anchors_of(drawing, tags));
-  std::vector<Span> spans;
-  for (const Anchor& anchor : anchors) {
-    if (anchor.removable) spans.push_back(Span{anchor.start, anchor.end});
-  }
+  KORVANE_ASSIGN_OR_RETURN(const DrawingAnchors anchors, anchors_of(drawing, held, member.name));
+  const std::vector<Span>& spans = anchors.removable;
   if (spans.empty()) return {};
   // An empty drawing nothing points at goes whole.
-  if (spans.size() == anchors.size() && !is_referenced(context.parts, text::ascii_lowercase(member.name))) {
+  if (spans.size() == anchors.count && !is_referenced(context.parts, text::ascii_lowercase(member.name))) {
     append_part_removal(edits, member.name);
     return {};
   }

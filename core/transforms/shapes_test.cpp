@@ -220,21 +220,19 @@ TEST(ShapesTest, MalformedDrawingsFail) {
   }
 }
 
-// The tag list and the new bytes of a drawing are counted against the
-// workbook's budget before they are made, and given back after.
+// The tags of an anchor and the new bytes of a drawing are counted against
+// the workbook's budget before they are made, and given back after.
 TEST(ShapesTest, TagsAndNewBytesAreHeldWithinTheBudget) {
   Package package;
-  const std::string drawing = drawing_with({kEmpty, kChart});
-  package.add("xl/drawings/drawing1.xml", drawing);
-  const std::size_t tags = shapes::tags(drawing)->size() * sizeof(shapes::Tag);
-  const std::size_t kept = drawing_with({kChart}).size();
+  // Blanks that stay: the new bytes outweigh everything else.
+  package.add("xl/drawings/drawing1.xml", drawing_with({kEmpty, kChart}) + std::string(100'000, ' '));
   const struct {
     std::uint64_t ceiling;
     const char* outcome;
   } cases[] = {
-      {tags - 1, "resource limit exceeded: held bytes: tags of xl/drawings/drawing1.xml"},
-      {tags + kept - 1, "resource limit exceeded: held bytes: new bytes of xl/drawings/drawing1.xml"},
-      {tags + kept, "ok"},
+      {100, "resource limit exceeded: held bytes: tags of xl/drawings/drawing1.xml"},
+      {50'000, "resource limit exceeded: held bytes: new bytes of xl/drawings/drawing1.xml"},
+      {200'000, "ok"},
   };
   for (const auto& c : cases) {
     MemoryBudget budget(c.ceiling);

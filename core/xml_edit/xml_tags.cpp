@@ -1,7 +1,5 @@
 #include "xml_edit/xml_tags.h"
 
-#include <string>
-
 #include "support/text.h"
 #include "support/xml/xml_pass.h"
 
@@ -138,36 +136,16 @@ Result<std::vector<Tag>> tags(std::string_view text, std::size_t max_tags) {
   }
 }
 
-namespace {
-
-// How many tags the text holds, failing as tags() fails.
-Result<std::size_t> count_tags(std::string_view text, std::size_t max_tags) {
+Status check_tags(std::string_view text, std::size_t max_tags) {
   std::size_t count = 0;
   TagReader reader(text);
   for (;;) {
     auto tag = reader.next();
     if (!tag.ok()) return unterminated_error(tag.error());
-    if (!tag->has_value()) return count;
+    if (!tag->has_value()) return {};
     if (count == max_tags) return Error::resource_limit("tags in one XML part");
     ++count;
   }
-}
-
-}  // namespace
-
-Status check_tags(std::string_view text, std::size_t max_tags) {
-  KORVANE_TRY(count_tags(text, max_tags));
-  return {};
-}
-
-Result<std::vector<Tag>> counted_tags(std::string_view text, HeldBytes& held, std::string_view part) {
-  KORVANE_ASSIGN_OR_RETURN(const std::size_t count, count_tags(text, kMaxTags));
-  KORVANE_TRY(held.add(count * sizeof(Tag), "tags of " + std::string(part)));
-  std::vector<Tag> result;
-  result.reserve(count);
-  TagReader again(text);
-  while (result.size() < count) result.push_back(**again.next());
-  return result;
 }
 
 std::optional<std::size_t> closing_index(std::span<const Tag> tags, std::size_t start, std::size_t limit) {

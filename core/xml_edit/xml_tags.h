@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "memory_budget.h"
 #include "result.h"
 
 namespace korvane::xml_edit {
@@ -65,10 +64,6 @@ Result<std::vector<Tag>> tags(std::string_view text, std::size_t max_tags = kMax
 
 // Whether tags() would succeed on the text, without listing its tags.
 Status check_tags(std::string_view text, std::size_t max_tags = kMaxTags);
-
-// As tags(), after reserving in `held` what the list will hold (the label
-// "tags of " and `part`): the tags are counted before they are listed.
-Result<std::vector<Tag>> counted_tags(std::string_view text, HeldBytes& held, std::string_view part);
 
 // The index of the end tag that closes the start tag tags[start], looking
 // only at tags before `limit`: tags of the same name (prefix included), not

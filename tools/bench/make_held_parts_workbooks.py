@@ -40,8 +40,12 @@ def padded(head, size, tail, pad=" "):
     yield tail
 
 
-def drawing(size, anchors=1, extra=""):
+def drawing(size, anchors=1, extra="", inside=""):
+    """A drawing of `size` bytes (at least what it holds): `anchors` empty
+    shapes, `extra` after them, and one more anchor around `inside`."""
     head = f'{HEAD}<xdr:wsDr xmlns:xdr="{DRAWING_NS}" xmlns:a="{A_NS}">' + EMPTY_SHAPE * anchors + extra
+    if inside:
+        head += f"<xdr:oneCellAnchor>{inside}<xdr:sp/><xdr:clientData/></xdr:oneCellAnchor>"
     return padded(head, size, "</xdr:wsDr>")
 
 
@@ -131,6 +135,12 @@ CASES = {
                                             book=workbook(63 * MIB)),
     # One drawing of 2,000,000 tags (empty elements in its one anchor), padded to 60 MiB.
     "drawing-2m-tags": lambda: workbook_case(drawings=[drawing(60 * MIB, 1, "<a:x/>" * 1_999_960)]),
+    # The same without the padding: small enough to be held and planned.
+    "drawing-2m-tags-held": lambda: workbook_case(drawings=[drawing(0, 1, "<a:x/>" * 1_999_960)]),
+    # One anchor of 2,000,000 tags.
+    "anchor-2m-tags": lambda: workbook_case(drawings=[drawing(0, 0, "", "<a:x/>" * 1_999_990)]),
+    # 1,992,000 tags in 83,000 empty shapes, each cut.
+    "shapes-2m-tags": lambda: workbook_case(drawings=[drawing(0, 83_000)]),
     # 600,000 defined names pointing at #REF!, the workbook part padded to 63 MiB.
     "dead-names-600k": lambda: workbook_case(book=workbook(63 * MIB, defined_names(600_000, "Sheet1!#REF!"))),
     # 100,000 defined names of 600 bytes that stay.
