@@ -106,30 +106,38 @@ class Nesting {
   std::size_t depth_ = 1;
 };
 
-// The dead entries of the definedNames element whose start tag `names` the
-// walk has just passed, up to its end tag, and the span of the whole element.
-struct DeadEntries {
-  std::vector<Span> spans;
-  std::size_t entries = 0;
-  Span element;
+// What one walk of the definedNames element found.
+struct Entries {
+  std::size_t count = 0;
+  std::size_t dead = 0;
+  Span element;  // the whole element, start tag to end tag
 };
 
-// Walks the element's tags once, following both how deep the definedNames
-// element nests and, inside an entry, how deep the entry nests: an entry
-// must end before the element does.
-Result<DeadEntries> dead_entries(std::string_view part, TagWalk& walk, const Tag& names, HeldBytes& held,
-                                 const std::string& part_name) {
-  DeadEntries dead;
-  Nesting element(names.name);
+// Walks the first definedNames element (not an empty one) and hands the
+// extent of each dead entry to `on_dead`, in order; nothing when there is
+// no such element. Follows both how deep the element nests and, inside an
+// entry, how deep the entry nests: an entry must end before the element
+// does. The part must tokenize.
+template <typename OnDead>
+Result<std::optional<Entries>> walk_entries(std::string_view part, OnDead on_dead) {
+  TagWalk walk(part);
+  std::optional<Tag> names;
+  while (!names) {
+    names = walk.next();
+    if (!names) return std::optional<Entries>();
+    if (names->closing || names->empty || names->local_name() != "definedNames") names.reset();
+  }
+  Entries entries;
+  Nesting element(names->name);
   for (;;) {
     const auto tag = walk.next();
     if (!tag) return unterminated_element();
     if (!element.open_after(*tag)) {
-      dead.element = Span{names.start, tag->end};
-      return dead;
+      entries.element = Span{names->start, tag->end};
+      return std::optional<Entries>(entries);
     }
     if (tag->closing || tag->local_name() != "definedName") continue;
-    ++dead.entries;
+    ++entries.count;
     Span extent{tag->start, tag->end};
     std::string_view text;
     if (!tag->empty) {
@@ -144,22 +152,17 @@ Result<DeadEntries> dead_entries(std::string_view part, TagWalk& walk, const Tag
       text = part.substr(tag->end, end->start - tag->end);
     }
     if (!is_built_in(tag->text_in(part)) && is_dead_target(text)) {
-      KORVANE_TRY(held.add(sizeof(Span), "dead defined names of " + part_name));
-      dead.spans.push_back(extent);
+      ++entries.dead;
+      on_dead(extent);
     }
   }
 }
 
-// The first definedNames start tag (not an empty element).
-std::optional<Tag> names_element(TagWalk& walk) {
-  while (const auto tag = walk.next()) {
-    if (!tag->closing && !tag->empty && tag->local_name() == "definedNames") return tag;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
+// The part is walked twice and no list of its tags or entries is made: the
+// first walk counts the dead entries and the length of what stays, the
+// second writes it.
 Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
   const std::string& workbook_part = context.source.workbook_part;
   const auto held = context.parts.find(text::ascii_lowercase(workbook_part));
@@ -170,16 +173,27 @@ Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
   const std::string_view part = held->second;
   // A part that does not tokenize fails whether or not it has defined names.
   KORVANE_TRY(xml_edit::check_tags(part));
-  TagWalk walk(part);
-  const auto names = names_element(walk);
-  if (!names) return std::vector<Edit>{};
-  HeldBytes working(context.memory);
-  KORVANE_ASSIGN_OR_RETURN(DeadEntries dead, dead_entries(part, walk, *names, working, workbook_part));
-  if (dead.spans.empty()) return std::vector<Edit>{};
+  xml_edit::Cutter measure(part);
+  std::size_t length = 0;
+  const auto count = [&length](std::string_view piece) { length += piece.size(); };
+  KORVANE_ASSIGN_OR_RETURN(const auto entries,
+                           walk_entries(part, [&](const Span& dead) { measure.cut(dead, count); }));
+  if (!entries || entries->dead == 0) return std::vector<Edit>{};
   // No empty definedNames element is left behind.
-  if (dead.spans.size() == dead.entries) dead.spans = {dead.element};
-  KORVANE_TRY(working.add(xml_edit::cut_length(part, dead.spans), "new bytes of " + workbook_part));
-  return std::vector<Edit>{{workbook_part, Edit::Replace{xml_edit::cut(part, dead.spans)}}};
+  const bool whole = entries->dead == entries->count;
+  if (whole) length = xml_edit::cut_length(part, {entries->element});
+  else measure.finish(count);
+
+  HeldBytes held_bytes(context.memory);
+  KORVANE_TRY(held_bytes.add(length, "new bytes of " + workbook_part));
+  if (whole) return std::vector<Edit>{{workbook_part, Edit::Replace{xml_edit::cut(part, {entries->element})}}};
+  std::string bytes;
+  bytes.reserve(length);
+  xml_edit::Cutter cutter(part);
+  const auto keep = [&bytes](std::string_view piece) { bytes.append(piece); };
+  KORVANE_TRY(walk_entries(part, [&](const Span& dead) { cutter.cut(dead, keep); }));
+  cutter.finish(keep);
+  return std::vector<Edit>{{workbook_part, Edit::Replace{std::move(bytes)}}};
 }
 
 }  // namespace korvane::transforms

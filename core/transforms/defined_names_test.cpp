@@ -4,7 +4,6 @@
 
 #include "testing/workbook_fixtures.h"
 #include "transforms/reductions.h"
-#include "xml_edit/xml_edit.h"
 
 namespace korvane::transforms {
 namespace {
@@ -162,8 +161,8 @@ TEST(DefinedNamesTest, MalformedWorkbooksFail) {
   }
 }
 
-// The dead entries found and the new bytes are counted against the
-// workbook's budget; the tags are walked, never listed.
+// The new bytes are counted against the workbook's budget before they are
+// made; the tags and entries are walked, never listed.
 TEST(DefinedNamesTest, DeadEntriesAndNewBytesAreHeldWithinTheBudget) {
   Workbook book("<workbook><definedNames><definedName>#REF!</definedName><definedName>A1</definedName>"
                 "</definedNames></workbook>");
@@ -173,9 +172,8 @@ TEST(DefinedNamesTest, DeadEntriesAndNewBytesAreHeldWithinTheBudget) {
     std::uint64_t ceiling;
     const char* outcome;
   } cases[] = {
-      {sizeof(Span) - 1, "resource limit exceeded: held bytes: dead defined names of xl/workbook.xml"},
-      {sizeof(Span) + kept - 1, "resource limit exceeded: held bytes: new bytes of xl/workbook.xml"},
-      {sizeof(Span) + kept, "ok"},
+      {kept - 1, "resource limit exceeded: held bytes: new bytes of xl/workbook.xml"},
+      {kept, "ok"},
   };
   for (const auto& c : cases) {
     MemoryBudget budget(c.ceiling);

@@ -169,19 +169,20 @@ Result<std::optional<std::string>> remove_content_type_override(std::string_view
   return std::optional<std::string>(cut(part, spans));
 }
 
+std::size_t Cutter::kept_before(const Span& span) const {
+  std::size_t start = span.start;
+  while (start > pos_ && is_ascii_blank(text_[start - 1])) --start;
+  return start;
+}
+
 namespace {
 
 // Hands each piece of the text that a cut keeps, in order, to `keep`.
 template <typename Keep>
 void for_each_kept(std::string_view text, const std::vector<Span>& spans, Keep keep) {
-  std::size_t pos = 0;
-  for (const Span& span : spans) {
-    std::size_t start = span.start;
-    while (start > pos && is_ascii_blank(text[start - 1])) --start;
-    keep(text.substr(pos, start - pos));
-    pos = span.end;
-  }
-  if (pos < text.size()) keep(text.substr(pos));
+  Cutter cutter(text);
+  for (const Span& span : spans) cutter.cut(span, keep);
+  cutter.finish(keep);
 }
 
 }  // namespace
