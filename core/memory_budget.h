@@ -4,8 +4,11 @@
 // it lets go, so that no workbook, whatever it holds, passes the ceiling.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "result.h"
 
@@ -57,6 +60,38 @@ class HeldBytes {
  private:
   MemoryBudget* budget_;
   std::uint64_t bytes_ = 0;
+};
+
+// A list that reserves in `held` what it takes as it grows, under the
+// label `what`.
+template <typename T>
+class CountedList {
+ public:
+  CountedList(HeldBytes& held, std::string what) : held_(held), what_(std::move(what)) {}
+
+  Status push_back(const T& item) {
+    if (items_.size() == items_.capacity()) {
+      const std::size_t more = std::max<std::size_t>(16, items_.capacity());
+      KORVANE_TRY(held_.add(more * sizeof(T), what_));
+      // While the items move, their old place is held as well.
+      HeldBytes moving(held_.budget());
+      KORVANE_TRY(moving.add(items_.capacity() * sizeof(T), what_));
+      items_.reserve(items_.capacity() + more);
+    }
+    items_.push_back(item);
+    return {};
+  }
+  void pop_back() { items_.pop_back(); }  // keeps, and so still counts, its place
+  bool empty() const { return items_.empty(); }
+  const T& back() const { return items_.back(); }
+  const std::vector<T>& items() const { return items_; }
+  // The items, which stay counted as long as `held` lives.
+  std::vector<T> take() { return std::move(items_); }
+
+ private:
+  HeldBytes& held_;
+  std::string what_;
+  std::vector<T> items_;
 };
 
 }  // namespace korvane

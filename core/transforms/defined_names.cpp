@@ -186,14 +186,20 @@ Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
 
   HeldBytes held_bytes(context.memory);
   KORVANE_TRY(held_bytes.add(length, "new bytes of " + workbook_part));
-  if (whole) return std::vector<Edit>{{workbook_part, Edit::Replace{xml_edit::cut(part, {entries->element})}}};
   std::string bytes;
-  bytes.reserve(length);
-  xml_edit::Cutter cutter(part);
-  const auto keep = [&bytes](std::string_view piece) { bytes.append(piece); };
-  KORVANE_TRY(walk_entries(part, [&](const Span& dead) { cutter.cut(dead, keep); }));
-  cutter.finish(keep);
-  return std::vector<Edit>{{workbook_part, Edit::Replace{std::move(bytes)}}};
+  if (whole) {
+    bytes = xml_edit::cut(part, {entries->element});
+  } else {
+    bytes.reserve(length);
+    xml_edit::Cutter cutter(part);
+    const auto keep = [&bytes](std::string_view piece) { bytes.append(piece); };
+    KORVANE_TRY(walk_entries(part, [&](const Span& dead) { cutter.cut(dead, keep); }));
+    cutter.finish(keep);
+  }
+  // Moved in, not copied from a list: the new bytes are held once.
+  std::vector<Edit> edits;
+  edits.push_back({workbook_part, Edit::Replace{std::move(bytes)}});
+  return edits;
 }
 
 }  // namespace korvane::transforms

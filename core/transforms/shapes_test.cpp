@@ -51,6 +51,9 @@ TEST(ShapesAnchorTest, WhatKeepsAnAnchor) {
       {"empty outline element", &AnchorText::line, "<a:ln/>", false},
       {"nested outline without noFill", &AnchorText::line, "<a:ln><a:ln></a:ln><a:noFill/></a:ln>", false},
       {"nested outlines with noFill", &AnchorText::line, "<a:ln><a:ln><a:noFill/></a:ln></a:ln>", true},
+      {"outline left open, noFill after", &AnchorText::line, "<a:ln><a:noFill/>", true},
+      {"outline left open, no noFill", &AnchorText::line, "<a:ln><a:miter/>", false},
+      {"outlines of two prefixes", &AnchorText::line, "<a:ln><b:ln></a:ln><a:noFill/></b:ln>", false},
       {"visible text", &AnchorText::body, "<xdr:txBody><a:p><a:r><a:t>Hello</a:t></a:r></a:p></xdr:txBody>", false},
       {"text broken by a tag", &AnchorText::body, "<a:t><b/></a:t>", false},
       {"no-break space only", &AnchorText::body, "<a:t>\xC2\xA0</a:t>", true},
@@ -220,9 +223,9 @@ TEST(ShapesTest, MalformedDrawingsFail) {
   }
 }
 
-// The tags of an anchor and the new bytes of a drawing are counted against
-// the workbook's budget before they are made, and given back after.
-TEST(ShapesTest, TagsAndNewBytesAreHeldWithinTheBudget) {
+// The open outlines of an anchor and the new bytes of a drawing are counted
+// against the workbook's budget before they are made, and given back after.
+TEST(ShapesTest, OutlinesAndNewBytesAreHeldWithinTheBudget) {
   Package package;
   // Blanks that stay: the new bytes outweigh everything else.
   package.add("xl/drawings/drawing1.xml", drawing_with({kEmpty, kChart}) + std::string(100'000, ' '));
@@ -230,7 +233,7 @@ TEST(ShapesTest, TagsAndNewBytesAreHeldWithinTheBudget) {
     std::uint64_t ceiling;
     const char* outcome;
   } cases[] = {
-      {100, "resource limit exceeded: held bytes: tags of xl/drawings/drawing1.xml"},
+      {100, "resource limit exceeded: held bytes: outlines of xl/drawings/drawing1.xml"},
       {50'000, "resource limit exceeded: held bytes: new bytes of xl/drawings/drawing1.xml"},
       {200'000, "ok"},
   };
