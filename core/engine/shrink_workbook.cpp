@@ -1,5 +1,6 @@
 #include "engine/shrink_workbook.h"
 
+#include <map>
 #include <memory>
 #include <new>
 #include <span>
@@ -200,10 +201,13 @@ Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const 
 opc::MemberChecks Shrinker::streamed_checks(const zip::ZipReader& archive, const std::vector<Member>& members,
                                             const SheetScans& sheets, const EditedParts& edited) {
   opc::MemberChecks checks;
-  const auto with_source = [&archive, &members](const std::string& name, auto check) -> opc::MemberCheck {
-    return [&archive, &members, name, check](InputStream& candidate) -> Status {
-      // Streamed parts are source members by their stored names.
-      const Member* recorded = find_member(members, name);
+  std::map<std::string_view, const Member*> records;  // the first member of each name
+  for (const Member& member : members) records.try_emplace(member.name, &member);
+  const auto with_source = [&archive, &records](const std::string& name, auto check) -> opc::MemberCheck {
+    // Streamed parts are source members by their stored names.
+    const auto found = records.find(name);
+    const Member* recorded = found == records.end() ? nullptr : found->second;
+    return [&archive, recorded, name, check](InputStream& candidate) -> Status {
       if (!recorded) return Error::zip(ZipError::file_not_found());
       auto source = archive.member_by_name(name);
       if (!source) return Error::zip(source.take_error());

@@ -2,11 +2,15 @@
 # Prints the peak resident memory of `korvane-devtool shrink --jobs 1`, under
 # "all" and under "lossless", for each workbook that make_held_parts_workbooks.py
 # writes (large drawings, tables and workbook parts, long tag lists) and for
-# the crafted worksheets of make_crafted_workbooks.py, with how each ended
-# (shrunk, unchanged or the failure's text). One workbook must stay within
-# LIMIT_MIB (128 by default), since the batch runs one workbook per core.
-# Usage: held_parts_rss.sh DEVTOOL [LIMIT_MIB] [CASE...]
+# the crafted worksheets of make_crafted_workbooks.py and a large worksheet
+# of SHEET_MB megabytes whose empty strings go (make_big_workbook.py), with
+# how each ended (shrunk, unchanged or the failure's text). One workbook must
+# stay within LIMIT_MIB (128 by default), since the batch runs one workbook
+# per core. Exits 1 when one does not.
+# Usage: [SHEET_MB=200] held_parts_rss.sh DEVTOOL [LIMIT_MIB] [CASE...]
 #   DEVTOOL: build/default/tools/korvane-devtool
+#   KORVANE_BENCH_DIR: where to keep the workbooks between runs (a fresh
+#   temporary folder, removed at the end, by default)
 set -euo pipefail
 devtool=$(realpath "$1")
 limit_kib=$(( ${2:-128} * 1024 ))
@@ -21,10 +25,12 @@ held=(drawing-60mib workbook-part-63mib four-drawings-60mib all-held-parts drawi
 crafted=(cf-blocks cf-pasted cf-minimal cols-far-apart cols-full-width cells-without-r blank-styles-wide
          deep-nesting long-text long-attribute)
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=("${held[@]}" "${crafted[@]}")
+[ ${#cases[@]} -gt 0 ] || cases=("${held[@]}" "${crafted[@]}" big-worksheet)
 for name in "${cases[@]}"; do
   [ -f "$work/in/$name.xlsx" ] && continue
-  if [[ " ${held[*]} " == *" $name "* ]]; then
+  if [ "$name" = big-worksheet ]; then
+    python3 "$here/make_big_workbook.py" "$work/in/$name.xlsx" "${SHEET_MB:-200}" empty-strings
+  elif [[ " ${held[*]} " == *" $name "* ]]; then
     (cd "$here" && python3 make_held_parts_workbooks.py "$work/in" "$name" >/dev/null)
   else
     (cd "$here" && python3 make_crafted_workbooks.py "$work/in" "$name" >/dev/null)
