@@ -28,8 +28,12 @@ IoResult<std::size_t> CheckedMemberStream::read(std::span<char> buffer) {
 Status CheckedMemberStream::settle(Status pass) {
   if (grew_ || ended_short_) return changed();
   // A pass that failed on changed bytes is told by the rest of them: they
-  // are read unless the run was stopped.
-  if (!pass.ok() && pass.error().kind() == Error::Kind::Cancelled) return pass;
+  // are read, unless the run was stopped or a limit ended the pass: the
+  // rest may then be long, and the limit is what the user must hear of.
+  if (!pass.ok() && (pass.error().kind() == Error::Kind::Cancelled ||
+                     pass.error().kind() == Error::Kind::ResourceLimit)) {
+    return pass;
+  }
   char buffer[8192];
   for (;;) {
     auto count = read(buffer);

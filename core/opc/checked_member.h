@@ -42,8 +42,8 @@ class CheckedMemberStream final : public InputStream {
   // The result of a pass that read this stream: a member seen to have
   // changed is reported as such, before any error the change may have caused
   // in the pass. The rest is read (after a successful pass a failed read is
-  // Error::Io) and the whole is checked against the record; only a pass
-  // that was stopped returns at once.
+  // Error::Io) and the whole is checked against the record; a pass that was
+  // stopped or ended by a resource limit returns at once.
   Status settle(Status pass);
 
  private:
