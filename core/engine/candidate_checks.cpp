@@ -21,14 +21,22 @@ std::map<std::string, const Member*> by_name(const std::vector<Member>& members)
 
 Result<SourceWorkbook> reread_candidate(const File& candidate, const Limits& limits, ProgressCallback& progress,
                                         const opc::MemberChecks& checks) {
-  KORVANE_ASSIGN_OR_RETURN(SourceWorkbook workbook, open_source(candidate, limits, progress, checks));
-  workbook.metadata.clear();
-  return workbook;
+  return open_source(candidate, limits, progress, checks, opc::Retention::PackageOnly);
+}
+
+std::map<std::string, PlannedBytes> planned_digests(const std::map<std::string, std::string>& replaced) {
+  std::map<std::string, PlannedBytes> planned;
+  for (const auto& [name, bytes] : replaced) {
+    Blake3 hash;
+    hash.update(bytes);
+    planned.emplace(name, PlannedBytes{bytes.size(), hash.hex_digest()});
+  }
+  return planned;
 }
 
 Status verify_candidate(const std::vector<Member>& source_members,
                         const std::vector<Member>& candidate_members, const std::set<std::string>& removed,
-                        const std::map<std::string, std::string>& replaced,
+                        const std::map<std::string, PlannedBytes>& replaced,
                         const std::set<std::string>& streamed, ProgressCallback& progress) {
   std::vector<std::string> expected;
   for (const Member& member : source_members) {
@@ -47,9 +55,7 @@ Status verify_candidate(const std::vector<Member>& source_members,
     const Member& before = *sources.at(name);
     const Member& after = *candidates.at(name);
     if (const auto planned = replaced.find(name); planned != replaced.end()) {
-      Blake3 hash;
-      hash.update(planned->second);
-      if (after.size != planned->second.size() || after.digest != hash.hex_digest()) {
+      if (after.size != planned->second.size || after.digest != planned->second.digest) {
         return differs("rewritten member does not match the plan: ", name);
       }
       continue;

@@ -22,7 +22,8 @@ TEST(LimitsTest, Defaults) {
   EXPECT_EQ(limits.xml_depth, 64u);
   EXPECT_EQ(limits.metadata_xml_events, 500000u);
   EXPECT_EQ(limits.relationships, 50000u);
-  EXPECT_EQ(sizeof(Limits), 15 * sizeof(std::uint64_t));
+  EXPECT_EQ(limits.held_bytes, 100663296u);
+  EXPECT_EQ(sizeof(Limits), 16 * sizeof(std::uint64_t));
 }
 
 TEST(BatchOptionsTest, Defaults) {

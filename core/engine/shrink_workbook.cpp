@@ -1,5 +1,6 @@
 #include "engine/shrink_workbook.h"
 
+#include <map>
 #include <memory>
 #include <new>
 #include <span>
@@ -10,6 +11,7 @@
 #include "engine/element_strip.h"
 #include "engine/publish.h"
 #include "engine/savings.h"
+#include "memory_budget.h"
 #include "opc/checked_member.h"
 #include "opc/open_source.h"
 #include "sheet/sheet_passes.h"
@@ -31,6 +33,9 @@ constexpr std::size_t kCopyChunk = 65536;
 // the strict read; a copied member that grew is said to have grown.
 constexpr opc::MemberChangeTexts kStreamedChange{"source changed during recompression"};
 constexpr opc::MemberChangeTexts kCopiedChange{"source changed during recompression", "source grew during recompression"};
+// What the checks of the streamed members say of a source member that no
+// longer matches the strict read.
+constexpr opc::MemberChangeTexts kCheckedChange{"source changed while checking", {}, " "};
 
 // The facts of a worksheet that was not scanned; shared, like the scanned
 // ones, rather than copied for each pass.
@@ -51,8 +56,8 @@ class Shrinker {
   Status write_member(zip::ZipWriter& writer, const zip::ZipReader& archive, std::size_t index,
                       const Member& member, const SheetScans& sheets, const EditedParts& edited);
   Status copy_member(zip::ZipWriter& writer, InputStream& stream, const Member& member);
-  opc::MemberChecks streamed_checks(const zip::ZipReader& archive, const SheetScans& sheets,
-                                    const EditedParts& edited);
+  opc::MemberChecks streamed_checks(const zip::ZipReader& archive, const std::vector<Member>& members,
+                                    const SheetScans& sheets, const EditedParts& edited);
 
   const File& source_;
   TempFile& candidate_;
@@ -69,7 +74,7 @@ Status Shrinker::check_candidate_empty() {
 
 Result<engine::ProvenCandidate> Shrinker::run() {
   KORVANE_TRY(check_candidate_empty());
-  KORVANE_ASSIGN_OR_RETURN(const SourceWorkbook workbook, open_source(source_, options_.limits, progress_));
+  KORVANE_ASSIGN_OR_RETURN(SourceWorkbook workbook, open_source(source_, options_.limits, progress_));
 
   const auto styles = workbook.metadata.find("xl/styles.xml");
   const std::set<std::uint32_t> invisible =
@@ -82,19 +87,27 @@ Result<engine::ProvenCandidate> Shrinker::run() {
     KORVANE_ASSIGN_OR_RETURN(sheets, sheet::scan_sheets(source_, workbook.members, workbook.metadata, invisible,
                                                         options_.limits, progress_, formats));
   }
-  const PlanContext context{workbook, workbook.metadata, options_.limits, sheets, invisible};
-  KORVANE_ASSIGN_OR_RETURN(const Plan plan, transforms::plan(context, options_.selected));
+  MemoryBudget memory(options_.limits.held_bytes);
+  for (const auto& [name, bytes] : workbook.metadata) memory.count(bytes.size());
+  const PlanContext context{workbook, workbook.metadata, options_.limits, sheets, invisible, &memory};
+  KORVANE_ASSIGN_OR_RETURN(Plan plan, transforms::plan(context, options_.selected));
 
   // One reader of the source serves the edits, the candidate and its
   // checks: its central directory is parsed once, not once for each pass.
   auto archive = zip::ZipReader::open(source_);
   if (!archive) return Error::zip(archive.take_error());
-  KORVANE_ASSIGN_OR_RETURN(const EditedParts edited, edit_parts(*archive, workbook.members, workbook.metadata,
-                                                                plan.edits, options_.limits.metadata_part_bytes));
+  KORVANE_ASSIGN_OR_RETURN(EditedParts edited, edit_parts(*archive, workbook.members, workbook.metadata,
+                                                          std::move(plan.edits), options_.limits.metadata_part_bytes));
+  // From here on the new bytes stand for the held parts.
+  workbook.metadata.clear();
 
   KORVANE_TRY(write_candidate(*archive, workbook, sheets, edited));
   auto length = candidate_.file().length();
   if (!length) return Error::io(length.take_error());
+  // The proof needs only the size and digest of the written new bytes: the
+  // re-read holds its own parts, not beside these.
+  const auto planned = engine::planned_digests(edited.replaced);
+  edited.replaced.clear();
 
   Limits reread_limits = options_.limits;
   reread_limits.input_bytes = options_.limits.output_bytes;
@@ -103,13 +116,13 @@ Result<engine::ProvenCandidate> Shrinker::run() {
   // member sets differ below.
   KORVANE_ASSIGN_OR_RETURN(const SourceWorkbook copy,
                            engine::reread_candidate(candidate_.file(), reread_limits, progress_,
-                                                    streamed_checks(*archive, sheets, edited)));
+                                                    streamed_checks(*archive, workbook.members, sheets, edited)));
 
   std::set<std::string> streamed;
   for (const auto& [name, op] : edited.sheet_ops) streamed.insert(name);
   for (const auto& [name, element] : edited.strip) streamed.insert(name);
-  KORVANE_TRY(engine::verify_candidate(workbook.members, copy.members, edited.removed,
-                                       edited.replaced, streamed, progress_));
+  KORVANE_TRY(engine::verify_candidate(workbook.members, copy.members, edited.removed, planned, streamed,
+                                       progress_));
   return engine::ProvenCandidate{workbook.size, *length, engine::measure_savings(workbook, copy, plan.touched)};
 }
 
@@ -183,15 +196,23 @@ Status Shrinker::copy_member(zip::ZipWriter& writer, InputStream& stream, const 
   return checked.settle({});
 }
 
-// The checks of the streamed members against fresh streams of the source.
-opc::MemberChecks Shrinker::streamed_checks(const zip::ZipReader& archive, const SheetScans& sheets,
-                                            const EditedParts& edited) {
+// The checks of the streamed members against fresh streams of the source,
+// each proven to hold the bytes that the strict read hashed.
+opc::MemberChecks Shrinker::streamed_checks(const zip::ZipReader& archive, const std::vector<Member>& members,
+                                            const SheetScans& sheets, const EditedParts& edited) {
   opc::MemberChecks checks;
-  const auto with_source = [&archive](const std::string& name, auto check) -> opc::MemberCheck {
-    return [&archive, name, check](InputStream& candidate) -> Status {
+  std::map<std::string_view, const Member*> records;  // the first member of each name
+  for (const Member& member : members) records.try_emplace(member.name, &member);
+  const auto with_source = [&archive, &records](const std::string& name, auto check) -> opc::MemberCheck {
+    // Streamed parts are source members by their stored names.
+    const auto found = records.find(name);
+    const Member* recorded = found == records.end() ? nullptr : found->second;
+    return [&archive, recorded, name, check](InputStream& candidate) -> Status {
+      if (!recorded) return Error::zip(ZipError::file_not_found());
       auto source = archive.member_by_name(name);
       if (!source) return Error::zip(source.take_error());
-      return check(*source, candidate);
+      opc::CheckedMemberStream checked(*source, *recorded, kCheckedChange);
+      return checked.settle(check(checked, candidate));
     };
   };
   for (const auto& [name, op] : edited.sheet_ops) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <array>
 #include <fstream>
 
 #include "opc/open_source.h"
 #include "support/zip/zip_reader.h"
+#include "testing/raw_zip.h"
 #include "testing/scratch_dir.h"
 #include "transforms/reduction_words.h"
 
@@ -307,6 +311,101 @@ TEST(ShrinkWorkbookTest, ASourceDamagedDuringTheRunIsNeverPublished) {
   ASSERT_TRUE(damaged);
   EXPECT_EQ(report.outcome.name(), "failed");
   EXPECT_TRUE(report.outcome.text.starts_with("I/O error: ")) << report.outcome.text;
+  EXPECT_TRUE(files_in(run.out.path()).empty());
+}
+
+std::uint32_t crc_of(std::string_view bytes) {
+  return static_cast<std::uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// `bytes` with the four bytes at `at` set so that its CRC-32 is `target`:
+// over texts of one length the CRC-32 is affine in their bits, so the 32
+// bits at `at` are solved for by elimination.
+std::string with_crc(std::string bytes, std::size_t at, std::uint32_t target) {
+  const auto set = [&](std::uint32_t word) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(word >> (8 * i));
+  };
+  set(0);
+  const std::uint32_t base = crc_of(bytes);
+  std::array<std::uint64_t, 32> rows{};  // per bit of x: its effect (low 32) and the bit (high 32)
+  for (std::size_t bit = 0; bit < 32; ++bit) {
+    set(std::uint32_t{1} << bit);
+    rows[bit] = (crc_of(bytes) ^ base) | (std::uint64_t{1} << (32 + bit));
+  }
+  // Reduce to rows with one leading effect bit each, then combine those the target needs.
+  for (std::size_t pivot = 0, row = 0; pivot < 32; ++pivot) {
+    std::size_t found = row;
+    while (found < 32 && !(rows[found] >> pivot & 1)) ++found;
+    if (found == 32) continue;
+    std::swap(rows[row], rows[found]);
+    for (std::size_t other = 0; other < 32; ++other) {
+      if (other != row && (rows[other] >> pivot & 1)) rows[other] ^= rows[row];
+    }
+    ++row;
+  }
+  std::uint32_t need = target ^ base;
+  std::uint32_t word = 0;
+  for (const std::uint64_t row : rows) {
+    const std::uint32_t effect = static_cast<std::uint32_t>(row);
+    if (effect != 0 && (need & (effect & -effect))) {
+      need ^= effect;
+      word ^= static_cast<std::uint32_t>(row >> 32);
+    }
+  }
+  set(word);
+  return bytes;
+}
+
+// A source replaced after the rewrite of its worksheet, by bytes of the
+// same length and CRC-32, is caught by the worksheet's verification.
+TEST(ShrinkWorkbookTest, ASourceReplacedBeforeTheVerificationIsNeverPublished) {
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
+  const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml";
+  const std::string sheet = "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                            "<is><t></t></is></c><c r=\"B1\"><v>1234</v></c></row></sheetData></worksheet>";
+  testing::RawZip zip;
+  // First, so that it is rewritten before any member is copied.
+  zip.add_stored("xl/worksheets/sheet1.xml", sheet);
+  zip.add_deflated("[Content_Types].xml",
+                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + ct + ".sheet.main+xml\"/>"
+                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + ct + ".worksheet+xml\"/></Types>");
+  zip.add_deflated("_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                                      "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+  zip.add_deflated("xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+                                          "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  zip.add_deflated("xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                                     rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+  ScratchDir in;
+  const std::string original = zip.bytes();
+  const auto source = in.write("book.xlsx", original);
+  const std::size_t data = original.find(sheet);
+  ASSERT_NE(data, std::string::npos);
+  // The worksheet with its second cell moved and another value, of the same CRC-32.
+  std::string replaced = sheet;
+  replaced[replaced.find("B1")] = 'C';
+  const std::size_t value = replaced.find("1234");
+  replaced = with_crc(replaced, value, crc_of(sheet));
+  ASSERT_NE(replaced, sheet);
+  ASSERT_EQ(crc_of(replaced), crc_of(sheet));
+
+  ShrinkRun run;
+  bool swapped = false;
+  run.sink = [&](const ProgressEvent& event) {
+    if (swapped || std::get<StepEvent>(event).fraction < 0.16) return;  // past the reads
+    std::fstream file(source, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(data));
+    file.write(replaced.data(), std::streamsize(replaced.size()));
+    swapped = true;
+  };
+  const FileReport report = run.shrink(source);
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(report.outcome.name(), "failed");
+  EXPECT_EQ(report.outcome.text, "verification failed: source changed while checking xl/worksheets/sheet1.xml");
   EXPECT_TRUE(files_in(run.out.path()).empty());
 }
 

@@ -27,15 +27,21 @@ IoResult<std::size_t> CheckedMemberStream::read(std::span<char> buffer) {
 
 Status CheckedMemberStream::settle(Status pass) {
   if (grew_ || ended_short_) return changed();
-  if (!pass.ok()) return pass;
+  // A pass that failed on changed bytes is told by the rest of them: they
+  // are read, unless the run was stopped or a limit ended the pass: the
+  // rest may then be long, and the limit is what the user must hear of.
+  if (!pass.ok() && (pass.error().kind() == Error::Kind::Cancelled ||
+                     pass.error().kind() == Error::Kind::ResourceLimit)) {
+    return pass;
+  }
   char buffer[8192];
   for (;;) {
     auto count = read(buffer);
-    if (!count) return Error::io(count.take_error());
+    if (!count) return pass.ok() ? Status(Error::io(count.take_error())) : pass;
     if (*count == 0) break;
   }
   if (grew_ || count_ != expected_.size || hex_digest() != expected_.digest) return changed();
-  return {};
+  return pass;
 }
 
 void CheckedMemberStream::hash(std::string_view bytes) {
@@ -63,7 +69,7 @@ std::string CheckedMemberStream::hex_digest() {
 
 Error CheckedMemberStream::changed() const {
   if (grew_ && !texts_.grew.empty()) return Error::verification(std::string(texts_.grew));
-  return Error::verification(std::string(texts_.changed) + ": " + expected_.name);
+  return Error::verification(std::string(texts_.changed) + std::string(texts_.separator) + expected_.name);
 }
 
 Result<std::string> read_checked_member(InputStream& inner, const Member& expected, MemberChangeTexts texts) {

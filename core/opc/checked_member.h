@@ -18,12 +18,14 @@
 namespace korvane::opc {
 
 // What a reader reports, as Error::Verification, of a member that no longer
-// matches its record. `changed` is followed by ": " and the member's name.
+// matches its record. `changed` is followed by `separator` and the member's
+// name.
 // `grew`, when not empty, is reported whole instead for a member that yields
 // more bytes than recorded.
 struct MemberChangeTexts {
   std::string_view changed;
   std::string_view grew = {};
+  std::string_view separator = ": ";  // between `changed` and the name
 };
 
 class CheckedMemberStream final : public InputStream {
@@ -39,8 +41,9 @@ class CheckedMemberStream final : public InputStream {
 
   // The result of a pass that read this stream: a member seen to have
   // changed is reported as such, before any error the change may have caused
-  // in the pass. After a successful pass the rest is read (a failed read is
-  // Error::Io) and the whole is checked against the record.
+  // in the pass. The rest is read (after a successful pass a failed read is
+  // Error::Io) and the whole is checked against the record; a pass that was
+  // stopped or ended by a resource limit returns at once.
   Status settle(Status pass);
 
  private:

@@ -80,6 +80,31 @@ TEST(CheckedMemberTest, AChangeIsReportedBeforeThePassError) {
   EXPECT_EQ(intact.settle(Error::cancelled()).error().display(), "operation cancelled");
 }
 
+// A pass that failed part way is told from a change found in the bytes it
+// did not read, unless it was stopped or ended by a limit; then, and when
+// nothing changed, its own error stands. The separator may be other than ": ".
+TEST(CheckedMemberTest, AChangeBehindAFailedPassIsFoundInTheRest) {
+  const Member member = recorded("<a>hello</a>");
+  constexpr MemberChangeTexts kChecking{"source changed while checking", {}, " "};
+  const struct {
+    std::string_view now;
+    Error pass;
+    std::string shown;
+  } cases[] = {
+      {"<b>hello</a>", Error::verification("differs"), "verification failed: source changed while checking xl/part.xml"},
+      {"<a>hello</a>", Error::verification("differs"), "verification failed: differs"},
+      {"<b>hello</a>", Error::cancelled(), "operation cancelled"},
+      {"<b>hello</a>", Error::resource_limit("XML event size"), "resource limit exceeded: XML event size"},
+  };
+  for (const auto& c : cases) {
+    testing::SplitStream inner(c.now, 3);
+    CheckedMemberStream checked(inner, member, kChecking);
+    char buffer[3];
+    ASSERT_TRUE(checked.read(buffer).ok());  // the pass fails after its first piece
+    EXPECT_EQ(checked.settle(c.pass).error().display(), c.shown) << c.now;
+  }
+}
+
 TEST(CheckedMemberTest, PassesTheRecordedBytesInAnyPieces) {
   const std::string bytes = long_part();
   const Member member = recorded(bytes);

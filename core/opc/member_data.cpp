@@ -7,6 +7,7 @@
 #include "opc/member_pieces.h"
 #include "opc/retention.h"
 #include "support/blake3.h"
+#include "support/saturating.h"
 #include "support/text.h"
 #include "opc/zip_guard.h"
 
@@ -119,15 +120,29 @@ class TappedMember final : public InputStream {
   std::optional<Error> failure_;
 };
 
+// The room the optional parts share: half of what the needed parts leave
+// of the held bytes, by their declared sizes (so that where they stand in
+// the archive does not matter). The other half is for the new bytes that
+// the planners may make of them: a part held is one that may be edited.
+std::uint64_t optional_room(const std::vector<CentralEntry>& entries, const Limits& limits) {
+  std::uint64_t needed = 0;
+  for (const CentralEntry& entry : entries) {
+    if (is_needed_part(text::ascii_lowercase(entry.name))) needed = saturating_add(needed, entry.size);
+  }
+  return needed < limits.held_bytes ? (limits.held_bytes - needed) / 2 : 0;
+}
+
 }  // namespace
 
 Result<MemberData> read_member_data(const zip::ZipReader& reader,
                                     const std::vector<CentralEntry>& entries, const Limits& limits,
                                     ProgressCallback& progress, std::span<char> buffer,
-                                    const MemberChecks& checks) {
+                                    const MemberChecks& checks, Retention retention) {
   MemberData data;
   data.members.reserve(entries.size());
   RetentionBudget budget;
+  budget.retention = retention;
+  budget.optional_room = optional_room(entries, limits);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const CentralEntry& entry = entries[i];
     auto stream = reader.member(i);

@@ -11,6 +11,7 @@
 
 #include "opc/central_directory.h"
 #include "opc/relationships.h"
+#include "opc/retention.h"
 #include "opc/source_workbook.h"
 #include "vocabulary/progress_callback.h"
 #include "vocabulary/resource_limits.h"
@@ -37,10 +38,11 @@ using MemberChecks = std::map<std::string, MemberCheck, std::less<>>;
 
 // Reads the members of `reader`, which must list the same members as
 // `entries`, in central-directory order, through `buffer`, handing the
-// bytes of the members named in `checks` to their checks.
+// bytes of the members named in `checks` to their checks, and holding the
+// parts that `retention` asks for.
 Result<MemberData> read_member_data(const zip::ZipReader& reader,
                                     const std::vector<CentralEntry>& entries, const Limits& limits,
                                     ProgressCallback& progress, std::span<char> buffer,
-                                    const MemberChecks& checks);
+                                    const MemberChecks& checks, Retention retention);
 
 }  // namespace korvane::opc

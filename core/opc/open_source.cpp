@@ -116,7 +116,7 @@ SourceWorkbook workbook_record(opc::MemberData data, const opc::Package& package
 }  // namespace
 
 Result<SourceWorkbook> open_source(const File& file, const Limits& limits, ProgressCallback& progress,
-                                   const opc::MemberChecks& checks) {
+                                   const opc::MemberChecks& checks, opc::Retention retention) {
   if (progress.stopped()) return Error::cancelled();
   KORVANE_ASSIGN_OR_RETURN(const std::uint64_t length, check_length_and_head(file, limits));
 
@@ -135,7 +135,7 @@ Result<SourceWorkbook> open_source(const File& file, const Limits& limits, Progr
   const auto buffer = std::make_unique_for_overwrite<char[]>(opc::kPieceSize);
   const std::span<char> pieces(buffer.get(), opc::kPieceSize);
   KORVANE_ASSIGN_OR_RETURN(opc::MemberData data,
-                           opc::read_member_data(*reader, entries, limits, progress, pieces, checks));
+                           opc::read_member_data(*reader, entries, limits, progress, pieces, checks, retention));
 
   // The package and its workbook.
   const auto content_types = data.names.find("[content_types].xml");
@@ -160,6 +160,7 @@ Result<SourceWorkbook> open_source(const File& file, const Limits& limits, Progr
     workbook_bytes = read_bytes;
   }
   KORVANE_TRY(check_workbook(package, workbook_bytes, limits, progress));
+  if (retention == opc::Retention::PackageOnly) data.retained.clear();
 
   return workbook_record(std::move(data), package, std::move(workbook_part), length);
 }

@@ -16,7 +16,10 @@ namespace korvane {
 // all within `limits`. Reports progress (structure and reading stages) and
 // fails with Error::Cancelled when told to stop. The bytes of the members
 // named in `checks` go to their checks as they are read (member_data.h).
+// Under Retention::PackageOnly only the parts that the checks read are held
+// meanwhile, and none is returned.
 Result<SourceWorkbook> open_source(const File& file, const Limits& limits, ProgressCallback& progress,
-                                   const opc::MemberChecks& checks = {});
+                                   const opc::MemberChecks& checks = {},
+                                   opc::Retention retention = opc::Retention::All);
 
 }  // namespace korvane

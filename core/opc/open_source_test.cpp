@@ -86,10 +86,11 @@ RawZip workbook_named_book() {
   return zip;
 }
 
-Result<SourceWorkbook> read_bytes(std::string_view bytes, const Limits& limits = {}) {
+Result<SourceWorkbook> read_bytes(std::string_view bytes, const Limits& limits = {},
+                                  opc::Retention retention = opc::Retention::All) {
   ScratchFile file(bytes);
   FunctionProgress progress;
-  return open_source(file.file(), limits, progress);
+  return open_source(file.file(), limits, progress, {}, retention);
 }
 
 // The error's display text, or "ok".
@@ -554,6 +555,44 @@ TEST(OpenSourceTest, LeavesOutOptionalPartsThatDoNotFit) {
   EXPECT_EQ(result->members.back().size, drawing.size());
   EXPECT_FALSE(result->metadata.contains("xl/drawings/drawing1.xml"));
   EXPECT_TRUE(result->metadata.contains("xl/styles.xml"));
+}
+
+// The optional parts share half of what the needed parts (content types,
+// relationships, the workbook part) leave of the held bytes, wherever those
+// stand; the re-read of a written copy holds only the needed parts.
+TEST(OpenSourceTest, OptionalPartsShareHalfOfTheHeldBytesLeft) {
+  const std::string drawing(1000, ' ');
+  RawZip zip;
+  zip.add_deflated("xl/drawings/drawing1.xml", drawing);
+  zip.add_deflated("xl/drawings/drawing2.xml", drawing);
+  std::uint64_t needed = 0;
+  for (const RawMember& member : sound_workbook().members) {
+    zip.members.push_back(member);
+    const std::string& name = member.central.name;
+    if (name == "[Content_Types].xml" || name.ends_with(".rels") || name == "xl/workbook.xml") {
+      needed += member.local.size;
+    }
+  }
+  const std::uint64_t styles = zip.member("xl/styles.xml").local.size;
+  Limits limits;
+  limits.held_bytes = needed + 2 * (drawing.size() + styles);  // room for one drawing and the styles
+  auto result = read_bytes(zip.bytes(), limits);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_TRUE(result->metadata.contains("xl/drawings/drawing1.xml"));
+  EXPECT_FALSE(result->metadata.contains("xl/drawings/drawing2.xml"));
+  EXPECT_TRUE(result->metadata.contains("xl/styles.xml"));
+  EXPECT_TRUE(result->metadata.contains("xl/workbook.xml"));
+
+  limits.held_bytes = needed - 1;  // the needed parts are held whatever is left
+  result = read_bytes(zip.bytes(), limits);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_FALSE(result->metadata.contains("xl/drawings/drawing1.xml"));
+  EXPECT_FALSE(result->metadata.contains("xl/styles.xml"));
+  EXPECT_TRUE(result->metadata.contains("[content_types].xml"));
+
+  result = read_bytes(zip.bytes(), Limits(), opc::Retention::PackageOnly);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_TRUE(result->metadata.empty());
 }
 
 TEST(OpenSourceTest, OptionalPartsDrawOnTheMetadataTotalInDirectoryOrder) {

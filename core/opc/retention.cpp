@@ -23,6 +23,10 @@ bool take_if_fits(std::uint64_t size, std::uint64_t part_limit, std::uint64_t& t
 
 }  // namespace
 
+bool is_needed_part(std::string_view name) {
+  return name == "[content_types].xml" || name.ends_with(".rels") || name == "xl/workbook.xml";
+}
+
 Result<bool> retain_member(std::string_view name, std::uint64_t size, RetentionBudget& budget,
                            const Limits& limits) {
   if (name == "[content_types].xml" || name.ends_with(".rels")) {
@@ -33,13 +37,15 @@ Result<bool> retain_member(std::string_view name, std::uint64_t size, RetentionB
     if (size > limits.workbook_part_bytes) return Error::resource_limit("workbook part bytes");
     return true;
   }
+  if (budget.retention == Retention::PackageOnly || size > budget.optional_room) return false;
+  bool held = false;
   if (is_optional_metadata(name)) {
-    return take_if_fits(size, limits.metadata_part_bytes, budget.metadata, limits.total_metadata_bytes);
+    held = take_if_fits(size, limits.metadata_part_bytes, budget.metadata, limits.total_metadata_bytes);
+  } else if (is_drawing(name)) {
+    held = take_if_fits(size, limits.drawing_part_bytes, budget.drawings, limits.total_drawing_bytes);
   }
-  if (is_drawing(name)) {
-    return take_if_fits(size, limits.drawing_part_bytes, budget.drawings, limits.total_drawing_bytes);
-  }
-  return false;
+  if (held) budget.optional_room -= size;
+  return held;
 }
 
 }  // namespace korvane::opc

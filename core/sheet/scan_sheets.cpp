@@ -1,6 +1,7 @@
 #include <string>
 
 #include "opc/category.h"
+#include "opc/checked_member.h"
 #include "sheet/anchor_tables.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_scan.h"
@@ -8,6 +9,13 @@
 #include "support/zip/zip_reader.h"
 
 namespace korvane::sheet {
+
+namespace {
+
+// What the scan says of a worksheet that no longer matches the strict read.
+constexpr opc::MemberChangeTexts kScannedChange{"source changed while its worksheets were scanned"};
+
+}  // namespace
 
 Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& members, const PartMap& parts,
                                const std::set<std::uint32_t>& invisible, const Limits& limits,
@@ -29,8 +37,12 @@ Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& me
   for (const Member* worksheet : worksheets) {
     auto stream = archive->member_by_name(worksheet->name);
     if (!stream) return Error::zip(stream.take_error());
-    KORVANE_ASSIGN_OR_RETURN(SheetScan scan,
-                             sheet::scan_worksheet(*stream, worksheet->name, invisible, limits, budget, progress, formats));
+    // The facts must be those of the bytes that the strict read hashed and
+    // that the rewrite will read.
+    opc::CheckedMemberStream checked(*stream, *worksheet, kScannedChange);
+    auto scanned = sheet::scan_worksheet(checked, worksheet->name, invisible, limits, budget, progress, formats);
+    KORVANE_TRY(checked.settle(scanned.ok() ? Status() : Status(scanned.error())));
+    SheetScan scan = std::move(*scanned);
     if (scan.tables_unresolved) {
       KORVANE_TRY(sheet::anchor_tables(worksheet->name, scan, parts, member_names, limits, progress));
     }

@@ -6,6 +6,7 @@
 #include "opc/category.h"
 #include "opc/open_source.h"
 #include "sheet/sheet_passes.h"
+#include "support/blake3.h"
 #include "testing/raw_zip.h"
 #include "testing/scratch_file.h"
 #include "testing/workbook_fixtures.h"
@@ -17,9 +18,14 @@ std::filesystem::path fixture(std::string_view name) {
   return std::filesystem::path(KORVANE_SOURCE_DIR) / "core/testing/fixtures" / name;
 }
 
-Member worksheet_member(std::string name) {
+// The record of a worksheet as the strict read made it from `bytes`.
+Member worksheet_member(std::string name, std::string_view bytes = {}) {
   Member member = testing::member(std::move(name));
   member.category = std::string(opc::labels::worksheet);
+  member.size = bytes.size();
+  Blake3 hash;
+  hash.update(bytes);
+  member.digest = hash.hex_digest();
   return member;
 }
 
@@ -102,8 +108,8 @@ TEST_F(ScanSheetsTest, TablesAnchorAndMissingMembersFail) {
       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/table\" "
       "Target=\"../tables/table1.xml\"/></Relationships>";
   parts["xl/tables/table1.xml"] = "<table ref=\"A1:C12\"/>";
-  const std::vector<Member> members = {worksheet_member("xl/worksheets/Sheet1.xml"),
-                                       worksheet_member("xl/worksheets/sheet2.xml"),
+  const std::vector<Member> members = {worksheet_member("xl/worksheets/Sheet1.xml", kSheet),
+                                       worksheet_member("xl/worksheets/sheet2.xml", kSheet),
                                        testing::member("xl/tables/table1.xml")};
   const auto sheets = scan(file.file(), members);
   ASSERT_TRUE(sheets.ok()) << sheets.error().display();
@@ -126,14 +132,32 @@ TEST_F(ScanSheetsTest, TablesAnchorAndMissingMembersFail) {
 }
 
 TEST_F(ScanSheetsTest, DamagedWorksheetNamesThePart) {
+  constexpr const char* kDamaged = "<worksheet><sheetData><row r=\"1\"></sheetData>";
   testing::RawZip zip;
-  zip.add_stored("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"></sheetData>");
+  zip.add_stored("xl/worksheets/sheet1.xml", kDamaged);
   const testing::ScratchFile file(zip.bytes());
-  const auto sheets = scan(file.file(), {worksheet_member("xl/worksheets/sheet1.xml")});
+  const auto sheets = scan(file.file(), {worksheet_member("xl/worksheets/sheet1.xml", kDamaged)});
   ASSERT_FALSE(sheets.ok());
   EXPECT_EQ(sheets.error().detail(),
             "worksheet XML in xl/worksheets/sheet1.xml: ill-formed document: expected `</row>`, but `</sheetData>` "
             "was found");
+}
+
+// The scan reads the bytes that the strict read hashed, or none: a worksheet
+// replaced since (same length, same CRC-32 in its new entry) fails, whether
+// or not its new bytes are well-formed.
+TEST_F(ScanSheetsTest, AWorksheetChangedSinceTheStrictReadFails) {
+  constexpr std::string_view kRecorded = "<worksheet><sheetData><row r=\"1\"/></sheetData></worksheet>";
+  for (const std::string_view now : {"<worksheet><sheetData><row r=\"2\"/></sheetData></worksheet>",
+                                     "<worksheet><sheetData><row r=\"1\"></sheetData></worksheet>"}) {
+    testing::RawZip zip;
+    zip.add_deflated("xl/worksheets/sheet1.xml", std::string(now));
+    const testing::ScratchFile file(zip.bytes());
+    const auto sheets = scan(file.file(), {worksheet_member("xl/worksheets/sheet1.xml", kRecorded)});
+    ASSERT_FALSE(sheets.ok());
+    EXPECT_EQ(sheets.error().display(),
+              "verification failed: source changed while its worksheets were scanned: xl/worksheets/sheet1.xml");
+  }
 }
 
 }  // namespace

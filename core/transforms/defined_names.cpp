@@ -68,50 +68,101 @@ namespace {
 
 using namespace defined_names;
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
 bool is_built_in(std::string_view start_tag) {
   const auto name = xml_edit::raw_attribute(start_tag, "name");
   return name && text::starts_with_ignore_ascii_case(*name, "_xlnm.");
 }
 
-// The first definedNames start tag (not an empty element), or kNone.
-std::size_t names_element(const std::vector<Tag>& tags) {
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (!tags[i].closing && !tags[i].empty && tags[i].local_name() == "definedNames") return i;
-  }
-  return kNone;
-}
+Error unterminated_element() { return Error::invalid_package("unterminated element in the workbook part"); }
 
-// The spans of the dead entries between the definedNames tags at `first` and
-// `last`, and how many entries there are.
-struct DeadEntries {
-  std::vector<Span> spans;
-  std::size_t entries = 0;
+// The tags of the workbook part one after another, never listed: a part of
+// millions of tags costs no more memory than one of a few. The part has
+// been read through once already, so every tag comes.
+class TagWalk {
+ public:
+  explicit TagWalk(std::string_view part) : reader_(part) {}
+
+  // The next tag; nothing at the end of the part.
+  std::optional<Tag> next() { return *reader_.next(); }
+
+ private:
+  xml_edit::TagReader reader_;
 };
 
-Result<DeadEntries> dead_entries(std::string_view part, const std::vector<Tag>& tags, std::size_t first,
-                                 std::size_t last) {
-  DeadEntries dead;
-  for (std::size_t i = first + 1; i < last; ++i) {
-    const Tag& tag = tags[i];
-    if (tag.closing || tag.local_name() != "definedName") continue;
-    ++dead.entries;
-    Span extent{tag.start, tag.end};
-    std::string_view text;
-    if (!tag.empty) {
-      KORVANE_ASSIGN_OR_RETURN(const std::size_t end, matching_end(tags, i, last));
-      extent.end = tags[end].end;
-      text = part.substr(tag.end, tags[end].start - tag.end);
-      i = end;
-    }
-    if (!is_built_in(tag.text_in(part)) && is_dead_target(text)) dead.spans.push_back(extent);
+// How deep an element nests, from its start tag on: tags of the same name
+// (prefix included), not empty elements, open and close it.
+class Nesting {
+ public:
+  explicit Nesting(std::string_view name) : name_(name) {}
+
+  // Follows one more tag; false once the element is closed.
+  bool open_after(const Tag& tag) {
+    if (tag.name == name_ && !tag.empty) depth_ = tag.closing ? depth_ - 1 : depth_ + 1;
+    return depth_ > 0;
   }
-  return dead;
+
+ private:
+  std::string_view name_;
+  std::size_t depth_ = 1;
+};
+
+// What one walk of the definedNames element found.
+struct Entries {
+  std::size_t count = 0;
+  std::size_t dead = 0;
+  Span element;  // the whole element, start tag to end tag
+};
+
+// Walks the first definedNames element (not an empty one) and hands the
+// extent of each dead entry to `on_dead`, in order; nothing when there is
+// no such element. Follows both how deep the element nests and, inside an
+// entry, how deep the entry nests: an entry must end before the element
+// does. The part must tokenize.
+template <typename OnDead>
+Result<std::optional<Entries>> walk_entries(std::string_view part, OnDead on_dead) {
+  TagWalk walk(part);
+  std::optional<Tag> names;
+  while (!names) {
+    names = walk.next();
+    if (!names) return std::optional<Entries>();
+    if (names->closing || names->empty || names->local_name() != "definedNames") names.reset();
+  }
+  Entries entries;
+  Nesting element(names->name);
+  for (;;) {
+    const auto tag = walk.next();
+    if (!tag) return unterminated_element();
+    if (!element.open_after(*tag)) {
+      entries.element = Span{names->start, tag->end};
+      return std::optional<Entries>(entries);
+    }
+    if (tag->closing || tag->local_name() != "definedName") continue;
+    ++entries.count;
+    Span extent{tag->start, tag->end};
+    std::string_view text;
+    if (!tag->empty) {
+      Nesting entry(tag->name);
+      std::optional<Tag> end;
+      while (!end) {
+        const auto inner = walk.next();
+        if (!inner || !element.open_after(*inner)) return unterminated_element();
+        if (!entry.open_after(*inner)) end = inner;
+      }
+      extent.end = end->end;
+      text = part.substr(tag->end, end->start - tag->end);
+    }
+    if (!is_built_in(tag->text_in(part)) && is_dead_target(text)) {
+      ++entries.dead;
+      on_dead(extent);
+    }
+  }
 }
 
 }  // namespace
 
+// The part is walked twice and no list of its tags or entries is made: the
+// first walk counts the dead entries and the length of what stays, the
+// second writes it.
 Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
   const std::string& workbook_part = context.source.workbook_part;
   const auto held = context.parts.find(text::ascii_lowercase(workbook_part));
@@ -120,15 +171,35 @@ Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
     return std::vector<Edit>{};
   }
   const std::string_view part = held->second;
-  KORVANE_ASSIGN_OR_RETURN(const std::vector<Tag> tags, defined_names::tags(part));
-  const std::size_t first = names_element(tags);
-  if (first == kNone) return std::vector<Edit>{};
-  KORVANE_ASSIGN_OR_RETURN(const std::size_t last, matching_end(tags, first, tags.size()));
-  KORVANE_ASSIGN_OR_RETURN(DeadEntries dead, dead_entries(part, tags, first, last));
-  if (dead.spans.empty()) return std::vector<Edit>{};
+  // A part that does not tokenize fails whether or not it has defined names.
+  KORVANE_TRY(xml_edit::check_tags(part));
+  xml_edit::Cutter measure(part);
+  std::size_t length = 0;
+  const auto count = [&length](std::string_view piece) { length += piece.size(); };
+  KORVANE_ASSIGN_OR_RETURN(const auto entries,
+                           walk_entries(part, [&](const Span& dead) { measure.cut(dead, count); }));
+  if (!entries || entries->dead == 0) return std::vector<Edit>{};
   // No empty definedNames element is left behind.
-  if (dead.spans.size() == dead.entries) dead.spans = {Span{tags[first].start, tags[last].end}};
-  return std::vector<Edit>{{workbook_part, Edit::Replace{xml_edit::cut(part, dead.spans)}}};
+  const bool whole = entries->dead == entries->count;
+  if (whole) length = xml_edit::cut_length(part, {entries->element});
+  else measure.finish(count);
+
+  HeldBytes held_bytes(context.memory);
+  KORVANE_TRY(held_bytes.add(length, "new bytes of " + workbook_part));
+  std::string bytes;
+  if (whole) {
+    bytes = xml_edit::cut(part, {entries->element});
+  } else {
+    bytes.reserve(length);
+    xml_edit::Cutter cutter(part);
+    const auto keep = [&bytes](std::string_view piece) { bytes.append(piece); };
+    KORVANE_TRY(walk_entries(part, [&](const Span& dead) { cutter.cut(dead, keep); }));
+    cutter.finish(keep);
+  }
+  // Moved in, not copied from a list: the new bytes are held once.
+  std::vector<Edit> edits;
+  edits.push_back({workbook_part, Edit::Replace{std::move(bytes)}});
+  return edits;
 }
 
 }  // namespace korvane::transforms

@@ -68,9 +68,12 @@ struct Workbook {
   Limits limits;
   SheetScans sheets;
   std::set<std::uint32_t> invisible;
+  MemoryBudget* memory = nullptr;
 
   explicit Workbook(std::string text) { parts["xl/workbook.xml"] = std::move(text); }
-  Result<std::vector<Edit>> plan() const { return DefinedNames().plan({source, parts, limits, sheets, invisible}); }
+  Result<std::vector<Edit>> plan() const {
+    return DefinedNames().plan({source, parts, limits, sheets, invisible, memory});
+  }
   // The new workbook text, or "unchanged" when there is no edit.
   std::string cut() const {
     const auto edits = plan();
@@ -116,6 +119,11 @@ TEST(DefinedNamesTest, CutsDeadEntries) {
        "<definedName name=\"a\">#REF!</definedName><definedName>A1</definedName></definedNames></workbook>",
        "<?xml version=\"1.0\"?><workbook><!-- <definedNames> --><definedNames><?pi <x>?>"
        "<definedName>A1</definedName></definedNames></workbook>"},
+      {"nested elements of either name",
+       "<workbook><definedNames><definedName name=\"a\">A<definedNames/><definedNames></definedNames>"
+       "<definedName>B</definedName>!$A$1</definedName><definedName>#REF!</definedName></definedNames></workbook>",
+       "<workbook><definedNames><definedName name=\"a\">A<definedNames/><definedNames></definedNames>"
+       "<definedName>B</definedName>!$A$1</definedName></definedNames></workbook>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Workbook(c.before).cut(), c.after) << c.label;
 }
@@ -141,11 +149,38 @@ TEST(DefinedNamesTest, MalformedWorkbooksFail) {
        "invalid package: unterminated element in the workbook part"},
       {"<x:definedNames><x:definedName>#REF!</definedName></x:definedNames>",
        "invalid package: unterminated element in the workbook part"},
+      {"<definedNames><definedName>#REF!</definedName><definedNames></definedNames>",
+       "invalid package: unterminated element in the workbook part"},
+      {"<definedNames><definedName>#REF!</definedName></definedNames><a b='>",
+       "invalid package: unterminated XML tag"},
   };
   for (const auto& [text, message] : cases) {
     const auto edits = Workbook(text).plan();
     ASSERT_FALSE(edits.ok()) << text;
     EXPECT_EQ(edits.error().display(), message);
+  }
+}
+
+// The new bytes are counted against the workbook's budget before they are
+// made; the tags and entries are walked, never listed.
+TEST(DefinedNamesTest, DeadEntriesAndNewBytesAreHeldWithinTheBudget) {
+  Workbook book("<workbook><definedNames><definedName>#REF!</definedName><definedName>A1</definedName>"
+                "</definedNames></workbook>");
+  const std::size_t kept = std::string_view("<workbook><definedNames><definedName>A1</definedName>"
+                                            "</definedNames></workbook>").size();
+  const struct {
+    std::uint64_t ceiling;
+    const char* outcome;
+  } cases[] = {
+      {kept - 1, "resource limit exceeded: held bytes: new bytes of xl/workbook.xml"},
+      {kept, "ok"},
+  };
+  for (const auto& c : cases) {
+    MemoryBudget budget(c.ceiling);
+    book.memory = &budget;
+    const auto edits = book.plan();
+    EXPECT_EQ(edits.ok() ? "ok" : edits.error().display(), c.outcome);
+    EXPECT_EQ(budget.used(), 0u);
   }
 }
 

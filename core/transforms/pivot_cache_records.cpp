@@ -152,38 +152,60 @@ struct WorkbookNames {
 // workbook. A name defined more than once (for several sheets) counts only
 // when every definition does; one that points into another workbook ("[1]"),
 // at a deleted range ("#REF!") or at anything but a plain range never counts.
-std::set<std::string> range_names(std::string_view workbook, const std::set<std::string>& sheets) {
+std::set<std::string> range_names(std::string_view workbook, const std::set<std::string>& sheets,
+                                  const std::set<std::string, std::less<>>& wanted) {
   std::set<std::string> decoded_sheets;
   for (const std::string& sheet : sheets) decoded_sheets.insert(xml_edit::decode(sheet));
-  const auto all = xml_edit::tags(workbook);
-  if (!all.ok()) return {};
+  // Walked tag by tag once the whole part is known to tokenize: a part of
+  // millions of tags costs no list.
+  if (!xml_edit::check_tags(workbook).ok()) return {};
   std::set<std::string> good;
   std::set<std::string> bad;
-  for (std::size_t i = 0; i < all->size(); ++i) {
-    const Tag& tag = (*all)[i];
-    if (tag.closing || tag.local_name() != "definedName") continue;
-    const auto name = attribute(tag.text_in(workbook), "name");
+  TagReader reader(workbook);
+  while (const auto tag = *reader.next()) {
+    if (tag->closing || tag->local_name() != "definedName") continue;
+    const auto name = attribute(tag->text_in(workbook), "name");
     if (!name) continue;
-    std::string_view formula;
-    if (!tag.empty) {
-      const auto close = xml_edit::closing_index(*all, i, all->size());
+    const bool is_wanted = wanted.contains(*name);
+    std::optional<Tag> close;
+    for (std::size_t depth = tag->empty ? 0 : 1; depth > 0;) {
+      close = *reader.next();
       if (!close) return {};
-      formula = workbook.substr(tag.end, (*all)[*close].start - tag.end);
-      i = *close;
+      if (close->name == tag->name && !close->empty) depth = close->closing ? depth - 1 : depth + 1;
     }
+    if (!is_wanted) continue;
+    const std::string_view formula =
+        close ? workbook.substr(tag->end, close->start - tag->end) : std::string_view();
     (is_range_in(xml_edit::decode(formula), decoded_sheets) ? good : bad).emplace(*name);
   }
   for (const std::string& name : bad) good.erase(name);
   return good;
 }
 
+// The names of ranges and tables that the caches' sources name: only these
+// are looked up, so only these are kept.
+std::set<std::string, std::less<>> source_names(const PlanContext& context) {
+  std::set<std::string, std::less<>> wanted;
+  for (const Member& member : context.source.members) {
+    if (member.is_dir || member.category != opc::labels::pivot_cache_definition) continue;
+    const auto definition = held_text(context.parts, member.name);
+    const auto source = definition ? find_element(*definition, "worksheetSource") : std::nullopt;
+    const auto name = source ? attribute(*source, "name") : std::nullopt;
+    if (name) wanted.emplace(*name);
+  }
+  return wanted;
+}
+
 WorkbookNames workbook_names(const PlanContext& context) {
   const std::string_view workbook = held_text(context.parts, context.source.workbook_part).value_or("");
+  const auto wanted = source_names(context);
   WorkbookNames names{attribute_values(workbook, "sheet", "name"), {}};
-  names.sources = range_names(workbook, names.sheets);
+  names.sources = range_names(workbook, names.sheets, wanted);
   for (const auto& [name, bytes] : context.parts) {
     if (!name.starts_with("xl/tables/") || !text::is_valid_utf8(bytes)) continue;
-    names.sources.merge(attribute_values(bytes, "table", "displayName"));
+    for (std::string table : attribute_values(bytes, "table", "displayName")) {
+      if (wanted.contains(table)) names.sources.insert(std::move(table));
+    }
   }
   return names;
 }
@@ -288,12 +310,15 @@ void append_edits(std::vector<Edit>& edits, const std::string& definition, const
 // Never fails: whatever is missing or unreadable only leaves that cache alone.
 Result<std::vector<Edit>> PivotCacheRecords::plan(const PlanContext& context) const {
   std::vector<Edit> edits;
-  const WorkbookNames names = workbook_names(context);
+  // Gathered only for a workbook with a cache to judge: the names of a
+  // large workbook part are not read for nothing.
+  std::optional<WorkbookNames> names;
   for (const Member& member : context.source.members) {
     if (member.is_dir || member.category != opc::labels::pivot_cache_definition) continue;
     const auto definition = held_text(context.parts, member.name);
     if (!definition) continue;
-    if (const auto found = rebuildable(context, member, *definition, names)) append_edits(edits, member.name, *found);
+    if (!names) names = workbook_names(context);
+    if (const auto found = rebuildable(context, member, *definition, *names)) append_edits(edits, member.name, *found);
   }
   return edits;
 }

@@ -18,6 +18,17 @@ std::pair<std::uint64_t, std::uint64_t> removed_parts(const PlanContext& context
   return {bytes, parts};
 }
 
+// The new bytes of chosen edits stay held until they are written.
+Status hold_new_bytes(const PlanContext& context, const std::vector<Edit>& edits) {
+  if (!context.memory) return {};
+  for (const Edit& edit : edits) {
+    if (const auto* replace = std::get_if<Edit::Replace>(&edit.action)) {
+      KORVANE_TRY(context.memory->reserve(replace->bytes.size(), "new bytes of " + edit.part));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<Plan> plan(const PlanContext& context, TransformSet chosen) {
@@ -43,6 +54,7 @@ Result<Plan> plan_with(const PlanContext& context, TransformSet chosen,
     if (edits.empty()) estimate.note = "nothing of this kind in this workbook";
     result.estimates.push_back(std::move(estimate));
     if (!chosen.contains(id)) continue;
+    KORVANE_TRY(hold_new_bytes(context, edits));
     for (Edit& edit : edits) {
       result.touched[edit.part].insert(id);
       result.edits.push_back(std::move(edit));

@@ -19,7 +19,8 @@ struct Context {
   Limits limits;
   SheetScans sheets;
   std::set<std::uint32_t> invisible;
-  PlanContext get() const { return {workbook, parts, limits, sheets, invisible}; }
+  MemoryBudget* memory = nullptr;
+  PlanContext get() const { return {workbook, parts, limits, sheets, invisible, memory}; }
 };
 
 TEST(PlanTest, EstimatesDoNotDependOnTheChosenSet) {
@@ -74,6 +75,24 @@ TEST(PlanTest, ChosenEditsInIdOrderAndTouchedOncePerPart) {
   ASSERT_EQ(result->touched.size(), 2u);
   EXPECT_EQ(result->touched.at("xl/calcChain.xml").size(), 1);
   EXPECT_TRUE(result->touched.at("xl/model/item.data").contains(TransformId::DataModel));
+}
+
+// The new bytes of the chosen reductions stay counted until they are
+// written; those of the others are given back with them.
+TEST(PlanTest, ChosenNewBytesStayCounted) {
+  Context context;
+  context.parts["xl/workbook.xml"] =
+      "<workbook><definedNames><definedName>#REF!</definedName><definedName>A1</definedName></definedNames></workbook>";
+  const std::uint64_t kept =
+      std::string_view("<workbook><definedNames><definedName>A1</definedName></definedNames></workbook>").size();
+  for (const bool chosen : {false, true}) {
+    MemoryBudget budget(1000);
+    context.memory = &budget;
+    TransformSet set;
+    if (chosen) set.insert(TransformId::DefinedNames);
+    ASSERT_TRUE(plan(context.get(), set).ok());
+    EXPECT_EQ(budget.used(), chosen ? kept : 0u);
+  }
 }
 
 // A reduction that always fails, or names one worksheet.

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "memory_budget.h"
 #include "opc/source_workbook.h"
 #include "vocabulary/resource_limits.h"
 #include "sheet/sheet_scan.h"
@@ -26,6 +27,9 @@ struct PlanContext {
   const Limits& limits;
   const SheetScans& sheets;  // empty when the worksheets were not scanned
   const std::set<std::uint32_t>& invisible;  // cell formats that render nothing
+  // What the workbook holds in memory: planners reserve their working lists
+  // and new bytes from it. Nothing is counted without one.
+  MemoryBudget* memory = nullptr;
 };
 
 struct Estimate {

@@ -25,46 +25,6 @@ constexpr std::array<std::string_view, 20> kVisible = {
 
 bool is_non_empty(std::optional<std::string_view> value) { return value && !value->empty(); }
 
-// A text run shows something unless it holds only white space.
-bool shows_text(std::string_view drawing, std::span<const Tag> anchor, std::size_t i) {
-  const Tag& run = anchor[i];
-  if (run.empty) return false;
-  if (i + 1 >= anchor.size()) return true;
-  const Tag& next = anchor[i + 1];
-  return !next.closing || next.name != run.name ||
-         !text::trim_white_space(drawing.substr(run.end, next.start - run.end)).empty();
-}
-
-// For each "ln" start tag of the anchor, whether its element (as
-// element_tags gives it) holds a noFill: an outline is invisible only then.
-// One pass pairs every start tag with its end tag, so nested outlines cost
-// no more than flat ones.
-std::vector<bool> invisible_outlines(std::span<const Tag> anchor) {
-  const std::size_t n = anchor.size();
-  std::vector<std::size_t> no_fills_before(n + 1, 0);
-  std::vector<std::size_t> last_tag(n, n - 1);  // of each start tag's element
-  std::map<std::string_view, std::vector<std::size_t>> open;
-  for (std::size_t j = 0; j < n; ++j) {
-    const Tag& tag = anchor[j];
-    no_fills_before[j + 1] = no_fills_before[j] + (!tag.closing && tag.local_name() == "noFill" ? 1 : 0);
-    if (tag.empty) {
-      last_tag[j] = j;
-    } else if (!tag.closing) {
-      open[tag.name].push_back(j);
-    } else if (auto& starts = open[tag.name]; !starts.empty()) {
-      last_tag[starts.back()] = j;
-      starts.pop_back();
-    }
-  }
-  std::vector<bool> invisible(n, false);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!anchor[i].closing && anchor[i].local_name() == "ln") {
-      invisible[i] = no_fills_before[last_tag[i] + 1] > no_fills_before[i];
-    }
-  }
-  return invisible;
-}
-
 bool refers_to_a_style(std::string_view tag) {
   const auto index = attribute(tag, "idx");
   return index && text::trim_white_space(*index) != "0";
@@ -82,27 +42,67 @@ std::optional<std::string_view> attribute(std::string_view tag, std::string_view
   return xml_edit::raw_attribute(tag, name);
 }
 
-bool is_removable(std::string_view drawing, std::span<const Tag> anchor) {
-  if (anchor.empty()) return false;
-  const std::vector<bool> invisible_outline = invisible_outlines(anchor);
-  std::size_t shape_count = 0;
-  for (std::size_t i = 0; i < anchor.size(); ++i) {
-    const Tag& tag = anchor[i];
-    if (tag.closing) continue;
-    const std::string_view local = tag.local_name();
-    const std::string_view text = tag.text_in(drawing);
-    if (std::find(kVisible.begin(), kVisible.end(), local) != kVisible.end()) return false;
-    if (local == "t" && shows_text(drawing, anchor, i)) return false;
-    if (local == "ln" && !invisible_outline[i]) return false;
-    if ((local == "lnRef" || local == "fillRef" || local == "effectRef") && refers_to_a_style(text)) return false;
-    if (local == "sp") {
-      // Macros can reach the shape, and a text link shows a cell's value.
-      if (is_non_empty(attribute(text, "macro"))) return false;
-      ++shape_count;
-      if (is_non_empty(attribute(text, "textlink"))) return false;
+Status AnchorJudge::see(const Tag& tag) {
+  if (text_run_) {
+    // A text run shows something unless its end tag comes next with only
+    // white space before it.
+    const Tag& run = *text_run_;
+    if (!tag.closing || tag.name != run.name ||
+        !text::trim_white_space(drawing_.substr(run.end, tag.start - run.end)).empty()) {
+      stays_ = true;
+    }
+    text_run_.reset();
+  }
+  if (tag.closing) {
+    // An outline is invisible when a noFill stands in its element.
+    if (const auto open = outlines_.find(tag.name); open != outlines_.end() && !open->second.empty()) {
+      if (open->second.back() == no_fills_) stays_ = true;
+      open->second.pop_back();
+    }
+    return {};
+  }
+  const std::string_view local = tag.local_name();
+  const std::string_view text = tag.text_in(drawing_);
+  if (std::find(kVisible.begin(), kVisible.end(), local) != kVisible.end()) stays_ = true;
+  if (local == "t" && !tag.empty) text_run_ = tag;
+  if (local == "noFill") ++no_fills_;
+  if (local == "ln") {
+    if (tag.empty) {
+      stays_ = true;
+    } else {
+      auto open = outlines_.try_emplace(tag.name, held_, what_).first;
+      KORVANE_TRY(open->second.push_back(no_fills_));
     }
   }
-  return shape_count == 1;
+  if ((local == "lnRef" || local == "fillRef" || local == "effectRef") && refers_to_a_style(text)) stays_ = true;
+  if (local == "sp") {
+    // Macros can reach the shape, and a text link shows a cell's value.
+    if (is_non_empty(attribute(text, "macro"))) stays_ = true;
+    ++shapes_;
+    if (is_non_empty(attribute(text, "textlink"))) stays_ = true;
+  }
+  return {};
+}
+
+bool AnchorJudge::removable() const {
+  // An element left open runs to the anchor's last tag.
+  if (text_run_) return false;
+  for (const auto& [name, open] : outlines_) {
+    for (const std::size_t no_fills : open.items()) {
+      if (no_fills == no_fills_) return false;
+    }
+  }
+  return !stays_ && shapes_ == 1;
+}
+
+bool is_removable(std::string_view drawing, std::span<const Tag> anchor) {
+  if (anchor.empty()) return false;
+  HeldBytes uncounted(nullptr);
+  AnchorJudge judge(drawing, uncounted, {});
+  for (const Tag& tag : anchor) {
+    if (!judge.see(tag).ok()) return false;
+  }
+  return judge.removable();
 }
 
 }  // namespace shapes
@@ -119,48 +119,75 @@ bool is_anchor(const Tag& tag) {
 
 bool is_alternate_content(const Tag& tag) { return tag.local_name() == "AlternateContent"; }
 
-// Every anchor of the drawing, in text order; anchors inside anchors are not
-// separate. An anchor inside alternate content always stays: a reader picks
-// one of the choices by its own rules, and an emptied choice is read in a
-// way of its own.
-Result<std::vector<Anchor>> anchors_of(std::string_view drawing, const std::vector<Tag>& tags) {
-  std::vector<Anchor> anchors;
+// What is known of a drawing's anchors once they are all judged.
+struct DrawingAnchors {
+  std::size_t count = 0;
+  std::vector<Span> removable;
+};
+
+// Judges every anchor of the drawing, in text order; anchors inside anchors
+// are not separate. The drawing is walked tag by tag and no list of its
+// tags is made. An anchor inside alternate content always stays: a
+// reader picks one of the choices by its own rules, and an emptied choice
+// is read in a way of its own.
+Result<DrawingAnchors> anchors_of(std::string_view drawing, HeldBytes& held, const std::string& part) {
+  // A drawing that does not tokenize fails before any anchor is judged.
+  KORVANE_TRY(xml_edit::check_tags(drawing));
+  CountedList<Span> removable(held, "removable shapes of " + part);
+  DrawingAnchors found;
   std::size_t alternate_depth = 0;
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (is_alternate_content(tags[i]) && !tags[i].empty) {
-      if (!tags[i].closing) {
+  xml_edit::TagReader reader(drawing);
+  while (const auto tag = *reader.next()) {
+    if (is_alternate_content(*tag) && !tag->empty) {
+      if (!tag->closing) {
         ++alternate_depth;
       } else if (alternate_depth > 0) {
         --alternate_depth;
       }
       continue;
     }
-    if (!is_anchor(tags[i])) continue;
+    if (!is_anchor(*tag)) continue;
     // An anchor must end with its own end tag: cutting up to any other would corrupt the drawing.
-    const auto close = xml_edit::closing_index(tags, i, tags.size());
-    if (!close) return Error::invalid_package("unterminated drawing anchor");
-    const std::span<const Tag> anchor(tags.data() + i, *close - i + 1);
-    const bool removable = alternate_depth == 0 && is_removable(drawing, anchor);
-    anchors.push_back(Anchor{tags[i].start, tags[*close].end, removable});
-    i = *close;
+    HeldBytes judging(held.budget());
+    AnchorJudge judge(drawing, judging, "outlines of " + part);
+    KORVANE_TRY(judge.see(*tag));
+    std::size_t end = 0;
+    for (std::size_t depth = 1; depth > 0;) {
+      const auto inner = *reader.next();
+      if (!inner) return Error::invalid_package("unterminated drawing anchor");
+      KORVANE_TRY(judge.see(*inner));
+      if (inner->name == tag->name && !inner->empty) depth = inner->closing ? depth - 1 : depth + 1;
+      end = inner->end;
+    }
+    ++found.count;
+    if (alternate_depth == 0 && judge.removable()) KORVANE_TRY(removable.push_back(Span{tag->start, end}));
   }
-  return anchors;
+  found.removable = removable.take();
+  return found;
 }
 
 // Whether a relationships part holds a relationship whose target is `drawing`.
 bool points_at(std::string_view rels_name, std::string_view rels, std::string_view drawing) {
   const auto source = opc::source_for_rels(rels_name);
   if (!source.ok() || !text::is_valid_utf8(rels)) return false;
-  const auto rel_tags = shapes::tags(rels);
-  if (!rel_tags.ok()) return false;
-  for (const Tag& tag : *rel_tags) {
+  // Read tag by tag, not listed: a relationships part that does not
+  // tokenize to its end points nowhere, wherever it breaks.
+  xml_edit::TagReader reader(rels);
+  bool found = false;
+  std::size_t count = 0;
+  for (;;) {
+    auto next = reader.next();
+    if (!next.ok()) return false;
+    if (!next->has_value()) return found;
+    if (++count > xml_edit::kMaxTags) return false;
+    if (found) continue;
+    const Tag& tag = **next;
     if (tag.closing || tag.local_name() != "Relationship") continue;
     const auto target = attribute(tag.text_in(rels), "Target");
     if (!target) continue;
     const auto resolved = opc::resolve(*source, xml_edit::decode(*target));
-    if (resolved.ok() && text::equals_ignore_ascii_case(*resolved, drawing)) return true;
+    if (resolved.ok() && text::equals_ignore_ascii_case(*resolved, drawing)) found = true;
   }
-  return false;
 }
 
 // Whether any relationship of the package points at the drawing (lower-cased name).
@@ -177,18 +204,16 @@ bool is_drawing(const Member& member, const std::string& lowered) {
 // The edits of one drawing, appended to `edits`.
 Status plan_drawing(const PlanContext& context, const Member& member, std::string_view drawing,
                     std::vector<Edit>& edits) {
-  KORVANE_ASSIGN_OR_RETURN(const std::vector<Tag> tags, shapes::tags(drawing));
-  KORVANE_ASSIGN_OR_RETURN(const std::vector<Anchor> anchors, anchors_of(drawing, tags));
-  std::vector<Span> spans;
-  for (const Anchor& anchor : anchors) {
-    if (anchor.removable) spans.push_back(Span{anchor.start, anchor.end});
-  }
+  HeldBytes held(context.memory);
+  KORVANE_ASSIGN_OR_RETURN(const DrawingAnchors anchors, anchors_of(drawing, held, member.name));
+  const std::vector<Span>& spans = anchors.removable;
   if (spans.empty()) return {};
   // An empty drawing nothing points at goes whole.
-  if (spans.size() == anchors.size() && !is_referenced(context.parts, text::ascii_lowercase(member.name))) {
+  if (spans.size() == anchors.count && !is_referenced(context.parts, text::ascii_lowercase(member.name))) {
     append_part_removal(edits, member.name);
     return {};
   }
+  KORVANE_TRY(held.add(xml_edit::cut_length(drawing, spans), "new bytes of " + member.name));
   edits.push_back({member.name, Edit::Replace{xml_edit::cut(drawing, spans)}});
   return {};
 }

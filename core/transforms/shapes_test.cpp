@@ -51,6 +51,9 @@ TEST(ShapesAnchorTest, WhatKeepsAnAnchor) {
       {"empty outline element", &AnchorText::line, "<a:ln/>", false},
       {"nested outline without noFill", &AnchorText::line, "<a:ln><a:ln></a:ln><a:noFill/></a:ln>", false},
       {"nested outlines with noFill", &AnchorText::line, "<a:ln><a:ln><a:noFill/></a:ln></a:ln>", true},
+      {"outline left open, noFill after", &AnchorText::line, "<a:ln><a:noFill/>", true},
+      {"outline left open, no noFill", &AnchorText::line, "<a:ln><a:miter/>", false},
+      {"outlines of two prefixes", &AnchorText::line, "<a:ln><b:ln></a:ln><a:noFill/></b:ln>", false},
       {"visible text", &AnchorText::body, "<xdr:txBody><a:p><a:r><a:t>Hello</a:t></a:r></a:p></xdr:txBody>", false},
       {"text broken by a tag", &AnchorText::body, "<a:t><b/></a:t>", false},
       {"no-break space only", &AnchorText::body, "<a:t>\xC2\xA0</a:t>", true},
@@ -87,13 +90,16 @@ struct Package {
   Limits limits;
   SheetScans sheets;
   std::set<std::uint32_t> invisible;
+  MemoryBudget* memory = nullptr;
 
   void add(std::string name, std::string bytes, std::string category = "other") {
     source.members.push_back(member(name));
     source.members.back().category = std::move(category);
     parts[text::ascii_lowercase(name)] = std::move(bytes);
   }
-  Result<std::vector<Edit>> plan() const { return Shapes().plan({source, parts, limits, sheets, invisible}); }
+  Result<std::vector<Edit>> plan() const {
+    return Shapes().plan({source, parts, limits, sheets, invisible, memory});
+  }
 };
 
 std::string drawing_with(const std::vector<std::string>& anchors) {
@@ -214,6 +220,29 @@ TEST(ShapesTest, MalformedDrawingsFail) {
     const auto edits = package.plan();
     ASSERT_FALSE(edits.ok()) << text;
     EXPECT_EQ(edits.error().display(), message);
+  }
+}
+
+// The open outlines of an anchor and the new bytes of a drawing are counted
+// against the workbook's budget before they are made, and given back after.
+TEST(ShapesTest, OutlinesAndNewBytesAreHeldWithinTheBudget) {
+  Package package;
+  // Blanks that stay: the new bytes outweigh everything else.
+  package.add("xl/drawings/drawing1.xml", drawing_with({kEmpty, kChart}) + std::string(100'000, ' '));
+  const struct {
+    std::uint64_t ceiling;
+    const char* outcome;
+  } cases[] = {
+      {100, "resource limit exceeded: held bytes: outlines of xl/drawings/drawing1.xml"},
+      {50'000, "resource limit exceeded: held bytes: new bytes of xl/drawings/drawing1.xml"},
+      {200'000, "ok"},
+  };
+  for (const auto& c : cases) {
+    MemoryBudget budget(c.ceiling);
+    package.memory = &budget;
+    const auto edits = package.plan();
+    EXPECT_EQ(edits.ok() ? "ok" : edits.error().display(), c.outcome);
+    EXPECT_EQ(budget.used(), 0u);
   }
 }
 

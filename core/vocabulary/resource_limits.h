@@ -26,6 +26,9 @@ struct Limits {
   std::uint64_t xml_depth = 64;
   std::uint64_t metadata_xml_events = 500'000;
   std::uint64_t relationships = 50'000;
+  // What one workbook may hold whole in memory at a time (MemoryBudget): the
+  // parts the strict read keeps, and what the planners list and plan.
+  std::uint64_t held_bytes = 100'663'296;                // 96 MiB
 };
 
 namespace engine {

@@ -35,7 +35,7 @@ class PartEditor {
   }
 
   void remove_parts(const std::vector<Edit>& edits);
-  Status apply(const Edit& edit);
+  Status apply(Edit& edit);
   Result<EditedParts> finish();
 
  private:
@@ -53,7 +53,7 @@ class PartEditor {
   Status apply(const std::string& part, const Edit::RemoveRelationshipsTo& action);
   Status apply(const std::string& part, const Edit::SetRootAttribute& action);
   Status apply(const std::string& part, const Edit::RemoveRootAttribute& action);
-  Status apply(const std::string& part, const Edit::Replace& action);
+  Status apply(const std::string& part, Edit::Replace& action);
   Status apply(const std::string& part, const Edit::StripElement& action);
   Status apply(const std::string& part, const Edit::Sheet& action);
   // Runs `edit` on the stored name of `part`; nothing when the part is absent or removed.
@@ -64,7 +64,7 @@ class PartEditor {
   Status remove_relationships_in(const std::string& rels_name);
   Status set_root_attribute(const std::string& name, const Edit::SetRootAttribute& action);
   Status remove_root_attribute(const std::string& name, const Edit::RemoveRootAttribute& action);
-  Status replace(const std::string& name, const Edit::Replace& action);
+  Status replace(const std::string& name, Edit::Replace& action);
   Status strip(const std::string& name, const Edit::StripElement& action);
 
   const zip::ZipReader& archive_;
@@ -126,9 +126,9 @@ void PartEditor::remove_parts(const std::vector<Edit>& edits) {
   }
 }
 
-Status PartEditor::apply(const Edit& edit) {
+Status PartEditor::apply(Edit& edit) {
   // A kind of edit without its overload below does not compile.
-  return std::visit([&](const auto& action) { return apply(edit.part, action); }, edit.action);
+  return std::visit([&](auto& action) { return apply(edit.part, action); }, edit.action);
 }
 
 // Removals are gathered beforehand, by remove_parts.
@@ -151,7 +151,7 @@ Status PartEditor::apply(const std::string& part, const Edit::RemoveRootAttribut
   return on_stored(part, [&](const std::string& name) { return remove_root_attribute(name, action); });
 }
 
-Status PartEditor::apply(const std::string& part, const Edit::Replace& action) {
+Status PartEditor::apply(const std::string& part, Edit::Replace& action) {
   return on_stored(part, [&](const std::string& name) { return replace(name, action); });
 }
 
@@ -228,12 +228,13 @@ Status PartEditor::remove_root_attribute(const std::string& name, const Edit::Re
   return {};
 }
 
-Status PartEditor::replace(const std::string& name, const Edit::Replace& action) {
+Status PartEditor::replace(const std::string& name, Edit::Replace& action) {
   if (result_.sheet_ops.contains(name)) return {};
   if (result_.replaced.contains(name)) {
     return Error::invalid_package("two reductions edited the same part: " + name);
   }
-  result_.replaced[name] = action.bytes;
+  // Moved, not copied: a large part is not held twice.
+  result_.replaced[name] = std::move(action.bytes);
   return {};
 }
 
@@ -274,10 +275,10 @@ std::vector<std::string> emptied_relationship_parts(const std::map<std::string, 
 }
 
 Result<EditedParts> edit_parts(const zip::ZipReader& archive, const std::vector<Member>& members,
-                               const PartMap& parts, const std::vector<Edit>& edits, std::uint64_t limit) {
+                               const PartMap& parts, std::vector<Edit> edits, std::uint64_t limit) {
   PartEditor editor(archive, members, parts, limit);
   editor.remove_parts(edits);
-  for (const Edit& edit : edits) KORVANE_TRY(editor.apply(edit));
+  for (Edit& edit : edits) KORVANE_TRY(editor.apply(edit));
   return editor.finish();
 }
 

@@ -31,8 +31,9 @@ struct EditedParts {
 // and digest its member records (else Error::Verification "source changed
 // while its parts were edited: {}"); a failed archive read is an error. A
 // relationships part that leaves the package takes its Override with it.
+// The new bytes of replacing edits are moved out of `edits`.
 Result<EditedParts> edit_parts(const zip::ZipReader& archive, const std::vector<Member>& members,
-                               const PartMap& parts, const std::vector<Edit>& edits, std::uint64_t limit);
+                               const PartMap& parts, std::vector<Edit> edits, std::uint64_t limit);
 
 // The edited relationships parts that hold no relationship any more (or
 // whose new bytes are not UTF-8), in key order.

@@ -169,17 +169,34 @@ Result<std::optional<std::string>> remove_content_type_override(std::string_view
   return std::optional<std::string>(cut(part, spans));
 }
 
+std::size_t Cutter::kept_before(const Span& span) const {
+  std::size_t start = span.start;
+  while (start > pos_ && is_ascii_blank(text_[start - 1])) --start;
+  return start;
+}
+
+namespace {
+
+// Hands each piece of the text that a cut keeps, in order, to `keep`.
+template <typename Keep>
+void for_each_kept(std::string_view text, const std::vector<Span>& spans, Keep keep) {
+  Cutter cutter(text);
+  for (const Span& span : spans) cutter.cut(span, keep);
+  cutter.finish(keep);
+}
+
+}  // namespace
+
+std::size_t cut_length(std::string_view text, const std::vector<Span>& spans) {
+  std::size_t length = 0;
+  for_each_kept(text, spans, [&length](std::string_view piece) { length += piece.size(); });
+  return length;
+}
+
 std::string cut(std::string_view text, const std::vector<Span>& spans) {
   std::string result;
-  result.reserve(text.size());
-  std::size_t pos = 0;
-  for (const Span& span : spans) {
-    std::size_t start = span.start;
-    while (start > pos && is_ascii_blank(text[start - 1])) --start;
-    result.append(text.substr(pos, start - pos));
-    pos = span.end;
-  }
-  if (pos < text.size()) result.append(text.substr(pos));
+  result.reserve(cut_length(text, spans));
+  for_each_kept(text, spans, [&result](std::string_view piece) { result.append(piece); });
   return result;
 }
 

@@ -42,6 +42,35 @@ Result<std::optional<std::string>> remove_content_type_override(std::string_view
 // The text without the spans (ascending, non-overlapping); each cut also
 // takes the ASCII blanks just before its span.
 std::string cut(std::string_view text, const std::vector<Span>& spans);
+// The length of what cut() returns, without making it.
+std::size_t cut_length(std::string_view text, const std::vector<Span>& spans);
+
+// cut() one span at a time, for spans found as a text is walked: each call
+// hands the pieces kept so far to `keep`, which takes a std::string_view.
+class Cutter {
+ public:
+  explicit Cutter(std::string_view text) : text_(text) {}
+
+  // Cuts `span`, which lies after every span cut before.
+  template <typename Keep>
+  void cut(const Span& span, Keep keep) {
+    keep(text_.substr(pos_, kept_before(span) - pos_));
+    pos_ = span.end;
+  }
+  // What follows the last span.
+  template <typename Keep>
+  void finish(Keep keep) {
+    if (pos_ < text_.size()) keep(text_.substr(pos_));
+  }
+
+ private:
+  // Where the bytes kept before `span` end: its start, moved left over the
+  // ASCII blanks before it, but never before the previous span's end.
+  std::size_t kept_before(const Span& span) const;
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
 
 // Resolves the five predefined entities and character references; the text
 // unchanged when any of them cannot be resolved.

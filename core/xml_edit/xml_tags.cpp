@@ -136,6 +136,18 @@ Result<std::vector<Tag>> tags(std::string_view text, std::size_t max_tags) {
   }
 }
 
+Status check_tags(std::string_view text, std::size_t max_tags) {
+  std::size_t count = 0;
+  TagReader reader(text);
+  for (;;) {
+    auto tag = reader.next();
+    if (!tag.ok()) return unterminated_error(tag.error());
+    if (!tag->has_value()) return {};
+    if (count == max_tags) return Error::resource_limit("tags in one XML part");
+    ++count;
+  }
+}
+
 std::optional<std::size_t> closing_index(std::span<const Tag> tags, std::size_t start, std::size_t limit) {
   std::size_t depth = 1;
   for (std::size_t i = start + 1; i < limit && i < tags.size(); ++i) {

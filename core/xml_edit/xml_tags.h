@@ -62,6 +62,9 @@ inline constexpr std::size_t kMaxTags = 2'000'000;
 // `max_tags` tags fail with Error::ResourceLimit "tags in one XML part".
 Result<std::vector<Tag>> tags(std::string_view text, std::size_t max_tags = kMaxTags);
 
+// Whether tags() would succeed on the text, without listing its tags.
+Status check_tags(std::string_view text, std::size_t max_tags = kMaxTags);
+
 // The index of the end tag that closes the start tag tags[start], looking
 // only at tags before `limit`: tags of the same name (prefix included), not
 // empty elements, nest. Nothing when none closes it.
