@@ -11,7 +11,7 @@
 #include "engine/element_strip.h"
 #include "engine/publish.h"
 #include "engine/savings.h"
-#include "memory_budget.h"
+#include "vocabulary/memory_budget.h"
 #include "opc/checked_member.h"
 #include "opc/open_source.h"
 #include "sheet/sheet_passes.h"

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "memory_budget.h"
+#include "vocabulary/memory_budget.h"
 #include "opc/source_workbook.h"
 #include "vocabulary/resource_limits.h"
 #include "sheet/sheet_scan.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "memory_budget.h"
+#include "vocabulary/memory_budget.h"
 #include "xml_edit/xml_tags.h"
 
 namespace korvane::transforms::shapes {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "result.h"
+#include "vocabulary/result.h"
 
 namespace korvane {
 

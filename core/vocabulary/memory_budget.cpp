@@ -1,4 +1,4 @@
-#include "memory_budget.h"
+#include "vocabulary/memory_budget.h"
 
 namespace korvane {
 
