@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "sheet/cell_refs.h"
 #include "sheet/sheet_scan.h"
 #include "support/xml/xml_attribute_values.h"
@@ -27,15 +29,23 @@ void CellContent::note(const xml::Event& event) {
     case xml::EventKind::StartTag:
     case xml::EventKind::EmptyTag: {
       const CellChild child = child_kind(event.name());
-      if (child == CellChild::Other) return;
+      const bool start = event.kind() == xml::EventKind::StartTag;
+      const bool direct = depth == 0;
+      if (start && depth < UINT32_MAX) ++depth;
+      if (child == CellChild::Other) {
+        // Inside an inline string its runs and their properties are text;
+        // beside the value, an element is data that readers keep.
+        if (direct) has_content = true;
+        return;
+      }
       has_children = true;
       if (child == CellChild::InlineString) return;
-      const bool start = event.kind() == xml::EventKind::StartTag;
       if (child == CellChild::Formula) has_content = true;
       in_value = start;
       return;
     }
     case xml::EventKind::EndTag: {
+      if (depth > 0) --depth;
       const CellChild child = child_kind(event.name());
       if (child == CellChild::Formula || child == CellChild::Value) in_value = false;
       return;
@@ -78,6 +88,7 @@ bool record_blank_cell(SheetScan& scan, const ScannedCell& cell, ColumnTally* ta
     ++style.count;
     if (cell.row > style.last_row) style.last_row = cell.row;
   }
+  if (cell.restyled) scan.restyled_blank_extent.widen(cell.row, cell.column);
   if (!cell.matches_inherited) {
     if (tally != nullptr && cell.row > tally->last_visible_blank_row) tally->last_visible_blank_row = cell.row;
     scan.visible_blank_extent.widen(cell.row, cell.column);

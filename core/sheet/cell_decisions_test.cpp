@@ -130,7 +130,8 @@ TEST(CellMayGo, RowAndColumnStyles) {
 
 TEST(CellMayGo, AllRuleDropsPaintButNotWhatShowsAround) {
   // Formats 0 and 1 draw nothing, 2 paints, 3 centres text across cells.
-  SheetOp op = limits(EmptyCellRule{EmptyCellRule::Kind::All, {0, 1}, {3}}, 1, 1);
+  SheetOp op = limits(EmptyCellRule{EmptyCellRule::Kind::All, {0, 1}}, 1, 1);
+  op.roles.centred = {3};
   SheetScan scan = testing::scan_text(
       "<worksheet><cols><col min=\"5\" max=\"5\" style=\"2\"/><col min=\"6\" max=\"6\" style=\"1\"/>"
       "</cols><sheetData/></worksheet>");

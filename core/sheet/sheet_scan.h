@@ -57,9 +57,12 @@ struct ColumnTally {
 
 // What the c element being read holds so far.
 struct CellContent {
-  bool has_content = false;   // a formula or a non-empty value
+  // A formula, a non-empty value, or a child other than f, t, v and is (an
+  // extension list, say), which carries data of its own.
+  bool has_content = false;
   bool has_children = false;  // an f, t, v or is element
   bool in_value = false;      // inside an f, t or v element
+  std::uint32_t depth = 0;    // elements open inside the cell
 
   // Updates the flags with one event read inside the cell.
   void note(const xml::Event& event);
@@ -75,6 +78,7 @@ struct ScannedCell {
   bool shared_string = false;      // t is exactly "s"
   bool matches_inherited = false;  // its style shows what its row or column gives
   bool draws_nothing = false;      // its style is one of the invisible formats
+  bool restyled = false;           // its style is not exactly what its row or column gives
 };
 
 struct SheetScan {
@@ -116,6 +120,9 @@ struct SheetScan {
   // Blanks of a format that draws nothing under a row or column format that
   // does: dropping them would let that paint show.
   Extent unpainting_blank_extent;
+  // Blanks whose format is not exactly the one they inherit: on a protected
+  // sheet they may differ in their protection.
+  Extent restyled_blank_extent;
   std::uint32_t max_row = 0;
   std::uint32_t max_col = 0;
   std::uint32_t last_settings_row = 0;
@@ -125,6 +132,9 @@ struct SheetScan {
   // Set when the worksheet has a tablePart element; cleared only when every
   // table of the worksheet was found and folded into anchored_extent.
   bool tables_unresolved = false;
+  // The worksheet has a sheetProtection element: what its cells' formats
+  // say of locking and hiding applies.
+  bool protected_sheet = false;
 };
 
 // Whether some cell or row of the worksheet has no usable r, stands out of
