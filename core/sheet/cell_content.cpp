@@ -10,12 +10,14 @@ namespace {
 
 enum class CellChild : std::uint8_t { Other, Formula, Value, InlineString };
 
-// f is a formula; t and v hold values; is holds an inline string.
-CellChild child_kind(std::string_view qualified_name) {
+// f is a formula; t and v hold values; is holds an inline string. Of the
+// cell's own children only f, v and is are these: a t there is data of
+// another kind, like any other element beside the value.
+CellChild child_kind(std::string_view qualified_name, bool direct) {
   const std::string_view name = xml::local_name(qualified_name);
   if (name.size() == 1) {
     if (name[0] == 'f') return CellChild::Formula;
-    if (name[0] == 't' || name[0] == 'v') return CellChild::Value;
+    if (name[0] == 'v' || (name[0] == 't' && !direct)) return CellChild::Value;
   } else if (name == "is") {
     return CellChild::InlineString;
   }
@@ -28,9 +30,9 @@ void CellContent::note(const xml::Event& event) {
   switch (event.kind()) {
     case xml::EventKind::StartTag:
     case xml::EventKind::EmptyTag: {
-      const CellChild child = child_kind(event.name());
       const bool start = event.kind() == xml::EventKind::StartTag;
       const bool direct = depth == 0;
+      const CellChild child = child_kind(event.name(), direct);
       if (start && depth < UINT32_MAX) ++depth;
       if (child == CellChild::Other) {
         // Inside an inline string its runs and their properties are text;
@@ -46,7 +48,7 @@ void CellContent::note(const xml::Event& event) {
     }
     case xml::EventKind::EndTag: {
       if (depth > 0) --depth;
-      const CellChild child = child_kind(event.name());
+      const CellChild child = child_kind(event.name(), depth == 0);
       if (child == CellChild::Formula || child == CellChild::Value) in_value = false;
       return;
     }

@@ -57,11 +57,11 @@ struct ColumnTally {
 
 // What the c element being read holds so far.
 struct CellContent {
-  // A formula, a non-empty value, or a child other than f, t, v and is (an
+  // A formula, a non-empty value, or a child other than f, v and is (an
   // extension list, say), which carries data of its own.
   bool has_content = false;
-  bool has_children = false;  // an f, t, v or is element
-  bool in_value = false;      // inside an f, t or v element
+  bool has_children = false;  // an f, v or is child, or a t inside one
+  bool in_value = false;      // inside an f or v child, or a t inside is
   std::uint32_t depth = 0;    // elements open inside the cell
 
   // Updates the flags with one event read inside the cell.

@@ -106,7 +106,10 @@ ViewAllowances taken_full(ViewAllowances allowed, std::set<std::uint32_t> column
   return allowed;
 }
 ViewStyles plain(std::set<std::uint32_t> render_nothing, std::set<std::uint32_t> carry_text = {}) {
-  return {std::move(render_nothing), std::move(carry_text)};
+  ViewStyles styles;
+  styles.render_nothing = std::move(render_nothing);
+  styles.carry_text = std::move(carry_text);
+  return styles;
 }
 
 const std::string kData = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
