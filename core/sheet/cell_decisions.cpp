@@ -70,7 +70,8 @@ bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& plac
   const ColumnStyle inherited = column_style(op.hoisted_styles, scan, column);
   // Only a cell whose format is not the one it inherits can differ in its
   // protection; the rules below ask this last.
-  const auto protected_alike = [&] {
+  const auto protected_alike = [&op, &scan, &inherited, style = style, row_styled = row_styled,
+                                 row_style = row_style] {
     return protected_as_inherited(op, scan, style, row_styled, row_style, inherited);
   };
   if (content.has_children && has_end_tag && op.drop_empty_strings) {
