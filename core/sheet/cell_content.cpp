@@ -41,24 +41,33 @@ void CellContent::note(const xml::Event& event) {
         return;
       }
       has_children = true;
-      if (child == CellChild::InlineString) return;
+      if (child == CellChild::InlineString) {
+        if (direct && start) in_inline_string = true;
+        return;
+      }
       if (child == CellChild::Formula) has_content = true;
       in_value = start;
       return;
     }
     case xml::EventKind::EndTag: {
       if (depth > 0) --depth;
+      if (depth == 0) in_inline_string = false;
       const CellChild child = child_kind(event.name(), depth == 0);
       if (child == CellChild::Formula || child == CellChild::Value) in_value = false;
       return;
     }
     case xml::EventKind::Text:
-      // Text events are never empty; white space is content too.
+      // Text events are never empty; white space is content too. In an
+      // inline string outside its t elements, white space is markup, but
+      // other text is a value that some reader may show.
       if (in_value && !event.raw().empty()) has_content = true;
+      if (in_inline_string && event.raw().find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        has_content = true;
+      }
       return;
     case xml::EventKind::CData:
     case xml::EventKind::Reference:
-      if (in_value) has_content = true;
+      if (in_value || in_inline_string) has_content = true;
       return;
     default:
       return;

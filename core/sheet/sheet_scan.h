@@ -63,6 +63,7 @@ struct CellContent {
   bool has_children = false;  // an f, v or is child, or a t inside one
   bool in_value = false;      // inside an f or v child, or a t inside is
   std::uint32_t depth = 0;    // elements open inside the cell
+  bool in_inline_string = false;  // inside the cell's is child
 
   // Updates the flags with one event read inside the cell.
   void note(const xml::Event& event);

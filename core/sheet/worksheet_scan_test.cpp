@@ -121,6 +121,8 @@ TEST(WorksheetScan, ChildrenBesideTheValueAreContent) {
       {"runs of an empty inline string", "<c r=\"C5\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t></t></r></is></c>",
        false},
       {"an empty value and an empty inline string", "<c r=\"C5\"><v/><is></is></c>", false},
+      {"white space between an inline string's elements", "<c r=\"C5\"><is>\n <r> <t></t> </r>\n</is></c>", false},
+      {"other text between them", "<c r=\"C5\"><is><r>x<t/></r></is></c>", true},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(rows("<row r=\"5\">" + std::string(c.cell) + "</row>"));

@@ -283,7 +283,7 @@ class ViewReader {
         if (cell_ && open_.size() >= 4) {
           if (in_shown_child()) cell_text_ += canonical_event(event) + "\n";
           if (in_value() && event.kind() != xml::EventKind::Comment &&
-              event.kind() != xml::EventKind::ProcessingInstruction) {
+              event.kind() != xml::EventKind::ProcessingInstruction && !(markup_space && in_string_markup())) {
             value_length_ += event.raw().size() + (event.kind() == xml::EventKind::Reference ? 1 : 0);
           }
         }
@@ -334,6 +334,12 @@ class ViewReader {
   // Inside a child of the open cell: its formula, value or inline string,
   // which it shows, or data beside them, which readers keep with it.
   bool in_shown_child() const { return open_.size() >= 5; }
+
+  // Inside an inline string of the open cell but outside its t elements,
+  // where white space is markup.
+  bool in_string_markup() const {
+    return open_.size() >= 5 && open_[4] == "is" && std::find(open_.begin() + 5, open_.end(), "t") == open_.end();
+  }
 
   // Inside a v, or anywhere inside an is, of the open cell.
   bool in_value() const {
