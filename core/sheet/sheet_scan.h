@@ -105,7 +105,9 @@ struct SheetScan {
   std::uint64_t unordered_rows = 0;
   // row elements not directly in the worksheet's sheetData and c elements
   // not directly in such a row: readers do not take them as rows or cells,
-  // so dropping one changes what holds it. Where not 0, nothing is dropped.
+  // so dropping one changes what holds it. Also c elements whose r names
+  // another row than their row's: which row's format they inherit is a
+  // guess. Where not 0, nothing is dropped.
   std::uint64_t misplaced_elements = 0;
   std::map<std::uint32_t, ColumnTally> column_tallies;
   std::uint64_t self_closing_cells = 0;

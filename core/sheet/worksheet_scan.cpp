@@ -431,6 +431,9 @@ class WorksheetScanner {
     if (cell.position && on_grid(*cell.position)) {
       position = *cell.position;
       note_order(*cell.position);
+      // A cell that names another row than the one it stands in takes the
+      // format of neither for certain: what it inherits is a guess.
+      if (current_row_ != 0 && position->row != current_row_) ++scan_.misplaced_elements;
     } else {
       ++scan_.unreferenced_cells;
       if (current_row_ != 0) position = CellRef{next_column_, current_row_};

@@ -259,6 +259,7 @@ TEST(WorksheetScan, CountsRowsAndCellsOutOfTheirPlace) {
       {"<sheetData><c r=\"A1\"/></sheetData>", 1},
       {"<row r=\"1\"/><sheetData/>", 1},
       {"<sheetData><x><row r=\"1\"/></x></sheetData>", 1},
+      {"<sheetData><row r=\"31\" s=\"3\" customFormat=\"1\"><c r=\"B311\" s=\"3\"/><c r=\"C31\"/></row></sheetData>", 1},
       {"<sheetData/><conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\">"
        "<c r=\"Z9\"><v></v></c><formula>1</formula></cfRule></conditionalFormatting>", 1},
   };
