@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <limits>
 
 #include "sheet/cell_refs.h"
 #include "sheet/sheet_scan.h"
@@ -33,7 +34,7 @@ void CellContent::note(const xml::Event& event) {
       const bool start = event.kind() == xml::EventKind::StartTag;
       const bool direct = depth == 0;
       const CellChild child = child_kind(event.name(), direct);
-      if (start && depth < UINT32_MAX) ++depth;
+      if (start && depth < std::numeric_limits<std::uint32_t>::max()) ++depth;
       if (child == CellChild::Other) {
         // Inside an inline string its runs and their properties are text;
         // beside the value, an element is data that readers keep.

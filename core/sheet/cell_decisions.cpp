@@ -14,7 +14,6 @@ namespace korvane::sheet {
 namespace {
 
 const std::set<std::uint32_t> kNoFormats;
-const std::map<std::uint32_t, ColumnTally> kNoTallies;
 
 bool matches_inherited(std::uint32_t style, bool row_styled, std::uint32_t row_style, ColumnStyle column,
                        const std::set<std::uint32_t>& invisible) {
@@ -141,12 +140,14 @@ std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& 
   // style of their column as under the column's own).
   const EmptyCellRule* rule = all ? &*op.empty_cells : nullptr;
   if (rule) kept.widen(scan.unpainting_blank_extent.last_row, scan.unpainting_blank_extent.last_col);
-  for (const auto& [column, tally] : rule || !op.roles.centred.empty() ? scan.column_tallies : kNoTallies) {
-    const auto hoisted = op.hoisted_styles.find(column);
-    const bool paints = rule && hoisted != op.hoisted_styles.end() && !rule->invisible.contains(hoisted->second);
-    for (const auto& [blank_style, blanks] : tally.blank_styles) {
-      if (op.roles.centred.contains(blank_style) || (paints && rule->invisible.contains(blank_style))) {
-        kept.widen(blanks.last_row, column);
+  if (rule || !op.roles.centred.empty()) {
+    for (const auto& [column, tally] : scan.column_tallies) {
+      const auto hoisted = op.hoisted_styles.find(column);
+      const bool paints = rule && hoisted != op.hoisted_styles.end() && !rule->invisible.contains(hoisted->second);
+      for (const auto& [blank_style, blanks] : tally.blank_styles) {
+        if (op.roles.centred.contains(blank_style) || (paints && rule->invisible.contains(blank_style))) {
+          kept.widen(blanks.last_row, column);
+        }
       }
     }
   }
