@@ -718,8 +718,8 @@ function renderRows(rowWindow) {
   setHidden(el.empty, state.files.length > 0);
 }
 
-// A scroll brings other files into view: their rows are held and drawn at
-// once, in the frame that shows them.
+// A scroll, or a taller window, brings other files into view: their rows
+// are held and drawn at once, in the frame that shows them.
 function onRowsScrolled() {
   const range = heldRangeFor(readRowWindow());
   if (range.first === heldRange.first && range.end === heldRange.end) return;
@@ -977,6 +977,7 @@ async function main() {
   el.checkAll.addEventListener('click', toggleAll);
   el.rows.addEventListener('click', onRowClick);
   el.rows.addEventListener('scroll', onRowsScrolled, { passive: true });
+  window.addEventListener('resize', onRowsScrolled);
 
   await shell.listen('file-step', onFileStep);
   await shell.listen(shell.events.dragEnter, () => document.body.classList.add('dragging'));

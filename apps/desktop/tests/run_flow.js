@@ -1,4 +1,4 @@
-// The page side of run_flow.sh, appended to `const FLOW = {count, shots}`.
+// The page side of run_flow.sh, which puts `const FLOW = {...}` before it.
 // Goes through the page as a user does, by its own controls: waits for the
 // dropped folder's rows, chooses the destination, presses Shrink, presses
 // Stop after FLOW.stopAfterMs, reads every row; then chooses another folder
@@ -39,6 +39,14 @@
     const next = new Promise((resolve) => window.addEventListener('korvane-test-continue', resolve, { once: true }));
     post({ kind: 'result', text: `shot ${name}` });
     await next;
+  }
+
+  // A screenshot with the list scrolled so that row `index` is near its top.
+  async function screenshotAt(name, index) {
+    if (!FLOW.shots) return;
+    $('#rows').scrollTop = Math.max(0, index - 3) * 32;
+    await screenshot(name);
+    $('#rows').scrollTop = 0;
   }
 
   // Every row's name and result, read by scrolling the list from top to
@@ -105,6 +113,7 @@
     const stoppedShown = await whenShown(() => kpi().startsWith('saved '), 'the stopped run to end', 600000);
     figures.stopped_shown_after_stop_ms = stoppedShown - stopClicked;
     await screenshot('stopped');
+    await screenshotAt('stopped-end', FLOW.count);
     const stopped = await readRows();
 
     $('#choose-out').click();
@@ -114,8 +123,9 @@
     lastFinalAt = 0;
     $('#run').click();
     if (FLOW.shots) {
-      await sleep(2000);
+      await sleep(FLOW.runningShotMs);
       await screenshot('running');
+      await screenshotAt('running-at-work', Number(kpi().split(' ')[0]));
     }
     const doneShown = await whenShown(() => kpi().startsWith('saved '), 'the full run to end', 1800000);
     Object.assign(figures, {

@@ -9,7 +9,9 @@
 # result and some read "stopped"; every row of the full run is written or
 # already smallest. Writes what the page reported (figures included) to
 # WORK/result.json. With SHOTS set to a folder, screenshots of the queued,
-# stopped, running and done window are saved there as flow-*.png.
+# stopped, running (RUNNING_SHOT_MS into the full run, default 2000) and
+# done window are saved there as flow-*.png. WORKBOOK names the workbook
+# copied COUNT times (default: a small fixture).
 #   run_flow.sh APP DRAG_SOURCE FIXTURES COUNT WORK
 set -euo pipefail
 app=$1 drag_source=$2 fixtures=$3 count=$4 work=$5
@@ -17,15 +19,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 shots=${SHOTS:-}
 
 rm -rf "$work" && mkdir -p "$work/books" "$work/stop-out" "$work/out"
-python3 - "$fixtures/empty_strings.xlsx" "$work/books" "$count" <<'PY'
+python3 - "${WORKBOOK:-$fixtures/empty_strings.xlsx}" "$work/books" "$count" <<'PY'
 import shutil, sys
 fixture, books, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
 for i in range(count):
     shutil.copyfile(fixture, f"{books}/book-{i:05}.xlsx")
 PY
 
-printf 'const FLOW = {count: %d, stopOut: "%s", out: "%s", stopAfterMs: %d, shots: %s};\n' \
-  "$count" "$work/stop-out" "$work/out" "${STOP_AFTER_MS:-1500}" "$([[ -n $shots ]] && echo true || echo false)" > "$work/script.js"
+printf 'const FLOW = {count: %d, stopOut: "%s", out: "%s", stopAfterMs: %d, shots: %s, runningShotMs: %d};\n' \
+  "$count" "$work/stop-out" "$work/out" "${STOP_AFTER_MS:-1500}" "$([[ -n $shots ]] && echo true || echo false)" \
+  "${RUNNING_SHOT_MS:-2000}" > "$work/script.js"
 cat "$here/run_flow.js" >> "$work/script.js"
 mkfifo "$work/continue"
 [[ -n $shots ]] && mkdir -p "$shots"

@@ -390,6 +390,12 @@ describe('a long queue', () => {
     const held = await page.$$eval('#rows .tr', (rows) => rows.length);
     assert.ok(held > 0 && held < 80, `${held} rows held`);
     assert.equal(await page.$eval('#rows', (list) => list.scrollHeight), 200 * 32);
+    // A taller window shows more rows: they are held as soon as it grows.
+    await page.setViewportSize({ width: 1160, height: 1600 });
+    await settle(page, 50);
+    const cover = await page.$eval('#rows', (list) => ({ held: list.querySelectorAll('.tr').length * 32, shown: list.clientHeight }));
+    assert.ok(cover.shown > 1400 && cover.held >= cover.shown, JSON.stringify(cover));
+    await page.setViewportSize({ width: 1160, height: 700 });
 
     await page.click('#run');
     await page.waitForFunction(() => window.__bridge.paused);
