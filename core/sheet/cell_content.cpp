@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <limits>
+
 #include "sheet/cell_refs.h"
 #include "sheet/sheet_scan.h"
 #include "support/xml/xml_attribute_values.h"
@@ -8,12 +11,14 @@ namespace {
 
 enum class CellChild : std::uint8_t { Other, Formula, Value, InlineString };
 
-// f is a formula; t and v hold values; is holds an inline string.
-CellChild child_kind(std::string_view qualified_name) {
+// f is a formula; t and v hold values; is holds an inline string. Of the
+// cell's own children only f, v and is are these: a t there is data of
+// another kind, like any other element beside the value.
+CellChild child_kind(std::string_view qualified_name, bool direct) {
   const std::string_view name = xml::local_name(qualified_name);
   if (name.size() == 1) {
     if (name[0] == 'f') return CellChild::Formula;
-    if (name[0] == 't' || name[0] == 'v') return CellChild::Value;
+    if (name[0] == 'v' || (name[0] == 't' && !direct)) return CellChild::Value;
   } else if (name == "is") {
     return CellChild::InlineString;
   }
@@ -26,27 +31,44 @@ void CellContent::note(const xml::Event& event) {
   switch (event.kind()) {
     case xml::EventKind::StartTag:
     case xml::EventKind::EmptyTag: {
-      const CellChild child = child_kind(event.name());
-      if (child == CellChild::Other) return;
-      has_children = true;
-      if (child == CellChild::InlineString) return;
       const bool start = event.kind() == xml::EventKind::StartTag;
+      const bool direct = depth == 0;
+      const CellChild child = child_kind(event.name(), direct);
+      if (start && depth < std::numeric_limits<std::uint32_t>::max()) ++depth;
+      if (child == CellChild::Other) {
+        // Inside an inline string its runs and their properties are text;
+        // beside the value, an element is data that readers keep.
+        if (direct) has_content = true;
+        return;
+      }
+      has_children = true;
+      if (child == CellChild::InlineString) {
+        if (direct && start) in_inline_string = true;
+        return;
+      }
       if (child == CellChild::Formula) has_content = true;
       in_value = start;
       return;
     }
     case xml::EventKind::EndTag: {
-      const CellChild child = child_kind(event.name());
+      if (depth > 0) --depth;
+      if (depth == 0) in_inline_string = false;
+      const CellChild child = child_kind(event.name(), depth == 0);
       if (child == CellChild::Formula || child == CellChild::Value) in_value = false;
       return;
     }
     case xml::EventKind::Text:
-      // Text events are never empty; white space is content too.
+      // Text events are never empty; white space is content too. In an
+      // inline string outside its t elements, white space is markup, but
+      // other text is a value that some reader may show.
       if (in_value && !event.raw().empty()) has_content = true;
+      if (in_inline_string && event.raw().find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        has_content = true;
+      }
       return;
     case xml::EventKind::CData:
     case xml::EventKind::Reference:
-      if (in_value) has_content = true;
+      if (in_value || in_inline_string) has_content = true;
       return;
     default:
       return;
@@ -78,6 +100,7 @@ bool record_blank_cell(SheetScan& scan, const ScannedCell& cell, ColumnTally* ta
     ++style.count;
     if (cell.row > style.last_row) style.last_row = cell.row;
   }
+  if (cell.restyled) scan.restyled_blank_extent.widen(cell.row, cell.column);
   if (!cell.matches_inherited) {
     if (tally != nullptr && cell.row > tally->last_visible_blank_row) tally->last_visible_blank_row = cell.row;
     scan.visible_blank_extent.widen(cell.row, cell.column);

@@ -26,14 +26,21 @@ const std::set<std::uint32_t>& invisible_set(const SheetOp& op) {
 }
 
 // Whether dropping an empty cell would change more than its own paint: it
-// centres a neighbour's text across itself, or it draws nothing over a row
-// or column format that paints, which would show through once it is gone.
+// draws nothing over a row or column format that paints, which would show
+// through once it is gone.
 bool keeps_look_under_all(const EmptyCellRule& rule, std::uint32_t style, bool row_styled, std::uint32_t row_style,
                           ColumnStyle column) {
-  if (rule.centred.contains(style)) return true;
   if (!rule.invisible.contains(style)) return false;
   return (row_styled && !rule.invisible.contains(row_style)) ||
          (column.found && !rule.invisible.contains(column.style));
+}
+
+// Whether the cell is protected as what it inherits would be: always where
+// the sheet is not protected, since only there protection does anything.
+bool protected_as_inherited(const SheetOp& op, const SheetScan& scan, std::uint32_t style, bool row_styled,
+                            std::uint32_t row_style, ColumnStyle column) {
+  return !scan.protected_sheet ||
+         protection_matches_inherited(style, row_styled, row_style, column.found, column.style, op.roles.protections);
 }
 
 bool past_limits(const SheetOp& op, std::uint32_t column, std::uint32_t row) {
@@ -56,9 +63,18 @@ bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& plac
   const auto& [style, has_end_tag, content] = cell;
   if (has_unreferenced(scan)) return false;
   if (content.has_content) return false;
+  // A cell that centres text across cells carries its neighbour's text,
+  // even where its own format is what it inherits.
+  if (op.roles.centred.contains(style)) return false;
   const ColumnStyle inherited = column_style(op.hoisted_styles, scan, column);
+  // Only a cell whose format is not the one it inherits can differ in its
+  // protection; the rules below ask this last.
+  const auto protected_alike = [&op, &scan, &inherited, style = style, row_styled = row_styled,
+                                 row_style = row_style] {
+    return protected_as_inherited(op, scan, style, row_styled, row_style, inherited);
+  };
   if (content.has_children && has_end_tag && op.drop_empty_strings) {
-    return matches_inherited(style, row_styled, row_style, inherited, invisible_set(op));
+    return matches_inherited(style, row_styled, row_style, inherited, invisible_set(op)) && protected_alike();
   }
   const Extent& anchored = scan.anchored_extent;
   if (row <= anchored.last_row && column <= anchored.last_col) return false;
@@ -68,9 +84,10 @@ bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& plac
   }
   if (!past_limits(op, column, row) || !op.empty_cells) return false;
   if (op.empty_cells->kind == EmptyCellRule::Kind::All) {
-    return !keeps_look_under_all(*op.empty_cells, style, row_styled, row_style, inherited);
+    return !keeps_look_under_all(*op.empty_cells, style, row_styled, row_style, inherited) && protected_alike();
   }
-  return !content.has_children && matches_inherited(style, row_styled, row_style, inherited, invisible_set(op));
+  return !content.has_children && matches_inherited(style, row_styled, row_style, inherited, invisible_set(op)) &&
+         protected_alike();
 }
 
 ColumnStyle column_style(const std::map<std::uint32_t, std::uint32_t>& hoisted_styles, const SheetScan& scan,
@@ -106,7 +123,11 @@ std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& 
     const bool same_formats = op.empty_cells && op.empty_cells->kind == EmptyCellRule::Kind::Invisible;
     if (!same_formats) kept.widen(scan.empty_string_extent.last_row, scan.empty_string_extent.last_col);
   }
-  if (!all || op.drop_empty_strings) {
+  // On a protected sheet a blank that is not exactly what it inherits may
+  // stay for its protection, under a hoisted style as under its own.
+  const bool protection_keeps = scan.protected_sheet && !op.roles.protections.empty();
+  if (protection_keeps) kept.widen(scan.restyled_blank_extent.last_row, scan.restyled_blank_extent.last_col);
+  if (!all || op.drop_empty_strings || protection_keeps) {
     // A hoisted style changes what the blanks of its column inherit.
     for (const auto& [column, style] : op.hoisted_styles) {
       const auto tally = scan.column_tallies.find(column);
@@ -114,17 +135,17 @@ std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& 
       for (const auto& [blank_style, blanks] : tally->second.blank_styles) kept.widen(blanks.last_row, column);
     }
   }
-  if (all) {
-    // Blanks that keep a look of their own stay past the limits too: those
-    // that draw nothing under paint (under a hoisted style of their column
-    // as under the column's own) and those that centre text across cells.
-    const EmptyCellRule& rule = *op.empty_cells;
-    kept.widen(scan.unpainting_blank_extent.last_row, scan.unpainting_blank_extent.last_col);
+  // Blanks that centre text across cells stay wherever they are; under the
+  // All rule so do those that draw nothing under paint (under a hoisted
+  // style of their column as under the column's own).
+  const EmptyCellRule* rule = all ? &*op.empty_cells : nullptr;
+  if (rule) kept.widen(scan.unpainting_blank_extent.last_row, scan.unpainting_blank_extent.last_col);
+  if (rule || !op.roles.centred.empty()) {
     for (const auto& [column, tally] : scan.column_tallies) {
       const auto hoisted = op.hoisted_styles.find(column);
-      const bool paints = hoisted != op.hoisted_styles.end() && !rule.invisible.contains(hoisted->second);
+      const bool paints = rule && hoisted != op.hoisted_styles.end() && !rule->invisible.contains(hoisted->second);
       for (const auto& [blank_style, blanks] : tally.blank_styles) {
-        if (rule.centred.contains(blank_style) || (paints && rule.invisible.contains(blank_style))) {
+        if (op.roles.centred.contains(blank_style) || (paints && rule->invisible.contains(blank_style))) {
           kept.widen(blanks.last_row, column);
         }
       }

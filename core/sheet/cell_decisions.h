@@ -45,7 +45,9 @@ struct CellFacts {
 // Whether a c element may be left out under the operation, given the
 // worksheet's facts. Content only ever turns a yes into a no, except
 // through the empty-string rule, which answers for cells with children
-// when op.drop_empty_strings.
+// when op.drop_empty_strings. A cell of a format that centres text across
+// cells (op.roles) never goes; on a protected sheet, nor does one that its
+// format protects otherwise than what it inherits would.
 bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& place, const CellFacts& cell);
 
 // The hoisted style of the column, else the style that the worksheet's own

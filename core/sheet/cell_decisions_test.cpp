@@ -130,7 +130,8 @@ TEST(CellMayGo, RowAndColumnStyles) {
 
 TEST(CellMayGo, AllRuleDropsPaintButNotWhatShowsAround) {
   // Formats 0 and 1 draw nothing, 2 paints, 3 centres text across cells.
-  SheetOp op = limits(EmptyCellRule{EmptyCellRule::Kind::All, {0, 1}, {3}}, 1, 1);
+  SheetOp op = limits(EmptyCellRule{EmptyCellRule::Kind::All, {0, 1}}, 1, 1);
+  op.roles.centred = {3};
   SheetScan scan = testing::scan_text(
       "<worksheet><cols><col min=\"5\" max=\"5\" style=\"2\"/><col min=\"6\" max=\"6\" style=\"1\"/>"
       "</cols><sheetData/></worksheet>");
@@ -152,6 +153,71 @@ TEST(CellMayGo, AllRuleDropsPaintButNotWhatShowsAround) {
   for (const auto& c : cases) {
     EXPECT_EQ(cell_may_go(op, scan, {c.column, 9, c.row_styled, c.row_style}, {c.style, false, kBare}), c.may_go)
         << c.what;
+  }
+}
+
+TEST(CellMayGo, CentredCellsStayUnderEveryReduction) {
+  const SheetScan scan = testing::scan_text(
+      "<worksheet><cols><col min=\"5\" max=\"5\" style=\"3\"/></cols><sheetData/></worksheet>");
+  SheetOp strings;
+  strings.drop_empty_strings = true;
+  const struct {
+    const char* what;
+    SheetOp op;
+    bool open;
+    CellContent content;
+  } cases[] = {
+      {"as its column is, under the Invisible rule", limits(invisible({0, 3}), 1, 1), false, kBare},
+      {"past the limits under the All rule", limits(all(), 1, 1), false, kBare},
+      {"an empty value", strings, true, kEmptyValue},
+  };
+  for (auto c : cases) {
+    EXPECT_TRUE(cell_may_go(c.op, scan, {5, 9, false, 0}, {3, c.open, c.content})) << c.what << ": not centred";
+    c.op.roles.centred = {3};
+    EXPECT_FALSE(cell_may_go(c.op, scan, {5, 9, false, 0}, {3, c.open, c.content})) << c.what;
+  }
+}
+
+TEST(CellMayGo, ProtectionOnAProtectedSheet) {
+  // Formats 0, 1, 2 and 5 draw nothing; 1 and 5 are unlocked, 2 unlocked
+  // in one reading only, 3 paints and is unlocked like 1.
+  SheetScan scan = testing::scan_text(
+      "<worksheet><cols><col min=\"5\" max=\"5\" style=\"1\"/></cols><sheetData/>"
+      "<sheetProtection sheet=\"1\"/></worksheet>");
+  ASSERT_TRUE(scan.protected_sheet);
+  const CellRoles roles{{}, {{1, 0b01'01'01}, {2, 0b01'00'00}, {3, 0b01'01'01}, {5, 0b01'01'01}}};
+  const EmptyCellRule plain = invisible({0, 1, 2, 5});
+  SheetOp strings = limits(plain, 1000, 100);
+  strings.drop_empty_strings = true;
+  const struct {
+    const char* what;
+    SheetOp op;
+    std::uint32_t column, style;
+    bool row_styled;
+    std::uint32_t row_style;
+    CellContent content;
+    bool may_go;
+  } cases[] = {
+      {"unlocked past the limits", limits(plain, 1, 1), 4, 1, false, 0, kBare, false},
+      {"unlocked in one reading", limits(plain, 1, 1), 4, 2, false, 0, kBare, false},
+      {"locked in an unlocked column", limits(plain, 1, 1), 5, 0, false, 0, kBare, false},
+      {"as unlocked as its column", limits(plain, 1, 1), 5, 5, false, 0, kBare, true},
+      {"unlocked like its styled row", limits(plain, 1, 1), 4, 1, true, 5, kBare, true},
+      {"painted and unlocked, All rule", limits(all(), 1, 1), 4, 3, false, 0, kBare, false},
+      {"painted and locked, All rule", limits(all(), 1, 1), 4, 4, false, 0, kBare, true},
+      {"an unlocked empty value", strings, 4, 1, false, 0, kEmptyValue, false},
+      {"a locked empty value in an unlocked row", strings, 4, 0, true, 1, kEmptyValue, false},
+      {"an unlocked empty value in an unlocked row", strings, 4, 5, true, 1, kEmptyValue, true},
+  };
+  for (auto c : cases) {
+    c.op.roles = roles;
+    const CellPlace place{c.column, 9, c.row_styled, c.row_style};
+    const bool open = c.content.has_children;
+    EXPECT_EQ(cell_may_go(c.op, scan, place, {c.style, open, c.content}), c.may_go) << c.what;
+    // Where the sheet is not protected, protection does nothing.
+    scan.protected_sheet = false;
+    EXPECT_EQ(cell_may_go(c.op, scan, place, {c.style, open, c.content}), c.style != 4 || c.may_go) << c.what;
+    scan.protected_sheet = true;
   }
 }
 
@@ -195,6 +261,26 @@ TEST(DimensionToWrite, WidensToEveryCellThatStays) {
   EXPECT_EQ(dimension_to_write(op, scan), (Dimension{5, 20}));
   op.dimension = Dimension{9, 30};  // never narrower than planned
   EXPECT_EQ(dimension_to_write(op, scan), (Dimension{9, 30}));
+}
+
+TEST(DimensionToWrite, WidensToCentredAndProtectedBlanks) {
+  const std::string rows =
+      "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+      "<row r=\"20\"><c r=\"E20\" s=\"3\"/></row><row r=\"30\"><c r=\"G30\" s=\"4\"/></row></sheetData>";
+  const std::string columns = "<cols><col min=\"5\" max=\"5\" style=\"3\"/></cols>";
+  SheetOp op = limits(invisible({0, 4}), 1, 1);
+  op.dimension = Dimension{1, 1};
+  const SheetScan plain = testing::scan_text("<worksheet>" + columns + rows + "</worksheet>", {0, 4});
+  EXPECT_EQ(dimension_to_write(op, plain), (Dimension{1, 1}));
+  op.roles.centred = {3};  // E20 centres across cells, as its column does
+  EXPECT_EQ(dimension_to_write(op, plain), (Dimension{5, 20}));
+  op.roles = CellRoles{{}, {{4, 1}}};  // G30 is unlocked
+  EXPECT_EQ(dimension_to_write(op, plain), (Dimension{1, 1})) << "the sheet is not protected";
+  const SheetScan form =
+      testing::scan_text("<worksheet>" + columns + rows + "<sheetProtection/></worksheet>", {0, 4});
+  EXPECT_EQ(dimension_to_write(op, form), (Dimension{7, 30}));
+  op.empty_cells = all();
+  EXPECT_EQ(dimension_to_write(op, form), (Dimension{7, 30}));
 }
 
 }  // namespace

@@ -9,16 +9,39 @@ bool alike(std::uint32_t cell_style, std::uint32_t inherited, const std::set<std
   return cell_style == inherited || (invisible.contains(cell_style) && invisible.contains(inherited));
 }
 
+// Whether `same` holds between the cell's format and each format it
+// inherits: its styled row's, its styled column's, or format 0 with neither.
+template <typename Same>
+bool each_side(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style, bool column_styled,
+               std::uint32_t column_style, Same same) {
+  const bool row_side = row_styled || !column_styled;
+  if (row_side && !same(cell_style, row_styled ? row_style : 0)) return false;
+  return !column_styled || same(cell_style, column_style);
+}
+
+std::uint8_t protection_code(std::uint32_t style, const std::map<std::uint32_t, std::uint8_t>& protections) {
+  const auto found = protections.find(style);
+  return found == protections.end() ? 0 : found->second;
+}
+
 }  // namespace
 
 bool blank_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style,
                              bool column_styled, std::uint32_t column_style,
                              const std::set<std::uint32_t>& invisible) {
   if (cell_style == kUnreadableStyle) return false;
-  // Without a row or column style the cell inherits format 0.
-  const bool row_side = row_styled || !column_styled;
-  if (row_side && !alike(cell_style, row_styled ? row_style : 0, invisible)) return false;
-  return !column_styled || alike(cell_style, column_style, invisible);
+  return each_side(cell_style, row_styled, row_style, column_styled, column_style,
+                   [&invisible](std::uint32_t cell, std::uint32_t inherited) { return alike(cell, inherited, invisible); });
+}
+
+bool protection_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style,
+                                  bool column_styled, std::uint32_t column_style,
+                                  const std::map<std::uint32_t, std::uint8_t>& protections) {
+  if (protections.empty()) return true;
+  return each_side(cell_style, row_styled, row_style, column_styled, column_style,
+                   [&protections](std::uint32_t cell, std::uint32_t inherited) {
+                     return protection_code(cell, protections) == protection_code(inherited, protections);
+                   });
 }
 
 }  // namespace korvane::sheet

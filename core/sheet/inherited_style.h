@@ -1,8 +1,10 @@
 // Whether a content-less cell shows exactly what its row or column would
-// give it anyway, so that dropping the cell changes nothing on screen.
+// give it anyway, so that dropping the cell changes nothing on screen, and
+// whether it is protected as they would protect it.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 
 namespace korvane::sheet {
@@ -15,5 +17,14 @@ namespace korvane::sheet {
 bool blank_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style,
                              bool column_styled, std::uint32_t column_style,
                              const std::set<std::uint32_t>& invisible);
+
+// Whether the cell's format protects it as what it inherits (the same row
+// and column sides as above) would. `protections`: the protection codes of
+// the formats that some reader protects otherwise than a plain cell
+// (styles::cell_protections); a format left out, the unreadable one
+// included, protects as a plain cell.
+bool protection_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style,
+                                  bool column_styled, std::uint32_t column_style,
+                                  const std::map<std::uint32_t, std::uint8_t>& protections);
 
 }  // namespace korvane::sheet

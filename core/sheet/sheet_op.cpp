@@ -15,7 +15,7 @@ void SheetOp::merge(SheetOp other) {
 
   const bool self_all = empty_cells && empty_cells->kind == EmptyCellRule::Kind::All;
   const bool other_all = other.empty_cells && other.empty_cells->kind == EmptyCellRule::Kind::All;
-  // The All rule wins, with what it keeps (unpainted and centred cells).
+  // The All rule wins, with what it keeps (unpainted cells).
   if (other_all && !self_all) {
     empty_cells = std::move(other.empty_cells);
   } else if (!empty_cells) {
@@ -28,6 +28,8 @@ void SheetOp::merge(SheetOp other) {
 
   for (const auto& [column, style] : other.hoisted_styles) hoisted_styles[column] = style;
   drop_empty_strings = drop_empty_strings || other.drop_empty_strings;
+  roles.centred.merge(other.roles.centred);
+  roles.protections.merge(other.roles.protections);
 
   if (drop_empty_strings && dimension_if_strings_dropped) dimension = dimension_if_strings_dropped;
 }

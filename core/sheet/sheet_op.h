@@ -21,10 +21,21 @@ struct EmptyCellRule {
   // format stays where its row or column paints, since dropping it would
   // let that paint show through.
   std::set<std::uint32_t> invisible;
-  // Kind::All only: cell formats that centre text across cells. Their empty
-  // cells stay: dropping them moves the text they carry.
-  std::set<std::uint32_t> centred{};
   friend bool operator==(const EmptyCellRule&, const EmptyCellRule&) = default;
+};
+
+// What the content-less cells of some formats do besides drawing, which no
+// reduction takes from them. The same for every worksheet of a workbook.
+struct CellRoles {
+  // Formats that centre text across cells: their cells carry the text of
+  // the cell beside them, and never go.
+  std::set<std::uint32_t> centred;
+  // Formats whose cells some reader protects otherwise than a plain cell,
+  // with their codes (styles::cell_protections). On a protected sheet a
+  // cell whose code differs from what its row or column gives it stays:
+  // without it the position would lock, or unlock, for typing.
+  std::map<std::uint32_t, std::uint8_t> protections;
+  friend bool operator==(const CellRoles&, const CellRoles&) = default;
 };
 
 // The merge of one worksheet's conditional formats.
@@ -53,6 +64,7 @@ struct SheetOp {
   std::optional<Dimension> dimension;
   std::optional<Dimension> dimension_if_strings_dropped;
   bool drop_empty_strings = false;
+  CellRoles roles;
 
   // Folds `other` into this operation; earlier (lower-id) values come first.
   void merge(SheetOp other);

@@ -18,7 +18,7 @@ TEST(SheetOpMergeTest, RowsAndEmptyCellRules) {
 
   // The All rule wins with what it keeps, on either side of the merge.
   SheetOp all;
-  all.empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {0, 1}, {2}};
+  all.empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {0, 1}};
   self.merge(all);
   EXPECT_EQ(self.empty_cells, all.empty_cells);
   SheetOp all_first = all;
@@ -47,6 +47,15 @@ TEST(SheetOpMergeTest, DimensionsStylesAndEmptyStrings) {
   EXPECT_EQ(self.hoisted_styles, (std::map<std::uint32_t, std::uint32_t>{{3, 7}, {5, 9}, {6, 1}}));
   EXPECT_TRUE(self.drop_empty_strings);
   EXPECT_EQ(self.dimension, (Dimension{3, 8}));
+}
+
+TEST(SheetOpMergeTest, CellRolesOfEitherSideStay) {
+  SheetOp self;
+  self.roles.centred = {2};
+  SheetOp other;
+  other.roles = CellRoles{{2, 5}, {{3, 1}}};
+  self.merge(other);
+  EXPECT_EQ(self.roles, (CellRoles{{2, 5}, {{3, 1}}}));
 }
 
 }  // namespace

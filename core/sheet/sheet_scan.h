@@ -58,9 +58,13 @@ struct ColumnTally {
 
 // What the c element being read holds so far.
 struct CellContent {
-  bool has_content = false;   // a formula or a non-empty value
-  bool has_children = false;  // an f, t, v or is element
-  bool in_value = false;      // inside an f, t or v element
+  // A formula, a non-empty value, or a child other than f, v and is (an
+  // extension list, say), which carries data of its own.
+  bool has_content = false;
+  bool has_children = false;  // an f, v or is child, or a t inside one
+  bool in_value = false;      // inside an f or v child, or a t inside is
+  std::uint32_t depth = 0;    // elements open inside the cell
+  bool in_inline_string = false;  // inside the cell's is child
 
   // Updates the flags with one event read inside the cell.
   void note(const xml::Event& event);
@@ -76,6 +80,7 @@ struct ScannedCell {
   bool shared_string = false;      // t is exactly "s"
   bool matches_inherited = false;  // its style shows what its row or column gives
   bool draws_nothing = false;      // its style is one of the invisible formats
+  bool restyled = false;           // its style is not exactly what its row or column gives
 };
 
 struct SheetScan {
@@ -110,7 +115,9 @@ struct SheetScan {
   std::uint64_t unordered_rows = 0;
   // row elements not directly in the worksheet's sheetData and c elements
   // not directly in such a row: readers do not take them as rows or cells,
-  // so dropping one changes what holds it. Where not 0, nothing is dropped.
+  // so dropping one changes what holds it. Also c elements whose r names
+  // another row than their row's: which row's format they inherit is a
+  // guess. Where not 0, nothing is dropped.
   std::uint64_t misplaced_elements = 0;
   std::map<std::uint32_t, ColumnTally> column_tallies;
   std::uint64_t self_closing_cells = 0;
@@ -126,6 +133,9 @@ struct SheetScan {
   // Blanks of a format that draws nothing under a row or column format that
   // does: dropping them would let that paint show.
   Extent unpainting_blank_extent;
+  // Blanks whose format is not exactly the one they inherit: on a protected
+  // sheet they may differ in their protection.
+  Extent restyled_blank_extent;
   std::uint32_t max_row = 0;
   std::uint32_t max_col = 0;
   std::uint32_t last_settings_row = 0;
@@ -135,6 +145,9 @@ struct SheetScan {
   // Set when the worksheet has a tablePart element; cleared only when every
   // table of the worksheet was found and folded into anchored_extent.
   bool tables_unresolved = false;
+  // The worksheet has a sheetProtection element: what its cells' formats
+  // say of locking and hiding applies.
+  bool protected_sheet = false;
 };
 
 // Whether some cell or row of the worksheet has no usable r, stands out of

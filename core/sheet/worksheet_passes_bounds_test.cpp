@@ -43,7 +43,7 @@ SheetOp strings_dropped() {
 }
 
 TEST(WorksheetPassBounds, ACellWithManyChildrenIsHeldOnlyWhileItMightGo) {
-  const auto children = [](std::uint64_t, std::string& out) { out += "<x/>"; };
+  const auto children = [](std::uint64_t, std::string& out) { out += "<v/>"; };
   // An empty value: the cell may go until its end tag, so it is held, up to the cap.
   const std::string held = generated(std::string(kHead) + "<c r=\"B1\"><v></v>", children, 100'000, "</c>" + std::string(kTail));
   auto failed = testing::rewrite_text(held, strings_dropped(), SheetScan{}, small_limits());

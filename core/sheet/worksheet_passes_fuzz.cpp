@@ -32,6 +32,28 @@ using korvane::testing::StringOutput;
 // The cell formats taken to draw nothing, by the styles byte.
 std::set<std::uint32_t> invisible_formats(std::uint8_t style) { return {0, style % 4u}; }
 
+// What formats do besides drawing, by the styles byte: one centres text
+// across cells; one is unlocked in every reading of its protection, and
+// format 6 only where its cell style's protection counts. Every planner
+// that drops cells gives them to its operation.
+CellRoles cell_roles(std::uint8_t style) {
+  constexpr std::uint8_t kUnlockedEverywhere = 0b01'01'01;
+  constexpr std::uint8_t kUnlockedThroughItsCellStyle = 0b01'01'00;
+  CellRoles roles;
+  roles.centred = {4u + (style >> 2) % 2u};
+  roles.protections = {{(style >> 3) % 4u, kUnlockedEverywhere}, {6, kUnlockedThroughItsCellStyle}};
+  return roles;
+}
+
+// The same roles as the judge reads them from a styles part.
+void give_roles(testing::ViewStyles& styles, const CellRoles& roles) {
+  styles.centre_across = roles.centred;
+  styles.carry_text = roles.centred;
+  for (const auto& [format, code] : roles.protections) {
+    styles.protection[format] = code == 0b01'01'01 ? "unlocked/unlocked" : "locked/unlocked";
+  }
+}
+
 // Whether two rules merged into one keep their place among the worksheet's
 // rules, as the conditional-formats planner asks before it merges: no rule
 // outside the pair has a priority within theirs, and neither has priority 0
@@ -62,6 +84,7 @@ bool document_order_kept(const SheetScan& scan, const CfCandidate& first, const 
 // cell or row takes its place from the one before it.
 SheetOp operation(std::uint8_t control, std::uint8_t limit, std::uint8_t style, const SheetScan& scan) {
   SheetOp op;
+  op.roles = cell_roles(style);
   const bool trimmable = !has_unreferenced(scan);
   // Never below the cells with content, as the planner keeps them.
   if ((control & 1) && trimmable) op.last_row = std::max<std::uint32_t>(limit % 16, scan.content_extent.last_row);
@@ -129,6 +152,7 @@ void judge(std::string_view source_xml, std::string_view copy_xml, const SheetOp
   }
   testing::ViewStyles styles;
   styles.render_nothing = invisible;
+  give_roles(styles, op.roles);
   const testing::ViewJudgement judgement = testing::judge_views(*source, *copy, styles, allowances(op));
   if (judgement.faults > 0 && strict) {
     std::fprintf(stderr, "the accepted copy shows something else: %s\n", judgement.text().c_str());

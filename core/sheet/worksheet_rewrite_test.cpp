@@ -188,9 +188,9 @@ TEST(WorksheetRewrite, EmptyStringsGoWhereTheyMatchWhatTheyInherit) {
 TEST(WorksheetRewrite, NothingLeftOutUnpairsTheWorksheetsTags) {
   SheetOp op = past(1, 1, all());
   op.drop_empty_strings = true;
-  // A cell whose tags do not pair up stays.
-  const std::string unpaired = sheet("<sheetData><row r=\"1\"><c r=\"B1\"><x></x></c></row></sheetData>");
-  expect_rewrite(unpaired, op, sheet("<sheetData><row r=\"1\"></row></sheetData>"));
+  // A cell holding an element beside its value holds data: it stays.
+  const std::string extended = sheet("<sheetData><row r=\"1\"><c r=\"B1\"><x></x></c></row></sheetData>");
+  expect_rewrite(extended, op, extended);
   // Text next to a cell that went runs into the text before it.
   expect_rewrite(sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> <c r=\"B1\"/>x</row></sheetData>"), op,
                  sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> x</row></sheetData>"));

@@ -38,7 +38,7 @@ void widen(Extent& extent, CellRef reach) { extent.widen(reach.row, reach.col); 
 // string comparisons per tag costs more than the rest of the cell.
 enum class Tag {
   Other, Cell, Formula, Row, Col, Dimension, Anchored, SqrefOnly, ConditionalFormatting, CfRule, TablePart,
-  SheetFormatPr, SheetData
+  SheetFormatPr, SheetData, SheetProtection
 };
 
 Tag classify(std::string_view name) {
@@ -73,6 +73,8 @@ Tag classify(std::string_view name) {
       if (name[0] == 'd') return is("dataValidation", Tag::SqrefOnly);
       if (name[0] == 'p') return is("protectedRange", Tag::Anchored);
       return Tag::Other;
+    case 15:
+      return name[0] == 's' ? is("sheetProtection", Tag::SheetProtection) : Tag::Other;
     case 21:
       return name[0] == 'c' ? is("conditionalFormatting", Tag::ConditionalFormatting) : Tag::Other;
     default:
@@ -138,12 +140,15 @@ class InheritedMatch {
     if (!last_ || !(last_->inputs == inputs)) {
       last_ = Answer{inputs, blank_matches_inherited(style, row_styled, row_style, column_styled, column_style,
                                                      invisible_),
-                     invisible_.contains(style)};
+                     invisible_.contains(style),
+                     !blank_matches_inherited(style, row_styled, row_style, column_styled, column_style, kExactly)};
     }
     return last_->matches;
   }
   // Whether the style of the last call draws nothing.
   bool draws_nothing() const { return last_ && last_->draws_nothing; }
+  // Whether the style of the last call is not exactly what it inherits.
+  bool restyled() const { return last_ && last_->restyled; }
 
  private:
   struct Inputs {
@@ -158,7 +163,9 @@ class InheritedMatch {
     Inputs inputs;
     bool matches = false;
     bool draws_nothing = false;
+    bool restyled = false;
   };
+  inline static const std::set<std::uint32_t> kExactly;  // no two formats alike
   const std::set<std::uint32_t>& invisible_;
   std::optional<Answer> last_;
 };
@@ -340,6 +347,10 @@ class WorksheetScanner {
         scan_.default_col_width = attr(tag, "defaultColWidth");
         scan_.base_col_width = attr(tag, "baseColWidth");
         return;
+      case Tag::SheetProtection:
+        // Wherever it stands: taking a sheet for protected keeps cells only.
+        scan_.protected_sheet = true;
+        return;
       case Tag::CfRule:
       case Tag::Other:
         return;
@@ -425,6 +436,9 @@ class WorksheetScanner {
     if (cell.position && on_grid(*cell.position)) {
       position = *cell.position;
       note_order(*cell.position);
+      // A cell that names another row than the one it stands in takes the
+      // format of neither for certain: what it inherits is a guess.
+      if (current_row_ != 0 && position->row != current_row_) ++scan_.misplaced_elements;
     } else {
       ++scan_.unreferenced_cells;
       if (current_row_ != 0) position = CellRef{next_column_, current_row_};
@@ -451,7 +465,7 @@ class WorksheetScanner {
     const bool matches = inherited_.matches(style, row_styled_, row_style_, column_style.has_value(),
                                             column_style.value_or(0));
     cell_ = ScannedCell{position->col, position->row, style, CellContent{}, shared_string, matches,
-                        inherited_.draws_nothing()};
+                        inherited_.draws_nothing(), inherited_.restyled()};
   }
 
   // A cell must come after every one before it, row by row and column by
@@ -467,6 +481,8 @@ class WorksheetScanner {
 
   void end_cell() {
     if (!cell_) return;
+    // A child beside the value is content without a value or formula.
+    if (cell_->content.has_content) scan_.content_extent.widen(cell_->row, cell_->column);
     if (record_blank_cell(scan_, *cell_, tally_of(cell_->column))) ++blank_style_entries_;
     cell_.reset();
   }

@@ -108,6 +108,42 @@ TEST(WorksheetScan, ContentFromReferencesCdataAndFormulas) {
   EXPECT_EQ(scan.blank_cells, 0u);
 }
 
+TEST(WorksheetScan, ChildrenBesideTheValueAreContent) {
+  const struct {
+    const char* what;
+    const char* cell;  // at C5
+    bool content;
+  } cases[] = {
+      {"an extension list", "<c r=\"C5\"><extLst><ext uri=\"{0}\"/></extLst></c>", true},
+      {"an empty element of another namespace", "<c r=\"C5\"><x:y xmlns:x=\"urn:x\"/></c>", true},
+      {"one beside an empty value", "<c r=\"C5\" t=\"str\"><v></v><extLst/></c>", true},
+      {"a t of the cell's own", "<c r=\"C5\"><t></t></c>", true},
+      {"runs of an empty inline string", "<c r=\"C5\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t></t></r></is></c>",
+       false},
+      {"an empty value and an empty inline string", "<c r=\"C5\"><v/><is></is></c>", false},
+      {"white space between an inline string's elements", "<c r=\"C5\"><is>\n <r> <t></t> </r>\n</is></c>", false},
+      {"other text between them", "<c r=\"C5\"><is><r>x<t/></r></is></c>", true},
+  };
+  for (const auto& c : cases) {
+    const SheetScan scan = scan_ok(rows("<row r=\"5\">" + std::string(c.cell) + "</row>"));
+    EXPECT_EQ(scan.content_extent, c.content ? (Extent{5, 3}) : Extent{}) << c.what;
+    EXPECT_EQ(scan.blank_cells, c.content ? 0u : 1u) << c.what;
+  }
+}
+
+TEST(WorksheetScan, SheetProtectionAndBlanksNotExactlyInherited) {
+  ScanRun run;
+  run.invisible = {0, 6};
+  const SheetScan scan = *run(sheet(
+      "<cols><col min=\"2\" max=\"2\" style=\"5\"/></cols><sheetData>"
+      "<row r=\"1\"><c r=\"A1\" s=\"0\"/><c r=\"B1\" s=\"5\"/></row>"
+      "<row r=\"3\"><c r=\"A3\" s=\"6\"/></row></sheetData><x:sheetProtection sheet=\"1\"/>"));
+  EXPECT_TRUE(scan.protected_sheet);
+  EXPECT_EQ(scan.visible_blank_extent, Extent{}) << "6 and 0 both draw nothing";
+  EXPECT_EQ(scan.restyled_blank_extent, (Extent{3, 1}));
+  EXPECT_FALSE(scan_ok(rows("")).protected_sheet);
+}
+
 TEST(WorksheetScan, BlankCellsByInheritedLook) {
   ScanRun run;
   const SheetScan scan = *run(rows(
@@ -223,6 +259,7 @@ TEST(WorksheetScan, CountsRowsAndCellsOutOfTheirPlace) {
       {"<sheetData><c r=\"A1\"/></sheetData>", 1},
       {"<row r=\"1\"/><sheetData/>", 1},
       {"<sheetData><x><row r=\"1\"/></x></sheetData>", 1},
+      {"<sheetData><row r=\"31\" s=\"3\" customFormat=\"1\"><c r=\"B311\" s=\"3\"/><c r=\"C31\"/></row></sheetData>", 1},
       {"<sheetData/><conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\">"
        "<c r=\"Z9\"><v></v></c><formula>1</formula></cfRule></conditionalFormatting>", 1},
   };

@@ -272,7 +272,7 @@ TEST(VerifySheet, ReadCellAndTheVerificationError) {
   xml::StopCheck stop_check("p", Stage::Verifying, progress);
   auto content = sheet::read_cell(reader, "p", stop_check);
   ASSERT_TRUE(content.ok());
-  EXPECT_EQ(*content, (CellContent{true, true, false}));
+  EXPECT_EQ(*content, (CellContent{true, true, false, 0, false}));
   EXPECT_EQ(stop_check.events(), 8u);
   EXPECT_EQ(sheet::verification_failed("p", "m").display(), "verification failed: p: m");
 }

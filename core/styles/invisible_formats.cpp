@@ -1,5 +1,6 @@
 #include "styles/invisible_formats.h"
 
+#include <map>
 #include <vector>
 
 #include "support/text.h"
@@ -40,6 +41,27 @@ Section section_named(std::string_view local) {
   return Section::None;
 }
 
+// A format's protection child as written: locked unless it says otherwise,
+// formulas shown unless hidden. Values are read as the schema's booleans;
+// one that is not leaves the default.
+struct Protection {
+  bool locked = true;
+  bool hidden = false;
+
+  // Two bits, 0 for a plain cell's protection.
+  std::uint8_t bits() const { return static_cast<std::uint8_t>((locked ? 0 : 1) | (hidden ? 2 : 0)); }
+};
+
+std::optional<bool> boolean_attr(const xml::Event& tag, std::string_view name) {
+  std::string scratch;
+  const std::optional<std::string_view> value = xml::attr_view(tag, name, scratch);
+  if (!value) return std::nullopt;
+  const std::string_view text = text::trim_white_space(*value);
+  if (text == "1" || text == "true") return true;
+  if (text == "0" || text == "false") return false;
+  return std::nullopt;
+}
+
 struct FormatIds {
   std::uint32_t fill = 0;
   std::uint32_t border = 0;
@@ -47,6 +69,8 @@ struct FormatIds {
   // Centred across the selection: a blank cell of this format carries its
   // neighbour's text across itself.
   bool centers_across = false;
+  std::optional<Protection> protection;  // its protection child, if any
+  bool applies_protection = false;        // applyProtection is true
 };
 
 // The four lists of the styles part that decide what an empty cell shows,
@@ -92,6 +116,28 @@ class StyleLists {
     return centred;
   }
 
+  // Readers disagree on where a cell format's protection comes from: some
+  // take its own protection child (the defaults without one) whatever
+  // applyProtection says; some take the cell style's unless the format
+  // applies its own; some take the cell style's only where the format has
+  // no protection child. The code holds all three readings, so two formats
+  // share it exactly when every reader protects their cells alike.
+  std::map<std::uint32_t, std::uint8_t> protection_codes() const {
+    std::map<std::uint32_t, std::uint8_t> codes;
+    for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
+      const FormatIds& format = cell_formats_[i];
+      const Protection own = format.protection.value_or(Protection{});
+      const Protection base = format.style < cell_style_formats_.size()
+                                  ? cell_style_formats_[format.style].protection.value_or(Protection{})
+                                  : Protection{};
+      const Protection applied = format.applies_protection ? own : base;
+      const Protection merged = format.protection ? own : base;
+      const auto code = static_cast<std::uint8_t>(own.bits() | applied.bits() << 2 | merged.bits() << 4);
+      if (code != 0) codes.emplace(static_cast<std::uint32_t>(i), code);
+    }
+    return codes;
+  }
+
   std::set<std::uint32_t> invisible_formats() const {
     std::set<std::uint32_t> invisible;
     for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
@@ -133,7 +179,10 @@ class StyleLists {
   }
 
   void begin_format(const xml::Event& tag, bool opens) {
-    FormatIds ids{id_attr(tag, "fillId"), id_attr(tag, "borderId"), 0};
+    FormatIds ids;
+    ids.fill = id_attr(tag, "fillId");
+    ids.border = id_attr(tag, "borderId");
+    ids.applies_protection = boolean_attr(tag, "applyProtection").value_or(false);
     if (section_ == Section::CellXfs) {
       ids.style = id_attr(tag, "xfId");
       cell_formats_.push_back(ids);
@@ -153,9 +202,17 @@ class StyleLists {
     } else if (section_ == Section::Borders) {
       if (draws(tag, "style")) visible_ = true;
     } else if (local == "alignment" && centers_across(tag)) {
-      std::vector<FormatIds>& list = section_ == Section::CellXfs ? cell_formats_ : cell_style_formats_;
-      list.back().centers_across = true;
+      current_format().centers_across = true;
+    } else if (local == "protection" && depth_ == 1) {
+      Protection protection;
+      protection.locked = boolean_attr(tag, "locked").value_or(true);
+      protection.hidden = boolean_attr(tag, "hidden").value_or(false);
+      current_format().protection = protection;
     }
+  }
+
+  FormatIds& current_format() {
+    return (section_ == Section::CellXfs ? cell_formats_ : cell_style_formats_).back();
   }
 
   static bool centers_across(const xml::Event& alignment) {
@@ -226,6 +283,11 @@ std::optional<StyleLists> read_style_lists(std::string_view styles_xml) {
 std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml) {
   const std::optional<StyleLists> lists = read_style_lists(styles_xml);
   return lists ? lists->invisible_formats() : std::set<std::uint32_t>();
+}
+
+std::map<std::uint32_t, std::uint8_t> cell_protections(std::string_view styles_xml) {
+  const std::optional<StyleLists> lists = read_style_lists(styles_xml);
+  return lists ? lists->protection_codes() : std::map<std::uint32_t, std::uint8_t>();
 }
 
 std::set<std::uint32_t> centred_cell_formats(std::string_view styles_xml) {

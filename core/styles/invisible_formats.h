@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +26,16 @@ std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml);
 // style they are based on: an empty cell of such a format carries the text
 // of the cell beside it. The empty set for a part that is not well-formed.
 std::set<std::uint32_t> centred_cell_formats(std::string_view styles_xml);
+
+// The cell formats whose cells some reader protects otherwise than a plain
+// cell (locked, formula shown) on a protected sheet, each with a code that
+// two formats share exactly when every reader protects their cells alike;
+// a format left out protects as a plain cell. Readers disagree on whether
+// a format's own protection or that of the cell style it is based on
+// counts (applyProtection and a missing protection child are read in more
+// than one way), and the code covers each reading. The empty map for a
+// part that is not well-formed.
+std::map<std::uint32_t, std::uint8_t> cell_protections(std::string_view styles_xml);
 
 // The value of the attribute of a styles-part tag whose qualified name is
 // exactly `name`, read as every worksheet attribute is (see xml::attr).

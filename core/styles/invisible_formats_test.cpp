@@ -92,6 +92,44 @@ TEST(InvisibleCellFormatsTest, FillsBordersAndBaseStyles) {
   }
 }
 
+TEST(InvisibleCellFormatsTest, ProtectionCodesCoverEveryReading) {
+  // Readings: own protection | the cell style's unless applied | the cell
+  // style's without a protection child; 1 unlocked, 2 hidden, in each.
+  constexpr std::uint8_t kUnlocked = 0b01'01'01;
+  const std::string unlocked_style = "<xf><protection locked=\"0\"/></xf>";
+  const struct {
+    const char* what;
+    std::string style_xfs;
+    std::string cell_xfs;
+    std::map<std::uint32_t, std::uint8_t> expected;
+  } cases[] = {
+      {"no protection anywhere", kPlainXf, "<xf/><xf applyProtection=\"1\"/>", {}},
+      {"locked and shown, said outright", kPlainXf,
+       "<xf applyProtection=\"1\"><protection locked=\"1\" hidden=\"false\"/></xf>", {}},
+      {"unlocked and applied", kPlainXf, "<xf applyProtection=\"true\"><protection locked=\"0\"/></xf>",
+       {{0, kUnlocked}}},
+      {"unlocked, not applied", kPlainXf, "<xf><protection locked=\" false \"/></xf>", {{0, 0b01'00'01}}},
+      {"hidden", kPlainXf, "<xf applyProtection=\"1\"><x:protection hidden=\"1\"/></xf>", {{0, 0b10'10'10}}},
+      {"unlocked cell style, no protection of its own", std::string(kPlainXf) + unlocked_style, "<xf xfId=\"1\"/>",
+       {{0, 0b01'01'00}}},
+      {"unlocked cell style, own protection applied", std::string(kPlainXf) + unlocked_style,
+       "<xf xfId=\"1\" applyProtection=\"1\"><protection/></xf>", {}},
+      {"unlocked cell style, own protection not applied", std::string(kPlainXf) + unlocked_style,
+       "<xf xfId=\"1\"><protection/></xf>", {{0, 0b00'01'00}}},
+      {"cell style out of range", kPlainXf, "<xf xfId=\"7\"/>", {}},
+      {"a value that is not a boolean leaves the default", kPlainXf,
+       "<xf applyProtection=\"1\"><protection locked=\"no\" hidden=\"yes\"/></xf>", {}},
+      {"protection deeper in the format does not count", kPlainXf,
+       "<xf applyProtection=\"1\"><extLst><protection locked=\"0\"/></extLst></xf>", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string part = styles_part(kNoFill, kNoBorder, c.style_xfs, c.cell_xfs);
+    EXPECT_EQ(cell_protections(part), c.expected) << c.what << "\n" << part;
+  }
+  EXPECT_TRUE(cell_protections("<styleSheet><cellXfs><xf><protection locked=\"0\"/></xf></x></styleSheet>").empty())
+      << "malformed";
+}
+
 TEST(InvisibleCellFormatsTest, MalformedXmlGivesNothing) {
   const std::string sound = with_cell_xfs(kPlainXf);
   ASSERT_EQ(invisible_cell_formats(sound), Formats{0});

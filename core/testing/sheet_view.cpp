@@ -242,6 +242,7 @@ class ViewReader {
         default_width_ = value_of(tag, "defaultColWidth");
         base_width_ = value_of(tag, "baseColWidth");
       }
+      if (local == "sheetProtection") view_.protected_sheet = true;
       region_ = region_of(local);
       if (region_ == Region::Format) rule_ranges_ = view_ranges(value_of(tag, "sqref").value_or(""));
       if (region_ == Region::Other) view_.other.push_back(canonical_event(tag));
@@ -300,7 +301,7 @@ class ViewReader {
         if (cell_ && open_.size() >= 4) {
           if (in_shown_child()) cell_text_ += canonical_event(event) + "\n";
           if (in_value() && event.kind() != xml::EventKind::Comment &&
-              event.kind() != xml::EventKind::ProcessingInstruction) {
+              event.kind() != xml::EventKind::ProcessingInstruction && !(markup_space && in_string_markup())) {
             value_length_ += event.raw().size() + (event.kind() == xml::EventKind::Reference ? 1 : 0);
           }
         }
@@ -352,10 +353,14 @@ class ViewReader {
     }
   }
 
-  // Inside a formula, value or inline string of the open cell: what the
-  // cell shows (other children show nothing).
-  bool in_shown_child() const {
-    return open_.size() >= 5 && (open_[4] == "f" || open_[4] == "v" || open_[4] == "is");
+  // Inside a child of the open cell: its formula, value or inline string,
+  // which it shows, or data beside them, which readers keep with it.
+  bool in_shown_child() const { return open_.size() >= 5; }
+
+  // Inside an inline string of the open cell but outside its t elements,
+  // where white space is markup.
+  bool in_string_markup() const {
+    return open_.size() >= 5 && open_[4] == "is" && std::find(open_.begin() + 5, open_.end(), "t") == open_.end();
   }
 
   // Inside a v, or anywhere inside an is, of the open cell.
@@ -374,10 +379,10 @@ class ViewReader {
       return;
     }
     if (cell_ && depth >= 4) {
-      const bool shown = depth == 4 ? (local == "f" || local == "v" || local == "is") : in_shown_child();
-      if (shown) cell_text_ += canonical_tag(tag) + "\n";
+      cell_text_ += canonical_tag(tag) + "\n";
       if (depth == 4 && local == "f") formula_ = true;
       if (depth == 4 && (local == "v" || local == "is")) value_element_ = true;
+      if (depth == 4 && local != "f" && local != "v" && local != "is") extension_ = true;
     }
   }
 
@@ -410,13 +415,13 @@ class ViewReader {
     cell_->style = style_attribute(tag, "s");
     cell_position_ = {row, col};
     cell_text_ = "type " + value_of(tag, "t").value_or("n") + "\n";
-    formula_ = value_element_ = false;
+    formula_ = value_element_ = extension_ = false;
     value_length_ = 0;
   }
 
   void end_cell() {
     const auto [row, col] = cell_position_;
-    if (formula_ || (value_element_ && value_length_ > 0)) {
+    if (formula_ || extension_ || (value_element_ && value_length_ > 0)) {
       cell_->content = ViewContent::Value;
       cell_->value = std::move(cell_text_);
       view_.last_data_row = std::max(view_.last_data_row, row);
@@ -505,6 +510,7 @@ class ViewReader {
   std::pair<std::uint32_t, std::uint32_t> cell_position_;
   std::string cell_text_;
   bool formula_ = false, value_element_ = false;
+  bool extension_ = false;  // a child other than f, v and is: data of its own
   std::size_t value_length_ = 0;
   std::vector<ViewRect> rule_ranges_;
   std::optional<ViewRule> rule_;

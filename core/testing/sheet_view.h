@@ -48,13 +48,13 @@ std::vector<ViewRect> view_ranges(std::string_view text);
 enum class ViewContent : std::uint8_t {
   None,         // no formula, no value element
   EmptyString,  // a value element whose text is empty, no formula
-  Value,        // a formula, or a value with text
+  Value,        // a formula, a value with text, or a child beside them
 };
 
 struct ViewCell {
   std::uint32_t style = 0;  // the cell's own s; 0 when missing
   ViewContent content = ViewContent::None;
-  std::string value;  // the cell's type and children as written, for Value
+  std::string value;  // the cell's type and children as written (every child), for Value
   friend bool operator==(const ViewCell&, const ViewCell&) = default;
 };
 
@@ -112,6 +112,9 @@ struct SheetView {
   std::string default_width;
   // The last row and column holding a cell with a value or formula.
   std::uint32_t last_data_row = 0, last_data_col = 0;
+  // The worksheet has a sheetProtection element: readers refuse typing into
+  // its locked cells and hide the formulas of its hidden ones.
+  bool protected_sheet = false;
 
   // Reads a worksheet part. Fails where the XML reader fails, and on a
   // control character that XML 1.0 does not allow (readers refuse it).

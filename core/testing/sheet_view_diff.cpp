@@ -139,9 +139,18 @@ class Judge {
       fault(position(row, col) + " holds another value");
       return;
     }
+    if (cell_a && styles_.centre_across.count(cell_a->style) && (!cell_b || cell_b->style != cell_a->style)) {
+      fault(position(row, col) + " lays the text beside it across itself in the source, not in the copy");
+      return;
+    }
     const std::uint32_t style_a = source_.style_at(row, col);
     const std::uint32_t style_b = copy_.style_at(row, col);
     if (content_a == content_b && style_a == style_b) return;
+    if (source_.protected_sheet && styles_.protection_of(style_a) != styles_.protection_of(style_b)) {
+      fault(position(row, col) + " is protected " + styles_.protection_of(style_a) + ", in the copy " +
+            styles_.protection_of(style_b));
+      return;
+    }
     if (allowed(row, col, style_a, style_b, content_a, content_b)) return;
     fault(position(row, col) + " shows " + std::string(content_name(content_a)) + " in format " +
           std::to_string(style_a) + ", the copy " + std::string(content_name(content_b)) + " in format " +

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,8 +24,26 @@ struct ViewStyles {
   // the selection, fill alignment): an empty cell with one shows text.
   std::set<std::uint32_t> carry_text;
 
+  // Formats whose own alignment centres text across cells: a reader lays
+  // the text before a run of such cells over the cells that are there, so
+  // the cells themselves show, not only their format.
+  std::set<std::uint32_t> centre_across{};
+  // How readers protect a format's cells on a protected sheet, for the
+  // formats that some reader protects otherwise than a plain cell (locked,
+  // formula shown): one text per reading. Some readers take the format's
+  // own protection element, the defaults without one; others, without
+  // one, take that of the cell style it is based on.
+  std::map<std::uint32_t, std::string> protection{};
+
   // Read from a styles part (xl/styles.xml) with rules of its own.
   static ViewStyles read(std::string_view styles_xml);
+  // The readings of a format's protection; the same text for every format
+  // that each reader protects as a plain cell.
+  std::string protection_of(std::uint32_t style) const {
+    const auto found = protection.find(style);
+    return found == protection.end() ? std::string(kPlainProtection) : found->second;
+  }
+  static constexpr std::string_view kPlainProtection = "locked/locked";
   bool draws_nothing(std::uint32_t style) const { return render_nothing.count(style) && !carry_text.count(style); }
 };
 

@@ -106,7 +106,10 @@ ViewAllowances taken_full(ViewAllowances allowed, std::set<std::uint32_t> column
   return allowed;
 }
 ViewStyles plain(std::set<std::uint32_t> render_nothing, std::set<std::uint32_t> carry_text = {}) {
-  return {std::move(render_nothing), std::move(carry_text)};
+  ViewStyles styles;
+  styles.render_nothing = std::move(render_nothing);
+  styles.carry_text = std::move(carry_text);
+  return styles;
 }
 
 const std::string kData = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
@@ -288,6 +291,64 @@ TEST(SheetViewJudgeTest, ConditionalFormatsInDocumentOrderAndWhatTheirElementsHo
        sheet(block("A1:A2", rule("1") + extension)), {}, {}, "other content"},
       {"white space and a comment beside the rules", sheet(block("A1", "\n" + rule("1") + "<!--x-->") + block("A2", rule("2"))),
        sheet(block("A1:A2", rule("1"))), {}, {}, nullptr},
+  });
+}
+
+TEST(SheetViewJudgeTest, ProtectionAsReadersTakeIt) {
+  const ViewStyles styles = ViewStyles::read(
+      "<styleSheet><cellStyleXfs><xf/><xf><protection locked=\"0\"/></xf></cellStyleXfs><cellXfs>"
+      "<xf/><xf applyProtection=\"1\"><protection locked=\"false\"/></xf><xf><protection hidden=\" 1 \"/></xf>"
+      "<xf xfId=\"1\"/><xf xfId=\"1\"><protection/></xf><xf><protection locked=\"1\"/></xf>"
+      "<xf><alignment horizontal=\"centerContinuous\"/></xf></cellXfs></styleSheet>");
+  EXPECT_EQ(styles.protection_of(0), ViewStyles::kPlainProtection);
+  EXPECT_EQ(styles.protection_of(1), "unlocked/unlocked") << "applyProtection changes no reading";
+  EXPECT_EQ(styles.protection_of(2), "locked hidden/locked hidden");
+  EXPECT_EQ(styles.protection_of(3), "locked/unlocked") << "without its own, some take the cell style's";
+  EXPECT_EQ(styles.protection_of(4), ViewStyles::kPlainProtection) << "its own, with the defaults";
+  EXPECT_EQ(styles.protection_of(5), ViewStyles::kPlainProtection);
+  EXPECT_EQ(styles.protection_of(99), ViewStyles::kPlainProtection);
+  EXPECT_EQ(styles.centre_across, (std::set<std::uint32_t>{6}));
+}
+
+// What an empty cell does besides drawing, lost in copies that the worksheet
+// passes once wrote: each source is judged against such a copy (the fault
+// named) and against one that keeps it (no fault).
+TEST(SheetViewJudgeTest, CopiesThatLoseWhatEmptyCellsDo) {
+  ViewStyles styles = plain({0, 2, 3, 4}, {2});
+  styles.centre_across = {2};
+  styles.protection = {{3, "unlocked/unlocked"}, {4, "locked/unlocked"}};
+  const std::string protection = "<sheetProtection sheet=\"1\"/>";
+  const std::string unlocked = "<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\" s=\"3\"/></row></sheetData>";
+  const std::string gone = "<sheetData>" + kData + "</sheetData>";
+  const std::string column = "<cols><col min=\"2\" max=\"2\" width=\"9\" style=\"3\"/></cols>";
+  const std::string locked_in_column =
+      column + "<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\" s=\"0\"/></row></sheetData>";
+  const std::string centred = "<cols><col min=\"5\" max=\"6\" width=\"9\" style=\"2\"/></cols>";
+  const std::string title = centred + "<sheetData><row r=\"10\"><c r=\"D10\" s=\"2\"><v>1</v></c>"
+                                      "<c r=\"E10\" s=\"2\"/><c r=\"F10\" s=\"2\"/></row></sheetData>";
+  const std::string extension =
+      "<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\"><extLst><ext uri=\"{0}\"/></extLst></c></row></sheetData>";
+  judge_pairs({
+      {"1: an unlocked cell of a protected sheet dropped", sheet(unlocked + protection), sheet(gone + protection),
+       used_range(), styles, "B30 is protected unlocked/unlocked, in the copy locked/locked"},
+      {"1: the same under the painted-cells rule", sheet(unlocked + protection), sheet(gone + protection),
+       aggressive(), styles, "B30 is protected"},
+      {"1: kept", sheet(unlocked + protection), sheet(unlocked + protection), used_range(), styles, nullptr},
+      {"1: dropped where the sheet is not protected", sheet(unlocked), sheet(gone), used_range(), styles, nullptr},
+      {"1: unlocked through its cell style in one reading", sheet(unlocked + protection),
+       sheet("<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\" s=\"4\"/></row></sheetData>" + protection),
+       used_range(), styles, "B30 is protected"},
+      {"1: a locked cell in an unlocked column dropped", sheet(locked_in_column + protection),
+       sheet(column + gone + protection), used_range(), styles, "B30 is protected"},
+      {"4: blanks centred across as their column is, dropped", sheet(title),
+       sheet(centred + "<sheetData><row r=\"10\"><c r=\"D10\" s=\"2\"><v>1</v></c></row></sheetData>"),
+       used_range(), styles, "E10 lays the text beside it across itself"},
+      {"4: kept", sheet(title), sheet(title), used_range(), styles, nullptr},
+      {"5: a cell's extension list dropped", sheet(extension), sheet(gone), aggressive(), styles,
+       "B30 shows a value"},
+      {"5: a cell's extension list changed", sheet(extension),
+       sheet("<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\"><extLst/></c></row></sheetData>"),
+       aggressive(), styles, "another value"},
   });
 }
 

@@ -3,7 +3,9 @@
 // other than none or a gradient, a border when any of its parts has a
 // style other than none; a format draws nothing when neither its own fill
 // and border nor those of the cell style it is based on paint. Centred
-// across the selection and fill alignment carry a neighbour's text.
+// across the selection and fill alignment carry a neighbour's text. A
+// format's protection is read as its own protection element, and as that
+// of its cell style where it has none.
 #include <optional>
 #include <vector>
 
@@ -37,9 +39,27 @@ std::uint32_t id_of(const xml::Event& tag, std::string_view name) {
   return value > 0xFFFF'FFFFu ? 0 : static_cast<std::uint32_t>(value);
 }
 
+// A protection element as written: locked and formula shown unless it
+// says otherwise in the schema's words for true and false.
+struct Protection {
+  bool locked = true, hidden = false;
+  std::string text() const { return std::string(locked ? "locked" : "unlocked") + (hidden ? " hidden" : ""); }
+};
+
+std::optional<bool> truth_of(const xml::Event& tag, std::string_view name) {
+  std::string text = value_of(tag, name);
+  text.erase(0, text.find_first_not_of(" \t\r\n"));
+  text.erase(text.find_last_not_of(" \t\r\n") + 1);
+  if (text == "1" || text == "true") return true;
+  if (text == "0" || text == "false") return false;
+  return std::nullopt;
+}
+
 struct Format {
   std::uint32_t fill = 0, border = 0, base = 0;
   bool carries_text = false;
+  bool centres_across = false;
+  std::optional<Protection> protection;
 };
 
 class StylesReader {
@@ -58,6 +78,12 @@ class StylesReader {
       const Format& format = formats_[i];
       const auto index = static_cast<std::uint32_t>(i);
       if (format.carries_text) styles.carry_text.insert(index);
+      if (format.centres_across) styles.centre_across.insert(index);
+      const Protection own = format.protection.value_or(Protection{});
+      const Protection base = format.base < bases_.size() ? bases_[format.base].protection.value_or(Protection{})
+                                                          : Protection{};
+      const std::string readings = own.text() + "/" + (format.protection ? own : base).text();
+      if (readings != ViewStyles::kPlainProtection) styles.protection[index] = readings;
       bool plain = plain_fill(format.fill) && plain_border(format.border);
       if (format.base < bases_.size()) {
         plain = plain && plain_fill(bases_[format.base].fill) && plain_border(bases_[format.base].border);
@@ -93,11 +119,23 @@ class StylesReader {
         borders_paint_.back() = true;
       }
     } else if (item && local == "xf") {
-      Format format{id_of(tag, "fillId"), id_of(tag, "borderId"), id_of(tag, "xfId"), false};
+      Format format;
+      format.fill = id_of(tag, "fillId");
+      format.border = id_of(tag, "borderId");
+      format.base = id_of(tag, "xfId");
       (section_ == "cellXfs" ? formats_ : bases_).push_back(format);
     } else if (section_ == "cellXfs" && local == "alignment" && !formats_.empty()) {
       const std::string horizontal = value_of(tag, "horizontal");
       if (horizontal == "centerContinuous" || horizontal == "fill") formats_.back().carries_text = true;
+      if (horizontal == "centerContinuous") formats_.back().centres_across = true;
+    }
+    if (local == "protection" && depth == section_depth_ + 2 && (section_ == "cellXfs" || section_ == "cellStyleXfs")) {
+      std::vector<Format>& list = section_ == "cellXfs" ? formats_ : bases_;
+      if (list.empty()) return;
+      Protection protection;
+      protection.locked = truth_of(tag, "locked").value_or(true);
+      protection.hidden = truth_of(tag, "hidden").value_or(false);
+      list.back().protection = protection;
     }
   }
 

@@ -4,8 +4,8 @@
 
 #include "sheet/cell_refs.h"
 #include "sheet/worksheet_tags.h"
-#include "styles/invisible_formats.h"
 #include "support/saturating.h"
+#include "transforms/cell_roles.h"
 #include "transforms/reductions.h"
 
 namespace korvane::transforms {
@@ -80,7 +80,7 @@ Dimension planned_extent(const SheetScan& scan, const SheetFigures& figures, con
   return {col, row};
 }
 
-std::vector<Edit> plan_sheets(const SheetScans& sheets, const EmptyCellRule& rule) {
+std::vector<Edit> plan_sheets(const SheetScans& sheets, const EmptyCellRule& rule, const CellRoles& roles) {
   std::vector<Edit> edits;
   for (const auto& [part, scan] : sheets) {
     if (!trimmable(scan)) continue;
@@ -88,6 +88,7 @@ std::vector<Edit> plan_sheets(const SheetScans& sheets, const EmptyCellRule& rul
     if (!figures.cuts_rows() && !figures.cuts_cols() && scan.blank_cells == 0) continue;
     SheetOp op;
     op.empty_cells = rule;
+    op.roles = roles;
     if (figures.cuts_rows()) op.last_row = figures.keep.last_row;
     if (figures.cuts_cols()) op.last_col = figures.keep.last_col;
     op.dimension = planned_extent(scan, figures, rule, true);
@@ -112,7 +113,8 @@ std::uint64_t estimate(const SheetScans& sheets, std::uint64_t divisor) {
 
 Result<std::vector<Edit>> UsedRange::plan(const PlanContext& context) const {
   if (context.invisible.empty()) return std::vector<Edit>{};
-  return used_range::plan_sheets(context.sheets, {EmptyCellRule::Kind::Invisible, context.invisible});
+  return used_range::plan_sheets(context.sheets, {EmptyCellRule::Kind::Invisible, context.invisible},
+                                 cell_roles(context.parts));
 }
 
 std::uint64_t UsedRange::estimated_rewrite_savings(const PlanContext& context, const std::vector<Edit>& edits) const {
@@ -122,10 +124,8 @@ std::uint64_t UsedRange::estimated_rewrite_savings(const PlanContext& context, c
 Result<std::vector<Edit>> UsedRangeAggressive::plan(const PlanContext& context) const {
   // Paint goes, but not what an empty cell keeps of the look around it: an
   // unpainted cell over a painted row or column, text centred across it.
-  const auto styles = context.parts.find("xl/styles.xml");
-  std::set<std::uint32_t> centred =
-      styles == context.parts.end() ? std::set<std::uint32_t>() : styles::centred_cell_formats(styles->second);
-  return used_range::plan_sheets(context.sheets, {EmptyCellRule::Kind::All, context.invisible, std::move(centred)});
+  return used_range::plan_sheets(context.sheets, {EmptyCellRule::Kind::All, context.invisible},
+                                 cell_roles(context.parts));
 }
 
 std::uint64_t UsedRangeAggressive::estimated_rewrite_savings(const PlanContext& context,

@@ -5,7 +5,9 @@
 // that look like what they inherit; UsedRangeAggressive drops every
 // content-less cell past the kept area, and with it its paint, except those
 // whose going would change more: an unpainted cell over a painted row or
-// column, a cell that centres text across cells.
+// column. Under both, a cell that centres text across cells stays, and so
+// does one whose protection differs from its row's or column's on a
+// protected sheet.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +48,8 @@ SheetFigures figures_of(const SheetScan& scan);
 bool trimmable(const SheetScan& scan);
 
 // One Sheet edit per trimmable worksheet that has something to drop, in
-// part-name order. `rule` goes into every edit. Never fails.
-std::vector<Edit> plan_sheets(const SheetScans& sheets, const EmptyCellRule& rule);
+// part-name order. `rule` and `roles` go into every edit. Never fails.
+std::vector<Edit> plan_sheets(const SheetScans& sheets, const EmptyCellRule& rule, const CellRoles& roles = {});
 
 // The last column and row of the trimmed worksheet's dimension: the kept
 // area, rows with settings and, under an Invisible rule, the content-less

@@ -10,6 +10,7 @@
 #include "sheet/worksheet_scan.h"
 #include "styles/invisible_formats.h"
 #include "testing/generated_stream.h"
+#include "testing/sheet_view_diff.h"
 #include "testing/worksheet_runs.h"
 #include "transforms/reductions.h"
 #include "transforms/used_range.h"
@@ -37,17 +38,19 @@ constexpr std::string_view kStyles =
     "<xf fillId=\"0\" borderId=\"0\" xfId=\"0\"><alignment horizontal=\"centerContinuous\"/></xf></cellXfs>"
     "</styleSheet>";
 
-// The worksheet as the painted-cells reduction leaves it, verified.
-std::string painted_cells_shrunk(std::string_view source) {
-  const PartMap parts{{"xl/styles.xml", std::string(kStyles)}};
-  const std::set<std::uint32_t> invisible = styles::invisible_cell_formats(kStyles);
+// The worksheet as `reduction` leaves it under `styles`, verified; the
+// source itself when the reduction plans nothing for it.
+std::string shrunk(std::string_view source, const Transform& reduction, std::string_view styles = kStyles) {
+  const PartMap parts{{"xl/styles.xml", std::string(styles)}};
+  const std::set<std::uint32_t> invisible = styles::invisible_cell_formats(styles);
   const SheetScans sheets{{std::string(kSheetPart), testing::scan_text(source, invisible)}};
   const SourceWorkbook workbook;
   const Limits limits;
   const PlanContext context{workbook, parts, limits, sheets, invisible};
-  const auto edits = UsedRangeAggressive().plan(context);
+  const auto edits = reduction.plan(context);
   EXPECT_TRUE(edits.ok());
-  if (!edits.ok() || edits->size() != 1) return "no edit";
+  if (!edits.ok() || edits->size() > 1) return "not planned";
+  if (edits->empty()) return std::string(source);
   const SheetOp& op = std::get<Edit::Sheet>(edits->front().action).op;
   const SheetScan& scan = sheets.begin()->second;
   auto written = testing::rewrite_text(source, op, scan);
@@ -89,9 +92,120 @@ TEST(PaintedCellsReduction, DropsPaintButNotUnpaintingNorTextPlacement) {
        {"A30", "B30", "r=\"30\""}},
   };
   for (const auto& c : cases) {
-    const std::string shrunk = painted_cells_shrunk(sheet(c.body));
-    for (const std::string& kept : c.kept) EXPECT_NE(shrunk.find(kept), std::string::npos) << c.what << ": " << shrunk;
-    for (const std::string& gone : c.dropped) EXPECT_EQ(shrunk.find(gone), std::string::npos) << c.what << ": " << shrunk;
+    const std::string copy = shrunk(sheet(c.body), UsedRangeAggressive());
+    for (const std::string& kept : c.kept) EXPECT_NE(copy.find(kept), std::string::npos) << c.what << ": " << copy;
+    for (const std::string& gone : c.dropped) EXPECT_EQ(copy.find(gone), std::string::npos) << c.what << ": " << copy;
+  }
+}
+
+// Cell formats of a form: 0 plain, 1 painted, 2 centred across cells,
+// 3 unlocked, 4 hiding its formula, 5 unlocked only through the cell style
+// it is based on (it has no protection of its own), 6 painted and
+// unlocked. Only 1 and 6 draw anything.
+constexpr std::string_view kFormStyles =
+    "<styleSheet xmlns=\"urn:main\">"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+    "<borders count=\"1\"><border/></borders>"
+    "<cellStyleXfs count=\"2\"><xf fillId=\"0\" borderId=\"0\"/>"
+    "<xf fillId=\"0\" borderId=\"0\" applyProtection=\"1\"><protection locked=\"0\"/></xf></cellStyleXfs>"
+    "<cellXfs count=\"7\"><xf xfId=\"0\"/><xf fillId=\"1\" xfId=\"0\"/>"
+    "<xf xfId=\"0\"><alignment horizontal=\"centerContinuous\"/></xf>"
+    "<xf xfId=\"0\" applyProtection=\"1\"><protection locked=\"0\"/></xf>"
+    "<xf xfId=\"0\" applyProtection=\"1\"><protection hidden=\"1\"/></xf>"
+    "<xf xfId=\"1\"/>"
+    "<xf fillId=\"1\" xfId=\"0\" applyProtection=\"1\"><protection locked=\"0\" hidden=\"0\"/></xf></cellXfs>"
+    "</styleSheet>";
+
+// What a copy may change besides its reduction's own differences: nothing
+// that an empty cell does besides drawing, which the judge of what a
+// worksheet shows checks position by position.
+TEST(EmptyCellReductions, KeepWhatEmptyCellsDoBesidesDrawing) {
+  const UsedRange used_range;
+  const UsedRangeAggressive aggressive;
+  const EmptyStrings empty_strings;
+  const std::string data = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+  const std::string protection = "<sheetProtection sheet=\"1\"/>";
+  const std::string centred_cols = "<cols><col min=\"5\" max=\"11\" width=\"9\" style=\"2\"/></cols>";
+  const std::string title =
+      "<row r=\"10\"><c r=\"D10\" s=\"2\" t=\"inlineStr\"><is><t>Title</t></is></c><c r=\"E10\" s=\"2\"/>"
+      "<c r=\"F10\" s=\"2\"/><c r=\"K10\" s=\"2\"/></row>";
+  const struct {
+    const char* what;
+    const Transform& reduction;
+    std::string body;  // inside the worksheet
+    std::vector<std::string> kept;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {"an unlocked cell past the data of a protected sheet", used_range,
+       "<sheetData>" + data + "<row r=\"30\"><c r=\"B30\" s=\"3\"/><c r=\"C30\" s=\"0\"/></row></sheetData>" +
+           protection,
+       {"<c r=\"B30\" s=\"3\"/>"}, {"C30"}},
+      {"the same cell of a sheet without protection", used_range,
+       "<sheetData>" + data + "<row r=\"30\"><c r=\"B30\" s=\"3\"/></row></sheetData>", {}, {"B30"}},
+      {"a cell hiding its formula", used_range,
+       "<sheetData>" + data + "<row r=\"30\"><c r=\"B30\" s=\"4\"/></row></sheetData>" + protection,
+       {"<c r=\"B30\" s=\"4\"/>"}, {}},
+      {"a cell unlocked through its cell style", used_range,
+       "<sheetData>" + data + "<row r=\"30\"><c r=\"B30\" s=\"5\"/></row></sheetData>" + protection,
+       {"<c r=\"B30\" s=\"5\"/>"}, {}},
+      {"a locked cell in an unlocked column, beside an unlocked one", used_range,
+       "<cols><col min=\"2\" max=\"3\" width=\"9\" style=\"3\"/></cols><sheetData>" + data +
+           "<row r=\"30\"><c r=\"B30\" s=\"0\"/><c r=\"C30\" s=\"3\"/></row></sheetData>" + protection,
+       {"<c r=\"B30\" s=\"0\"/>"}, {"C30"}},
+      {"an unlocked cell in an unlocked styled row", used_range,
+       "<sheetData>" + data + "<row r=\"30\" s=\"3\" customFormat=\"1\"><c r=\"B30\" s=\"3\"/>"
+           "<c r=\"C30\" s=\"0\"/></row></sheetData>" + protection,
+       {"<c r=\"C30\" s=\"0\"/>"}, {"B30"}},
+      {"painted and unlocked under the painted-cells rule", aggressive,
+       "<sheetData>" + data + "<row r=\"30\"><c r=\"B30\" s=\"6\"/><c r=\"C30\" s=\"1\"/></row></sheetData>" +
+           protection,
+       {"<c r=\"B30\" s=\"6\"/>"}, {"C30"}},
+      {"unlocked past the columns under the painted-cells rule", aggressive,
+       "<sheetData>" + data + "<row r=\"2\"><c r=\"H2\" s=\"3\"/></row></sheetData>" + protection,
+       {"<c r=\"H2\" s=\"3\"/>"}, {}},
+      {"an unlocked empty string", empty_strings,
+       "<sheetData>" + data + "<row r=\"2\" s=\"3\" customFormat=\"1\"><c r=\"B2\" s=\"0\" t=\"str\"><v></v></c>"
+           "<c r=\"C2\" s=\"3\" t=\"str\"><v></v></c></row></sheetData>" + protection,
+       {"<c r=\"B2\" s=\"0\" t=\"str\"><v></v></c>"}, {"C2"}},
+      {"blanks centred across, as their column is", used_range,
+       centred_cols + "<sheetData>" + data + title + "</sheetData>",
+       {"<c r=\"E10\" s=\"2\"/><c r=\"F10\" s=\"2\"/><c r=\"K10\" s=\"2\"/>"}, {}},
+      {"blanks centred across under the painted-cells rule", aggressive,
+       centred_cols + "<sheetData>" + data + title + "<row r=\"30\"><c r=\"B30\" s=\"2\"/></row></sheetData>",
+       {"<c r=\"E10\" s=\"2\"/><c r=\"F10\" s=\"2\"/><c r=\"K10\" s=\"2\"/>", "<c r=\"B30\" s=\"2\"/>"}, {}},
+      {"an empty string centred across", empty_strings,
+       centred_cols + "<sheetData>" + data +
+           "<row r=\"10\"><c r=\"D10\" s=\"2\"><v>1</v></c><c r=\"E10\" s=\"2\" t=\"str\"><v></v></c></row>"
+           "</sheetData>",
+       {"<c r=\"E10\" s=\"2\" t=\"str\"><v></v></c>"}, {}},
+      {"an extension list beside the value", aggressive,
+       "<sheetData>" + data + "<row r=\"30\"><c r=\"B30\" s=\"1\"><extLst><ext uri=\"{0}\"/></extLst></c>"
+           "</row></sheetData>",
+       {"<c r=\"B30\" s=\"1\"><extLst><ext uri=\"{0}\"/></extLst></c>"}, {}},
+      {"an unknown element beside the value", used_range,
+       "<sheetData>" + data + "<row r=\"30\"><c r=\"B30\"><x:data xmlns:x=\"urn:x\">7</x:data></c></row>"
+           "</sheetData>",
+       {"<c r=\"B30\"><x:data xmlns:x=\"urn:x\">7</x:data></c>"}, {}},
+      {"an extension beside an empty string", empty_strings,
+       "<sheetData>" + data + "<row r=\"2\"><c r=\"B2\" t=\"str\"><v></v><extLst/></c></row></sheetData>",
+       {"<c r=\"B2\" t=\"str\"><v></v><extLst/></c>"}, {}},
+  };
+  const testing::ViewStyles view_styles = testing::ViewStyles::read(kFormStyles);
+  for (const auto& c : cases) {
+    const std::string source = sheet(c.body);
+    const std::string copy = shrunk(source, c.reduction, kFormStyles);
+    for (const std::string& kept : c.kept) EXPECT_NE(copy.find(kept), std::string::npos) << c.what << ": " << copy;
+    for (const std::string& gone : c.dropped) EXPECT_EQ(copy.find(gone), std::string::npos) << c.what << ": " << copy;
+    testing::ViewAllowances allowed;
+    allowed.invisible_past_data = &c.reduction == &used_range;
+    allowed.paint_past_data = &c.reduction == &aggressive;
+    allowed.empty_strings = &c.reduction == &empty_strings;
+    const auto before = testing::SheetView::read(source);
+    const auto after = testing::SheetView::read(copy);
+    ASSERT_TRUE(before.ok() && after.ok()) << c.what;
+    const testing::ViewJudgement judgement = testing::judge_views(*before, *after, view_styles, allowed);
+    EXPECT_EQ(judgement.faults, 0u) << c.what << ": " << judgement.text();
   }
 }
 

@@ -430,8 +430,10 @@ function afterNextFrame(step) {
 }
 
 function render() {
-  // Reads first: the rail notes where its rows are before anything changes.
+  // Reads first: the rail notes where its rows are, and the list where it
+  // is scrolled, before anything changes.
   const railPlan = planReductions();
+  const rowWindow = readRowWindow();
 
   const running = isRunning();
   const queued = state.files.length;
@@ -442,7 +444,7 @@ function render() {
 
   renderSummary();
   renderReductions(railPlan);
-  renderRows();
+  renderRows(rowWindow);
 
   el.dest.classList.toggle('wants', !state.output);
   setText(el.destPath, state.output ?? 'no folder chosen');
@@ -519,12 +521,21 @@ function saidOf(file, result) {
   }
 }
 
+// The list holds rows only for the files in or near the view: the cost of a
+// redraw, a scroll or a run's event does not grow with the length of the
+// queue. The rows above and below the ones held are stood in for by two
+// boxes the stylesheet draws before and after them, so the list scrolls and
+// sizes as if it held them all.
+const ROW_HEIGHT = 32; // a row's height in the stylesheet, its border included
+const ROWS_AROUND_VIEW = 10; // rows held above and below the view
+
 // One queued file's row as it stands in the document, and what it shows now,
 // so that a redraw writes only what changed.
-let rowViews = new Map(); // path -> view
+let rowViews = new Map(); // path -> view, for the rows held
 const viewOfRow = new WeakMap(); // row element -> view
 let drawnFiles = null; // the `files` list the rows were laid out for
 let drawnShowFrom = false;
+let heldRange = { first: 0, end: 0 }; // the indexes of the files whose rows are held
 
 function makeRowView(file) {
   const row = make('div', 'tr');
@@ -544,6 +555,7 @@ function makeRowView(file) {
     fillWidth: 0, // the width last written to the fill
     fillTarget: 0,
     growing: false, // a new bar waits for its first frame before it grows
+    fresh: true, // not drawn yet: a bar shows where its file stands at once
   };
   row.append(view.cb, view.name, view.size, view.save);
   viewOfRow.set(row, view);
@@ -560,12 +572,28 @@ function placeFromCell(view, showFrom) {
   }
 }
 
-// Rows are kept by path: a new queue reply reuses the rows of paths it still
-// lists and puts them in its order.
-function layOutRows(showFrom) {
+// Where the list is scrolled and how many rows fit in it, read before a
+// redraw writes anything. The table's height bounds the list's, which
+// shrinks to fit a short queue.
+function readRowWindow() {
+  return { top: el.rows.scrollTop, height: el.rows.parentElement.clientHeight };
+}
+
+function heldRangeFor({ top, height }) {
+  const total = state.files.length;
+  const count = Math.ceil(height / ROW_HEIGHT) + 1 + 2 * ROWS_AROUND_VIEW;
+  const wanted = Math.floor(top / ROW_HEIGHT) - ROWS_AROUND_VIEW;
+  const first = Math.max(0, Math.min(wanted, total - count));
+  return { first, end: Math.min(total, first + count) };
+}
+
+// Holds the rows of the files in `range`, reusing the rows of paths already
+// held, and has the list stand in for the others.
+function holdRows(range) {
   const views = new Map();
-  const fragment = document.createDocumentFragment();
-  for (const file of state.files) {
+  const held = [];
+  for (let index = range.first; index < range.end; index += 1) {
+    const file = state.files[index];
     let view = rowViews.get(file.path);
     if (!view) view = makeRowView(file);
     if (view.file !== file) {
@@ -573,14 +601,16 @@ function layOutRows(showFrom) {
       setText(view.name, file.name);
       if (view.from) setText(view.from, file.source);
     }
-    placeFromCell(view, showFrom);
+    placeFromCell(view, drawnShowFrom);
     views.set(file.path, view);
-    fragment.append(view.row);
+    held.push(view.row);
   }
   rowViews = views;
-  el.rows.replaceChildren(fragment);
-  drawnFiles = state.files;
-  drawnShowFrom = showFrom;
+  heldRange = range;
+  const shown = el.rows.children;
+  if (held.length !== shown.length || held.some((row, index) => shown[index] !== row)) el.rows.replaceChildren(...held);
+  el.rows.style.setProperty('--rows-above', `${range.first * ROW_HEIGHT}px`);
+  el.rows.style.setProperty('--rows-below', `${(state.files.length - range.end) * ROW_HEIGHT}px`);
 }
 
 function drawBar(view, fraction) {
@@ -595,7 +625,7 @@ function drawBar(view, fraction) {
     view.save.removeAttribute('title');
     view.save.replaceChildren(bar);
     view.look = 'bar';
-    if (target !== 0) {
+    if (target !== 0 && !view.fresh) {
       view.growing = true;
       afterNextFrame(() => growBar(view));
     }
@@ -669,19 +699,32 @@ function drawRow(view) {
     setText(view.size, human(view.file.bytes ?? 0));
   }
   drawResult(view, result);
+  view.fresh = false;
 }
 
-function renderRows() {
-  if (state.files !== drawnFiles) {
+function renderRows(rowWindow) {
+  const relaid = state.files !== drawnFiles;
+  if (relaid) {
+    drawnFiles = state.files;
     // The From column shows only when the files come from more than one folder.
-    const sources = new Set(state.files.map((file) => file.source));
-    layOutRows(sources.size > 1);
+    drawnShowFrom = new Set(state.files.map((file) => file.source)).size > 1;
   }
   setHidden(el.fromHead, !drawnShowFrom);
+  const range = heldRangeFor(rowWindow);
+  if (relaid || range.first !== heldRange.first || range.end !== heldRange.end) holdRows(range);
   for (const view of rowViews.values()) drawRow(view);
 
   setHidden(el.thead, state.files.length === 0);
   setHidden(el.empty, state.files.length > 0);
+}
+
+// A scroll, or a taller window, brings other files into view: their rows
+// are held and drawn at once, in the frame that shows them.
+function onRowsScrolled() {
+  const range = heldRangeFor(readRowWindow());
+  if (range.first === heldRange.first && range.end === heldRange.end) return;
+  holdRows(range);
+  for (const view of rowViews.values()) drawRow(view);
 }
 
 function onRowClick(event) {
@@ -933,6 +976,8 @@ async function main() {
   el.run.addEventListener('click', run);
   el.checkAll.addEventListener('click', toggleAll);
   el.rows.addEventListener('click', onRowClick);
+  el.rows.addEventListener('scroll', onRowsScrolled, { passive: true });
+  window.addEventListener('resize', onRowsScrolled);
 
   await shell.listen('file-step', onFileStep);
   await shell.listen(shell.events.dragEnter, () => document.body.classList.add('dragging'));

@@ -6,6 +6,7 @@
 #   drop_test.sh APP DRAG_SOURCE FIXTURES WORK
 set -euo pipefail
 app=$1 drag_source=$2 fixtures=$3 work=$4
+here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$work" && mkdir -p "$work/drop"
 cp "$fixtures/calc_chain.xlsx" "$work/drop/Book A.xlsx"
@@ -31,37 +32,14 @@ export KORVANE_TEST_SCRIPT="$work/script.js" KORVANE_TEST_RESULT="$work/result.j
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
-  app=$1 drag_source=$2 work=$3
+  app=$1 drag_source=$2 work=$3 here=$4
   "$app" & app_pid=$!
-  trap "kill \$app_pid \${source_pid:-} 2>/dev/null; wait" EXIT
+  trap "kill \$app_pid 2>/dev/null; wait" EXIT
   for _ in $(seq 1 600); do [[ "$(cat "$work/result.json" 2>/dev/null)" == ready ]] && break; sleep 0.1; done
   [[ "$(cat "$work/result.json" 2>/dev/null)" == ready ]] || { echo "the page never got ready"; exit 1; }
-  target=$(xdotool search --sync --onlyvisible --name "^Korvane$" | head -n 1)
-
-  "$drag_source" "Korvane drag source" "$work/drop/Book A.xlsx" "$work/drop/été.xlsx" > "$work/drag.log" & source_pid=$!
-  source=$(xdotool search --sync --onlyvisible --name "^Korvane drag source$" | head -n 1)
-  # Side by side: the source right of the application window.
-  xdotool windowmove --sync "$target" 0 0
-  xdotool windowmove --sync "$source" 1170 40
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$source")"
-  from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
-  eval "$(xdotool getwindowgeometry --shell "$target")"
-  to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT / 2))
-
-  xdotool mousemove --sync "$from_x" "$from_y"
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.2
-  # In steps, so that the source sees a drag and the target sees it arrive.
-  for i in $(seq 1 30); do
-    xdotool mousemove $((from_x + (to_x - from_x) * i / 30)) $((from_y + (to_y - from_y) * i / 30))
-    sleep 0.05
-  done
-  sleep 0.3
-  xdotool mouseup 1
+  "$here/drag_files.sh" "$drag_source" "$work/drag.log" "$work/drop/Book A.xlsx" "$work/drop/été.xlsx"
   for _ in $(seq 1 600); do [[ "$(cat "$work/result.json")" != ready ]] && break; sleep 0.1; done
-' _ "$app" "$drag_source" "$work"
+' _ "$app" "$drag_source" "$work" "$here"
 
 python3 - "$work" <<'PY'
 import json, os, sys

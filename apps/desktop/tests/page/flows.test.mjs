@@ -350,3 +350,78 @@ describe('running', () => {
     await page.close();
   });
 });
+
+describe('a long queue', () => {
+  const LONG = {};
+  const names = [];
+  for (let i = 0; i < 200; i += 1) {
+    const name = `Book${String(i).padStart(3, '0')}.xlsx`;
+    names.push(name);
+    LONG[`/long/${name}`] = 10_000 + i;
+  }
+
+  // Scrolls the list so that queue row `index` is in view and gives what it shows.
+  async function rowAt(page, index) {
+    return page.$eval('#rows', async (list, at) => {
+      list.scrollTop = at * 32 - 64;
+      for (let i = 0; i < 2; i += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
+      const row = [...list.querySelectorAll('.tr')].find((held) => held.querySelector('.c-name').textContent === `Book${String(at).padStart(3, '0')}.xlsx`);
+      if (!row) return null;
+      const box = row.getBoundingClientRect();
+      const view = list.getBoundingClientRect();
+      return {
+        visible: box.top >= view.top && box.bottom <= view.bottom,
+        result: row.querySelector('.c-save').textContent,
+        bar: row.querySelector('.rowbar i')?.style.width ?? null,
+        out: row.classList.contains('out'),
+      };
+    }, index);
+  }
+
+  it('holds rows only near the view, and scrolls to every row with its own result', async () => {
+    const page = await openWith(LONG);
+    await page.evaluate(() => {
+      window.__bridge.stepDelay = 0;
+      window.__bridge.fileOutcome['Book150.xlsx'] = { outcome: 'unchanged' };
+      window.__bridge.pauseInFile = '/long/Book120.xlsx';
+    });
+    await page.click('#choose-out');
+    await drop(page, ['/long']);
+    const held = await page.$$eval('#rows .tr', (rows) => rows.length);
+    assert.ok(held > 0 && held < 80, `${held} rows held`);
+    assert.equal(await page.$eval('#rows', (list) => list.scrollHeight), 200 * 32);
+    // A taller window shows more rows: they are held as soon as it grows.
+    await page.setViewportSize({ width: 1160, height: 1600 });
+    await settle(page, 50);
+    const cover = await page.$eval('#rows', (list) => ({ held: list.querySelectorAll('.tr').length * 32, shown: list.clientHeight }));
+    assert.ok(cover.shown > 1400 && cover.held >= cover.shown, JSON.stringify(cover));
+    await page.setViewportSize({ width: 1160, height: 700 });
+
+    await page.click('#run');
+    await page.waitForFunction(() => window.__bridge.paused);
+    await settle(page, 250);
+    assert.deepEqual(await rowAt(page, 120), { visible: true, result: '', bar: '25%', out: false });
+    assert.equal((await rowAt(page, 119)).result, '6.1 KB'); // the new size; the share comes with the reply
+    assert.deepEqual(await rowAt(page, 121), { visible: true, result: '', bar: null, out: false });
+    assert.equal(await text(page, '#kpi'), '120 of 200 written');
+
+    await page.evaluate(() => {
+      window.__bridge.pauseInFile = null;
+      window.__bridge.paused = false;
+    });
+    await waitForRunEnd(page);
+    const rows = await rowsOf(page);
+    assert.deepEqual(rows.map((row) => row.name), names);
+    assert.equal(rows[150].result, 'already smallest');
+    assert.ok(rows.every((row, index) => index === 150 || / smaller$/.test(row.result)), JSON.stringify(rows.slice(0, 3)));
+
+    // A click on a row scrolled into view checks out that row's file.
+    await rowAt(page, 190);
+    await page.click('#rows .tr:has(.c-name:text-is("Book190.xlsx"))');
+    await settle(page, 50);
+    assert.equal((await rowAt(page, 190)).out, true);
+    assert.equal(await text(page, '#run'), 'Shrink 199 workbooks');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});

@@ -108,21 +108,40 @@ export async function settle(page, ms = 400) {
   await page.waitForTimeout(ms);
 }
 
-// What the queue table shows, one object per row.
+// What the queue table shows, one object per row, in queue order. The list
+// holds rows only near its view, so it is read by scrolling it from top to
+// bottom; each row's place in the queue is where it stands in the list.
 export function rowsOf(page) {
-  return page.$$eval('#rows .tr', (rows) =>
-    rows.map((row) => ({
-      name: row.querySelector('.c-name').textContent,
-      from: row.querySelector('.c-from')?.textContent ?? null,
-      size: row.querySelector('.c-size').textContent,
-      result: row.querySelector('.c-save').textContent,
-      resultClass: row.querySelector('.c-save').className,
-      title: row.querySelector('.c-save').title,
-      checked: row.querySelector('.cb').classList.contains('on'),
-      out: row.classList.contains('out'),
-      bar: row.querySelector('.rowbar i')?.style.width ?? null,
-    })),
-  );
+  return page.$eval('#rows', async (list) => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const scrolledTo = async (top) => {
+      list.scrollTop = top;
+      await frame();
+      await frame();
+    };
+    const kept = list.scrollTop;
+    const rows = new Map();
+    for (let top = 0; ; top += Math.max(32, list.clientHeight - 32)) {
+      await scrolledTo(top);
+      const origin = list.getBoundingClientRect().top + list.clientTop - list.scrollTop;
+      for (const row of list.querySelectorAll('.tr')) {
+        rows.set(Math.round((row.getBoundingClientRect().top - origin) / 32), {
+          name: row.querySelector('.c-name').textContent,
+          from: row.querySelector('.c-from')?.textContent ?? null,
+          size: row.querySelector('.c-size').textContent,
+          result: row.querySelector('.c-save').textContent,
+          resultClass: row.querySelector('.c-save').className,
+          title: row.querySelector('.c-save').title,
+          checked: row.querySelector('.cb').classList.contains('on'),
+          out: row.classList.contains('out'),
+          bar: row.querySelector('.rowbar i')?.style.width ?? null,
+        });
+      }
+      if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) break;
+    }
+    await scrolledTo(kept);
+    return [...rows.keys()].sort((a, b) => a - b).map((index) => rows.get(index));
+  });
 }
 
 // The rail's rows in screen order.

@@ -98,7 +98,8 @@ async function measure(browser, rows) {
   await page.waitForSelector('#reductions .red');
   await page.click('#choose-out');
   await page.evaluate(() => window.__bridge.emit('drag-drop', { paths: ['/bench/in'] }));
-  await page.waitForFunction((count) => document.querySelectorAll('#rows .tr').length === count, rows, { timeout: 120_000 });
+  // The list holds only the rows near its view: the summary counts them all.
+  await page.waitForFunction((count) => document.querySelector('#kpi').textContent.startsWith(`${count} workbooks`), rows, { timeout: 120_000 });
   await page.click('#run');
   await page.waitForSelector('#stop:not([hidden])');
   await page.evaluate(() => (window.__redraws.length = 0));

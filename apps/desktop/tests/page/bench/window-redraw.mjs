@@ -51,7 +51,7 @@ async function until(condition, ms) {
       }, delay);
     };
     document.querySelector('#add').click();
-    await until(() => document.querySelectorAll('#rows .tr').length === ${count}, 120000);
+    await until(() => document.querySelector('#kpi').textContent.startsWith('${count} workbooks'), 120000);
     document.querySelector('#choose-out').click();
     await until(() => document.querySelector('#dest-path').textContent !== 'no folder chosen', 30000);
     samples.length = 0;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# A user's whole flow with COUNT workbooks in the real window (the test
+# build, under Xvfb): a folder of COUNT small workbooks is dragged onto the
+# window, the destination is chosen with the chooser, Shrink is pressed and
+# Stop STOP_AFTER_MS later (default 1500); then another destination is chosen
+# and everything is run. The page side is run_flow.js.
+#
+# Checks the outcome, not the timing: every row of the stopped run has its
+# result and some read "stopped"; every row of the full run is written or
+# already smallest. Writes what the page reported (figures included) to
+# WORK/result.json. With SHOTS set to a folder, screenshots of the queued,
+# stopped, running (RUNNING_SHOT_MS into the full run, default 2000) and
+# done window are saved there as flow-*.png. WORKBOOK names the workbook
+# copied COUNT times (default: a small fixture).
+#   run_flow.sh APP DRAG_SOURCE FIXTURES COUNT WORK
+set -euo pipefail
+app=$1 drag_source=$2 fixtures=$3 count=$4 work=$5
+here=$(cd "$(dirname "$0")" && pwd)
+shots=${SHOTS:-}
+
+rm -rf "$work" && mkdir -p "$work/books" "$work/stop-out" "$work/out"
+python3 - "${WORKBOOK:-$fixtures/empty_strings.xlsx}" "$work/books" "$count" <<'PY'
+import shutil, sys
+fixture, books, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for i in range(count):
+    shutil.copyfile(fixture, f"{books}/book-{i:05}.xlsx")
+PY
+
+printf 'const FLOW = {count: %d, stopOut: "%s", out: "%s", stopAfterMs: %d, shots: %s, runningShotMs: %d};\n' \
+  "$count" "$work/stop-out" "$work/out" "${STOP_AFTER_MS:-1500}" "$([[ -n $shots ]] && echo true || echo false)" \
+  "${RUNNING_SHOT_MS:-2000}" > "$work/script.js"
+cat "$here/run_flow.js" >> "$work/script.js"
+mkfifo "$work/continue"
+[[ -n $shots ]] && mkdir -p "$shots"
+
+export KORVANE_TEST_SCRIPT="$work/script.js" KORVANE_TEST_RESULT="$work/result.json" KORVANE_TEST_CONTINUE="$work/continue"
+export KORVANE_TEST_PICK="$work/stop-out
+$work/out"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  set -u
+  app=$1 drag_source=$2 work=$3 here=$4 shots=$5
+  result() { cat "$work/result.json" 2>/dev/null || true; }
+  "$app" & app_pid=$!
+  trap "kill \$app_pid 2>/dev/null; wait" EXIT
+  for _ in $(seq 1 600); do [[ "$(result)" == ready ]] && break; sleep 0.1; done
+  [[ "$(result)" == ready ]] || { echo "the page never got ready"; exit 1; }
+  "$here/drag_files.sh" "$drag_source" "$work/drag.log" "$work/books"
+  # Until the window closes: a screenshot whenever the page asks for one.
+  while kill -0 $app_pid 2>/dev/null; do
+    text=$(result)
+    if [[ $text == "shot "* ]]; then
+      : > "$work/result.json"
+      import -window root "$shots/flow-${text#shot }.png"
+      echo go > "$work/continue"
+    fi
+    sleep 0.1
+  done
+' _ "$app" "$drag_source" "$work" "$here" "$shots"
+
+python3 - "$work/result.json" "$count" <<'PY'
+import json, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+count = int(sys.argv[2])
+try:
+    seen = json.loads(text)
+except ValueError:
+    print(f"FAIL  the page reported no outcome: {text[:400]!r}")
+    sys.exit(1)
+if "error" in seen:
+    print(f"FAIL  {seen['error']}")
+    sys.exit(1)
+stopped, full = seen["stopped"]["results"], seen["full"]["results"]
+checks = {
+    f"the stopped run shows all {count} rows": seen["stopped"]["rows"] == count,
+    "every row of the stopped run has its result": set(stopped) <= {"shrunk", "already smallest", "stopped"},
+    "the stopped run shows stopped rows": stopped.get("stopped", 0) > 0,
+    f"the full run shows all {count} rows": seen["full"]["rows"] == count,
+    "every row of the full run is written or already smallest": set(full) <= {"shrunk", "already smallest"},
+}
+for what, ok in checks.items():
+    print(("ok    " if ok else "FAIL  ") + what + ("" if ok else f": {seen['stopped']} / {seen['full']}"))
+print(json.dumps(seen["figures"]))
+sys.exit(0 if all(checks.values()) else 1)
+PY
