@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_refs.h"
 #include "sheet/inherited_style.h"
@@ -53,7 +54,7 @@ bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row)
   if (has_unreferenced(scan)) return false;
   const auto number = attr(row, "r");
   if (!number) return false;
-  const auto parsed = xml::parse_u32_value(*number);
+  const auto parsed = text::parse_unsigned_decimal(*number);
   if (!parsed || !op.last_row || *parsed <= *op.last_row) return false;
   return !row_has_settings(row);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
@@ -32,7 +33,7 @@ std::optional<CellRef> parse_ref(std::string_view text) {
   }
   // The row starts with a digit: the decimal reader would also take a '+'.
   if (i == 0 || i == text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
-  const auto row = xml::parse_u32_value(text.substr(i));
+  const auto row = text::parse_unsigned_decimal(text.substr(i));
   if (!row) return std::nullopt;
   return CellRef{column, *row};
 }
@@ -58,7 +59,7 @@ std::optional<ColumnSpan> column_span(const xml::Event& col) {
   std::string scratch;
   const auto bound = [&](std::string_view name) -> std::optional<std::uint32_t> {
     const auto value = attr_view(col, name, scratch);
-    return value ? xml::parse_u32_value(*value) : std::nullopt;
+    return value ? text::parse_unsigned_decimal(*value) : std::nullopt;
   };
   const auto min = bound("min");
   const auto max = bound("max");

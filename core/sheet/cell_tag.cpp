@@ -1,6 +1,7 @@
 #include "sheet/cell_tag.h"
 
 #include "sheet/worksheet_tags.h"
+#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_syntax.h"
 
@@ -78,7 +79,7 @@ CellTag CellTagReader::read(const xml::Event& tag) {
   const auto& [r, s, t] = values;
   CellTag cell;
   if (r) cell.position = parse_ref(*r);
-  if (s) cell.style = xml::parse_u32_value(*s).value_or(kUnreadableStyle);
+  if (s) cell.style = text::parse_unsigned_decimal(*s).value_or(kUnreadableStyle);
   cell.shared_string = t == "s";
   return cell;
 }

@@ -110,7 +110,7 @@ std::optional<std::uint32_t> cf_priority(std::string_view value) {
   const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
   while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
-  return xml::parse_u32_value(value);
+  return text::parse_unsigned_decimal(value);
 }
 
 bool is_constant_formula_text(std::string_view raw_text) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
@@ -39,7 +40,7 @@ std::string width_of_base(std::uint32_t base) {
 std::string new_col_width(const SheetScan& scan) {
   if (scan.default_col_width && is_width(*scan.default_col_width)) return *scan.default_col_width;
   std::optional<std::uint32_t> base;
-  if (scan.base_col_width) base = xml::parse_u32_value(*scan.base_col_width);
+  if (scan.base_col_width) base = text::parse_unsigned_decimal(*scan.base_col_width);
   if (!base || *base > kMaxBaseWidth) base = kDefaultBaseWidth;
   return width_of_base(*base);
 }

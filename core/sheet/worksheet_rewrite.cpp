@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 #include "sheet/cell_decisions.h"
@@ -307,7 +308,7 @@ class SheetRewriter {
     row_open_ = start;
     if (start && op_.last_row) {
       const auto number = xml::attr(tag, "r");
-      const auto parsed = number ? xml::parse_u32_value(*number) : std::nullopt;
+      const auto parsed = number ? text::parse_unsigned_decimal(*number) : std::nullopt;
       if (parsed && *parsed > *op_.last_row) {
         hold_row(tag, true);
         return false;

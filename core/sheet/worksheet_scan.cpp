@@ -380,7 +380,7 @@ class WorksheetScanner {
     if (!cell_) return;
     if (cell_->content.has_content) scan_.content_extent.widen(cell_->row, cell_->column);
     if (event.kind() != xml::EventKind::Text || !cell_->content.in_value || !cell_->shared_string) return;
-    if (const auto index = xml::parse_u32_value(text::trim_white_space(event.raw()))) {
+    if (const auto index = text::parse_unsigned_decimal(text::trim_white_space(event.raw()))) {
       scan_.shared_strings_used.insert(*index);
     }
   }
@@ -391,13 +391,13 @@ class WorksheetScanner {
 
   void start_row(const xml::Event& row) {
     if (const auto style = attr_view(row, "s", scratch_)) {
-      if (const auto index = xml::parse_u32_value(*style)) styles_used_.insert(*index);
+      if (const auto index = text::parse_unsigned_decimal(*style)) styles_used_.insert(*index);
     }
     const auto style = row_style(row);
     row_styled_ = style.has_value();
     row_style_ = style.value_or(0);
     const auto number = attr_view(row, "r", scratch_);
-    auto parsed = number ? xml::parse_u32_value(*number) : std::nullopt;
+    auto parsed = number ? text::parse_unsigned_decimal(*number) : std::nullopt;
     // A number off the grid places the row nowhere that readers agree on.
     if (parsed && (*parsed == 0 || *parsed > kMaxRow)) parsed.reset();
     if (!parsed) ++scan_.unreferenced_rows;

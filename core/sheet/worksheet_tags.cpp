@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
@@ -11,7 +12,7 @@ std::uint32_t style_attr(const xml::Event& tag, std::string_view name) {
   std::string scratch;
   const auto value = xml::attr_view(tag, name, scratch);
   if (!value) return 0;
-  return xml::parse_u32_value(*value).value_or(kUnreadableStyle);
+  return text::parse_unsigned_decimal(*value).value_or(kUnreadableStyle);
 }
 
 std::optional<std::uint32_t> row_style(const xml::Event& row) {

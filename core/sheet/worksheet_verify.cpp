@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 #include "sheet/cell_decisions.h"
@@ -48,7 +49,7 @@ constexpr std::string_view kBeyondPlan = "the candidate differs from the origina
 
 std::uint32_t row_number(const xml::Event& row) {
   const auto number = xml::attr(row, "r");
-  return number ? xml::parse_u32_value(*number).value_or(0) : 0;
+  return number ? text::parse_unsigned_decimal(*number).value_or(0) : 0;
 }
 
 sheet::MergedCoverage coverage_of(const SheetOp& op) {

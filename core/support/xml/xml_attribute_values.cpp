@@ -1,6 +1,5 @@
 #include "support/xml/xml_attribute_values.h"
 
-#include "support/text.h"
 #include "support/xml/xml_escape.h"
 
 namespace korvane::xml {
@@ -31,7 +30,5 @@ std::optional<std::string> attr(const Event& tag, std::string_view name) {
   if (!value) return std::nullopt;
   return std::string(*value);
 }
-
-std::optional<std::uint32_t> parse_u32_value(std::string_view value) { return text::parse_unsigned_decimal(value); }
 
 }  // namespace korvane::xml

@@ -3,7 +3,6 @@
 // caller decides.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +26,5 @@ bool needs_normalizing(std::string_view raw_value);
 // An attribute value as written, normalized as attr does: borrowed when
 // nothing changes, else built in `scratch`.
 std::string_view normalized_value(std::string_view raw_value, std::string& scratch);
-
-// An unsigned decimal attribute value ("+" allowed, at most 4,294,967,295).
-std::optional<std::uint32_t> parse_u32_value(std::string_view value);
 
 }  // namespace korvane::xml

@@ -33,13 +33,5 @@ TEST(XmlAttributeValues, AttrReadsExactNamesAndNormalizes) {
   }
 }
 
-TEST(XmlAttributeValues, ParseU32Value) {
-  EXPECT_EQ(parse_u32_value("+12"), 12u);
-  EXPECT_EQ(parse_u32_value("0012"), 12u);
-  for (const char* bad : {"", "+", "-1", " 1", "1 ", "++1", "4294967296", "1e3"}) {
-    EXPECT_EQ(parse_u32_value(bad), std::nullopt) << bad;
-  }
-}
-
 }  // namespace
 }  // namespace korvane::xml
