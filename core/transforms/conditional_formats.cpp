@@ -88,8 +88,6 @@ std::vector<const CfRuleGroup*> merging_groups(const SheetScan& scan) {
 
 }  // namespace
 
-bool may_merge(const CfBlock& block) { return sheet::may_join_merge(block); }
-
 std::vector<std::vector<std::uint32_t>> merge_groups(const SheetScan& scan) {
   std::vector<std::vector<std::uint32_t>> groups;
   for (const CfRuleGroup* group : merging_groups(scan)) {

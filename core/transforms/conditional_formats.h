@@ -12,13 +12,6 @@
 
 namespace korvane::transforms::conditional_formats {
 
-// Whether a block may join a merge: one rule that may share an element, a
-// sqref of plain cells and ranges that all parse and lie on the grid
-// (whole rows or columns such as A:A do not, and merging must never lose a
-// range), and no attribute besides sqref on its element (a pivot flag, for
-// one). The scan holds only such blocks (SheetScan.cf_groups).
-bool may_merge(const CfBlock& block);
-
 // Block numbers that fold into one element each: the scan's groups (in
 // body order, numbers ascending) of two or more whose priorities no other
 // rule of the worksheet comes between or ties with, and none of whose

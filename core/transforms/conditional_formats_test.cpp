@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sheet/merged_conditional_format.h"
 #include "support/xml/xml_reader.h"
 #include "testing/sheet_view_diff.h"
 #include "testing/workbook_fixtures.h"
@@ -13,7 +14,7 @@
 namespace korvane::transforms {
 namespace {
 
-using conditional_formats::may_merge;
+using sheet::may_join_merge;
 using conditional_formats::merge_sheet;
 using conditional_formats::merge_groups;
 using Groups = std::vector<std::vector<std::uint32_t>>;
@@ -48,7 +49,7 @@ SheetScan sheet_with(std::vector<CfBlock> blocks, std::vector<std::uint32_t> oth
     CfBlock& b = blocks[index];
     for (const CfRule& rule : b.rules) scan.cf_priorities.push_back(rule.priority);
     scan.cf_areas.add(b.sqref);
-    if (!may_merge(b)) continue;
+    if (!may_join_merge(b)) continue;
     CfRuleGroup& group = scan.cf_groups[b.rules.front().body];
     group.candidates.push_back({index, b.rules.front().priority, b.sqref});
     if (group.candidates.size() == 1) group.first = std::move(b);
@@ -112,7 +113,7 @@ TEST(ConditionalFormatGroupsTest, OnlyPlainBlocksOfOneConstantRuleOverCellRanges
        "</conditionalFormatting>", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(may_merge(block_of(c.xml)), c.merges) << c.xml;
+    EXPECT_EQ(may_join_merge(block_of(c.xml)), c.merges) << c.xml;
     EXPECT_EQ(merge_groups(sheet_with({block_of(c.xml), block_of(c.xml)})).size(), c.merges ? 1u : 0u) << c.xml;
   }
 }

@@ -10,11 +10,6 @@ namespace korvane::transforms {
 
 namespace defined_names {
 
-Result<std::size_t> matching_end(const std::vector<Tag>& tags, std::size_t start, std::size_t limit) {
-  if (const auto end = xml_edit::closing_index(tags, start, limit)) return *end;
-  return Error::invalid_package("unterminated element in the workbook part");
-}
-
 namespace {
 
 constexpr char kReference = '\0';  // stands for "#REF!"; cannot occur in XML text

@@ -19,13 +19,6 @@ namespace korvane::transforms::shapes {
 using xml_edit::Tag;
 using xml_edit::tags;
 
-// One anchor of a drawing, from its start tag's '<' to just past its end tag.
-struct Anchor {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  bool removable = false;
-};
-
 // The tags that make up the element starting at tags[n]: up to its end tag,
 // or to the last tag when it has none.
 std::span<const Tag> element_tags(std::span<const Tag> tags, std::size_t n);
