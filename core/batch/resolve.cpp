@@ -10,9 +10,9 @@
 #include "batch/identity.h"
 #include "batch/path_order.h"
 #include "batch/workbook_name.h"
-#include "vocabulary/io_error.h"
 #include "support/display_path.h"
 #include "support/file.h"
+#include "vocabulary/io_error.h"
 
 namespace korvane::batch {
 

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "batch/identity.h"
 #include "batch/collisions.h"
-#include "batch/resolve.h"
 #include "batch/destination.h"
+#include "batch/identity.h"
+#include "batch/resolve.h"
 #include "batch/worker_pool.h"
 #include "engine/shrink_workbook.h"
 #include "support/display_path.h"

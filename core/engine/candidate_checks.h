@@ -10,8 +10,8 @@
 #include "engine/progress.h"
 #include "opc/member_data.h"
 #include "opc/source_workbook.h"
-#include "vocabulary/result.h"
 #include "support/file.h"
+#include "vocabulary/result.h"
 
 namespace korvane::engine {
 

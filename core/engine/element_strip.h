@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "engine/progress.h"
+#include "support/streams.h"
 #include "vocabulary/resource_limits.h"
 #include "vocabulary/result.h"
-#include "support/streams.h"
 
 namespace korvane::engine {
 

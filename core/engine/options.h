@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "vocabulary/resource_limits.h"
 #include "transforms/transform_id.h"
+#include "vocabulary/resource_limits.h"
 
 namespace korvane {
 

@@ -11,7 +11,6 @@
 #include "engine/element_strip.h"
 #include "engine/publish.h"
 #include "engine/savings.h"
-#include "vocabulary/memory_budget.h"
 #include "opc/checked_member.h"
 #include "opc/open_source.h"
 #include "sheet/sheet_passes.h"
@@ -21,6 +20,7 @@
 #include "support/zip/zip_writer.h"
 #include "transforms/plan.h"
 #include "transforms/registry.h"
+#include "vocabulary/memory_budget.h"
 #include "xml_edit/edit_parts.h"
 
 namespace korvane {

@@ -3,10 +3,10 @@
 #include <set>
 #include <string_view>
 
+#include "opc/zip_guard.h"
 #include "support/file_cursor.h"
 #include "support/text.h"
 #include "support/zip/zip_format.h"
-#include "opc/zip_guard.h"
 
 namespace korvane::opc {
 namespace format = zip::format;

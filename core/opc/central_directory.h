@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "opc/end_record.h"
+#include "support/file.h"
+#include "support/file_cursor.h"
 #include "vocabulary/progress_callback.h"
 #include "vocabulary/resource_limits.h"
 #include "vocabulary/result.h"
-#include "support/file.h"
-#include "support/file_cursor.h"
 
 namespace korvane::opc {
 

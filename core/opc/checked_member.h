@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "opc/source_workbook.h"
-#include "vocabulary/result.h"
 #include "support/blake3.h"
 #include "support/streams.h"
+#include "vocabulary/result.h"
 
 namespace korvane::opc {
 

@@ -3,8 +3,8 @@
 #include "opc/metadata_xml.h"
 #include "opc/namespaces.h"
 #include "opc/relationships.h"
-#include "support/text.h"
 #include "opc/zip_guard.h"
+#include "support/text.h"
 
 namespace korvane::opc {
 namespace {

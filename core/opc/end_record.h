@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
+#include "support/file.h"
 #include "vocabulary/resource_limits.h"
 #include "vocabulary/result.h"
-#include "support/file.h"
 
 namespace korvane::opc {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "opc/zip_guard.h"
 #include "support/file_cursor.h"
 #include "support/zip/zip_format.h"
-#include "opc/zip_guard.h"
 
 namespace korvane::opc {
 namespace format = zip::format;

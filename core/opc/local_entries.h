@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "opc/central_directory.h"
+#include "support/file.h"
 #include "vocabulary/progress_callback.h"
 #include "vocabulary/result.h"
-#include "support/file.h"
 
 namespace korvane::opc {
 

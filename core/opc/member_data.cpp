@@ -6,10 +6,10 @@
 
 #include "opc/member_pieces.h"
 #include "opc/retention.h"
+#include "opc/zip_guard.h"
 #include "support/blake3.h"
 #include "support/saturating.h"
 #include "support/text.h"
-#include "opc/zip_guard.h"
 
 namespace korvane::opc {
 namespace {

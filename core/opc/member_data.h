@@ -13,10 +13,10 @@
 #include "opc/relationships.h"
 #include "opc/retention.h"
 #include "opc/source_workbook.h"
+#include "support/zip/zip_reader.h"
 #include "vocabulary/progress_callback.h"
 #include "vocabulary/resource_limits.h"
 #include "vocabulary/result.h"
-#include "support/zip/zip_reader.h"
 
 namespace korvane::opc {
 

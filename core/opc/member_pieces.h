@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
+#include "support/streams.h"
 #include "vocabulary/progress_callback.h"
 #include "vocabulary/result.h"
-#include "support/streams.h"
 
 namespace korvane::opc {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "support/xml/xml_namespaces.h"
 #include "vocabulary/progress_callback.h"
 #include "vocabulary/resource_limits.h"
 #include "vocabulary/result.h"
-#include "support/xml/xml_namespaces.h"
 
 namespace korvane::opc {
 

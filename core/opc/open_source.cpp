@@ -13,10 +13,10 @@
 #include "opc/member_pieces.h"
 #include "opc/package.h"
 #include "opc/workbook_identity.h"
+#include "opc/zip_guard.h"
 #include "support/text.h"
 #include "support/zip/zip_format.h"
 #include "support/zip/zip_reader.h"
-#include "opc/zip_guard.h"
 
 namespace korvane {
 namespace {

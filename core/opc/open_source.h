@@ -3,10 +3,10 @@
 
 #include "opc/member_data.h"
 #include "opc/source_workbook.h"
+#include "support/file.h"
 #include "vocabulary/progress_callback.h"
 #include "vocabulary/resource_limits.h"
 #include "vocabulary/result.h"
-#include "support/file.h"
 
 namespace korvane {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "support/text.h"
 #include "opc/zip_guard.h"
+#include "support/text.h"
 
 namespace korvane::opc {
 namespace {

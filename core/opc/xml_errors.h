@@ -2,8 +2,8 @@
 // over and keeps only its text.
 #pragma once
 
-#include "vocabulary/error.h"
 #include "support/xml/xml_error.h"
+#include "vocabulary/error.h"
 
 namespace korvane {
 

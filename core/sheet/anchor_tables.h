@@ -5,10 +5,10 @@
 
 #include "opc/relationships.h"
 #include "opc/source_workbook.h"
+#include "sheet/sheet_scan.h"
 #include "vocabulary/progress_callback.h"
 #include "vocabulary/resource_limits.h"
 #include "vocabulary/result.h"
-#include "sheet/sheet_scan.h"
 
 namespace korvane::sheet {
 

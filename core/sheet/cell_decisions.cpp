@@ -4,12 +4,12 @@
 #include <set>
 #include <string>
 
-#include "support/text.h"
-#include "support/xml/xml_attribute_values.h"
 #include "sheet/cell_refs.h"
 #include "sheet/inherited_style.h"
 #include "sheet/tag_edit.h"
 #include "sheet/worksheet_tags.h"
+#include "support/text.h"
+#include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
 namespace {

@@ -8,9 +8,9 @@
 #include <map>
 #include <optional>
 
+#include "sheet/sheet_op.h"
 #include "sheet/sheet_scan.h"
 #include "support/xml/xml_event.h"
-#include "sheet/sheet_op.h"
 
 namespace korvane::sheet {
 

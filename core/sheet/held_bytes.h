@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "support/xml/xml_reader.h"
 #include "vocabulary/error.h"
 #include "vocabulary/result.h"
-#include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {
 

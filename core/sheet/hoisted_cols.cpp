@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "support/xml/xml_attribute_values.h"
-#include "support/xml/xml_pass.h"
 #include "sheet/cell_refs.h"
 #include "sheet/tag_edit.h"
+#include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 
 namespace korvane::sheet {
 namespace {

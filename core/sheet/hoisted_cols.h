@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vocabulary/error.h"
 #include "support/xml/xml_event.h"
+#include "vocabulary/error.h"
 
 namespace korvane::sheet {
 

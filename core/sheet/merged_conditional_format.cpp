@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "support/xml/xml_attribute_values.h"
-#include "support/xml/xml_pass.h"
 #include "sheet/cell_refs.h"
 #include "sheet/tag_edit.h"
+#include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 
 namespace korvane::sheet {

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "vocabulary/error.h"
 #include "support/xml/xml_error.h"
+#include "vocabulary/error.h"
 
 namespace korvane::sheet {
 

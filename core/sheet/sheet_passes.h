@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "opc/source_workbook.h"
-#include "vocabulary/progress_callback.h"
-#include "vocabulary/resource_limits.h"
-#include "vocabulary/result.h"
 #include "sheet/sheet_op.h"
 #include "sheet/sheet_scan.h"
 #include "sheet/worksheet_scan.h"
@@ -18,6 +15,9 @@
 #include "support/streams.h"
 #include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 
 namespace korvane::sheet {
 

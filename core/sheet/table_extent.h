@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "vocabulary/result.h"
 #include "sheet/cell_refs.h"
+#include "vocabulary/result.h"
 
 namespace korvane::sheet {
 

@@ -22,6 +22,7 @@
 #include "support/xml/xml_writer.h"
 #include "testing/memory_stream.h"
 #include "testing/sheet_view_diff.h"
+#include "testing/worksheet_runs.h"
 
 using namespace korvane;
 
@@ -172,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.metadata_part_bytes = 1 << 16;
   FunctionProgress progress;
   testing::MemoryInputStream scan_stream(bytes);
-  auto scan = sheet::scan_worksheet(scan_stream, kPart, invisible, limits, progress);
+  auto scan = testing::scan_worksheet_alone(scan_stream, kPart, invisible, limits, progress);
   if (!scan) return 0;
   const SheetOp op = operation(data[0], data[1], data[2], *scan);
 

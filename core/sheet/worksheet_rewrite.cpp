@@ -3,9 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "support/text.h"
-#include "support/xml/xml_attribute_values.h"
-#include "support/xml/xml_pass.h"
 #include "sheet/cell_decisions.h"
 #include "sheet/cell_refs.h"
 #include "sheet/cell_tag.h"
@@ -15,6 +12,9 @@
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_tags.h"
+#include "support/text.h"
+#include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
 

@@ -533,13 +533,6 @@ class WorksheetScanner {
 
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
                                  const std::set<std::uint32_t>& invisible, const Limits& limits,
-                                 ProgressCallback& progress, ConditionalFormatBlocks formats) {
-  ScanBudget budget(limits);
-  return scan_worksheet(stream, part, invisible, limits, budget, progress, formats);
-}
-
-Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
-                                 const std::set<std::uint32_t>& invisible, const Limits& limits,
                                  ScanBudget& budget, ProgressCallback& progress, ConditionalFormatBlocks formats) {
   xml::Reader reader(stream, xml::paired_pass_options(limits));
   budget.start_worksheet();

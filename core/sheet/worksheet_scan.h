@@ -5,12 +5,12 @@
 #include <set>
 #include <string_view>
 
-#include "vocabulary/progress_callback.h"
-#include "vocabulary/resource_limits.h"
-#include "vocabulary/result.h"
 #include "sheet/scan_budget.h"
 #include "sheet/sheet_scan.h"
 #include "support/streams.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 
 namespace korvane::sheet {
 
@@ -33,11 +33,6 @@ enum class ConditionalFormatBlocks { Held, Ignored };
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
                                  const std::set<std::uint32_t>& invisible, const Limits& limits,
                                  ScanBudget& budget, ProgressCallback& progress,
-                                 ConditionalFormatBlocks formats = ConditionalFormatBlocks::Held);
-// The same with a budget of its own, for one worksheet alone.
-Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
-                                 const std::set<std::uint32_t>& invisible, const Limits& limits,
-                                 ProgressCallback& progress,
                                  ConditionalFormatBlocks formats = ConditionalFormatBlocks::Held);
 
 }  // namespace korvane::sheet

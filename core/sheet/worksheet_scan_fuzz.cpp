@@ -7,6 +7,7 @@
 #include "sheet/table_extent.h"
 #include "sheet/worksheet_scan.h"
 #include "testing/memory_stream.h"
+#include "testing/worksheet_runs.h"
 
 using namespace korvane;
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Limits limits;
   limits.metadata_xml_events = 100;  // 400,000 events at most per sheet
   FunctionProgress progress;
-  (void)sheet::scan_worksheet(stream, "xl/worksheets/sheet1.xml", invisible, limits, progress);
+  (void)testing::scan_worksheet_alone(stream, "xl/worksheets/sheet1.xml", invisible, limits, progress);
   (void)sheet::table_extent(bytes, "xl/tables/table1.xml");
   return 0;
 }

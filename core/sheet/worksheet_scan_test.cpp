@@ -9,6 +9,7 @@
 #include "sheet/cell_refs.h"
 #include "sheet/sheet_errors.h"
 #include "testing/split_stream.h"
+#include "testing/worksheet_runs.h"
 
 namespace korvane::sheet {
 namespace {
@@ -33,7 +34,7 @@ struct ScanRun {
       reports.push_back(report);
       return !stop;
     });
-    return scan_worksheet(stream, kPart, invisible, limits, progress);
+    return testing::scan_worksheet_alone(stream, kPart, invisible, limits, progress);
   }
 };
 
@@ -427,7 +428,7 @@ TEST(WorksheetScan, ConditionalFormatsAreHeldOnlyWhenAsked) {
   const auto scan = [&](ConditionalFormatBlocks formats) {
     testing::SplitStream stream(text, 4096);
     FunctionProgress progress;
-    return scan_worksheet(stream, kPart, {}, limits, progress, formats);
+    return testing::scan_worksheet_alone(stream, kPart, {}, limits, progress, formats);
   };
   const auto ignored = scan(ConditionalFormatBlocks::Ignored);
   ASSERT_TRUE(ignored.ok()) << ignored.error().display();

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "opc/open_source.h"
-#include "vocabulary/progress_callback.h"
 #include "support/file.h"
+#include "vocabulary/progress_callback.h"
 
 namespace korvane::styles {
 namespace {

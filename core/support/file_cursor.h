@@ -6,8 +6,8 @@
 #include <memory>
 #include <span>
 
-#include "vocabulary/result.h"
 #include "support/file.h"
+#include "vocabulary/result.h"
 
 namespace korvane {
 

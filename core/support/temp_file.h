@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "vocabulary/result.h"
 #include "support/file.h"
+#include "vocabulary/result.h"
 
 namespace korvane {
 

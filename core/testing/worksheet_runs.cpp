@@ -5,16 +5,15 @@
 #include <filesystem>
 #include <vector>
 
-#include "vocabulary/progress_callback.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_scan.h"
 #include "support/file.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
-#include "testing/memory_stream.h"
 #include "support/zip/zip_reader.h"
 #include "testing/memory_stream.h"
 #include "testing/split_stream.h"
+#include "vocabulary/progress_callback.h"
 
 namespace korvane::testing {
 
@@ -39,10 +38,17 @@ std::string fixture_member(std::string_view workbook, std::string_view member) {
   }
 }
 
+Result<SheetScan> scan_worksheet_alone(InputStream& stream, std::string_view part,
+                                       const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                       ProgressCallback& progress, sheet::ConditionalFormatBlocks formats) {
+  sheet::ScanBudget budget(limits);
+  return sheet::scan_worksheet(stream, part, invisible, limits, budget, progress, formats);
+}
+
 SheetScan scan_text(std::string_view xml, const std::set<std::uint32_t>& invisible) {
   MemoryInputStream stream(xml);
   FunctionProgress progress;
-  auto scan = sheet::scan_worksheet(stream, kSheetPart, invisible, Limits{}, progress);
+  auto scan = scan_worksheet_alone(stream, kSheetPart, invisible, Limits{}, progress);
   EXPECT_TRUE(scan.ok()) << scan.error().display();
   return scan.ok() ? std::move(scan).value() : SheetScan{};
 }

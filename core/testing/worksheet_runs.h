@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "vocabulary/resource_limits.h"
+#include "sheet/sheet_op.h"
 #include "sheet/sheet_scan.h"
-#include "vocabulary/result.h"
+#include "sheet/worksheet_scan.h"
 #include "support/streams.h"
 #include "support/xml/xml_event.h"
-#include "sheet/sheet_op.h"
 #include "testing/memory_stream.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
+#include "vocabulary/result.h"
 
 namespace korvane::testing {
 
@@ -21,6 +23,12 @@ inline constexpr std::string_view kSheetPart = "xl/worksheets/sheet1.xml";
 
 // The bytes of one member of a workbook under core/testing/fixtures.
 std::string fixture_member(std::string_view workbook, std::string_view member);
+
+// The scan of one worksheet alone, with a budget of its own.
+Result<SheetScan> scan_worksheet_alone(InputStream& stream, std::string_view part,
+                                       const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                       ProgressCallback& progress,
+                                       sheet::ConditionalFormatBlocks formats = sheet::ConditionalFormatBlocks::Held);
 
 // The scan of one worksheet text; a failed scan fails the calling test.
 SheetScan scan_text(std::string_view xml, const std::set<std::uint32_t>& invisible = {});

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "vocabulary/result.h"
 #include "support/streams.h"
+#include "vocabulary/result.h"
 
 namespace korvane::testing {
 

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "vocabulary/result.h"
 #include "transforms/plan_types.h"
 #include "transforms/transform.h"
+#include "vocabulary/result.h"
 
 namespace korvane::transforms {
 

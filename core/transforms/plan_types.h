@@ -11,11 +11,11 @@
 #include <variant>
 #include <vector>
 
-#include "vocabulary/memory_budget.h"
 #include "opc/source_workbook.h"
-#include "vocabulary/resource_limits.h"
 #include "sheet/sheet_scan.h"
 #include "transforms/transform_id.h"
+#include "vocabulary/memory_budget.h"
+#include "vocabulary/resource_limits.h"
 #include "xml_edit/edit.h"
 
 namespace korvane {

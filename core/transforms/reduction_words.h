@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "vocabulary/result.h"
 #include "transforms/transform_id.h"
+#include "vocabulary/result.h"
 
 namespace korvane::transforms {
 

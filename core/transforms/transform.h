@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vocabulary/result.h"
 #include "transforms/plan_types.h"
 #include "transforms/transform_id.h"
+#include "vocabulary/result.h"
 
 namespace korvane {
 

@@ -220,7 +220,7 @@ SheetScan scan_column(std::vector<std::uint32_t> rows) {
   };
   testing::GeneratedStream stream(head, piece, rows.size(), tail);
   FunctionProgress progress([](const Progress&) { return true; });
-  auto scan = sheet::scan_worksheet(stream, kSheetPart, {}, Limits{}, progress);
+  auto scan = testing::scan_worksheet_alone(stream, kSheetPart, {}, Limits{}, progress);
   EXPECT_TRUE(scan.ok());
   return scan.ok() ? std::move(scan).value() : SheetScan{};
 }

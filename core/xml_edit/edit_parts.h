@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "opc/source_workbook.h"
-#include "vocabulary/result.h"
 #include "support/zip/zip_reader.h"
+#include "vocabulary/result.h"
 #include "xml_edit/edit.h"
 
 namespace korvane {

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vocabulary/error.h"
-#include "vocabulary/progress_callback.h"
-#include "vocabulary/resource_limits.h"
 #include "support/xml/xml_error.h"
 #include "support/xml/xml_event.h"
 #include "support/xml/xml_reader.h"
+#include "vocabulary/error.h"
+#include "vocabulary/progress_callback.h"
+#include "vocabulary/resource_limits.h"
 
 namespace korvane::xml {
 

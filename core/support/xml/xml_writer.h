@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "vocabulary/result.h"
 #include "support/streams.h"
 #include "support/xml/xml_event.h"
+#include "vocabulary/result.h"
 
 namespace korvane::xml {
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <span>
 
-#include "vocabulary/result.h"
 #include "support/file.h"
 #include "support/streams.h"
 #include "support/zip/member_info.h"
 #include "support/zip/zip_result.h"
+#include "vocabulary/result.h"
 
 namespace korvane::zip {
 

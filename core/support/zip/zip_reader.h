@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "vocabulary/result.h"
 #include "support/file.h"
 #include "support/zip/member_info.h"
 #include "support/zip/member_stream.h"
 #include "support/zip/zip_result.h"
+#include "vocabulary/result.h"
 
 namespace korvane::zip {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "vocabulary/result.h"
 #include "support/streams.h"
 #include "support/zip/entry_metadata.h"
 #include "support/zip/zip_result.h"
+#include "vocabulary/result.h"
 
 namespace korvane::zip {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "run/compact_json.h"
 #include "commands/path_channel.h"
+#include "run/compact_json.h"
 
 namespace korvane::desktop {
 

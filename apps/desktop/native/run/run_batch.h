@@ -4,9 +4,9 @@
 #include <string>
 
 #include "batch/batch_report.h"
-#include "vocabulary/result.h"
 #include "run/run_request.h"
 #include "run/run_state.h"
+#include "vocabulary/result.h"
 
 namespace korvane::desktop {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/options.h"
-#include "vocabulary/result.h"
 #include "run/run_state.h"
+#include "vocabulary/result.h"
 
 namespace korvane::desktop {
 
