@@ -116,13 +116,15 @@ def write(path, pieces):
                 member.write(piece.encode())
 
 
-def main():
+def main(cases=CASES, write_case=write):
+    """Writes the cases named on the command line (all without names) into
+    the folder given first."""
     out = sys.argv[1]
-    names = sys.argv[2:] or list(CASES)
+    names = sys.argv[2:] or list(cases)
     os.makedirs(out, exist_ok=True)
     for name in names:
         path = os.path.join(out, name + ".xlsx")
-        write(path, CASES[name]())
+        write_case(path, cases[name]())
         print(f"{path}: {os.path.getsize(path)} bytes")
 
 

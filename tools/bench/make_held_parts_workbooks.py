@@ -10,11 +10,10 @@ Members are deflated at level 9, so the files stay small.
 
 Usage: make_held_parts_workbooks.py OUT_DIR [CASE...]   (all cases by default)
 """
-import os
-import sys
 import zipfile
 
 from make_big_workbook import CT, MAIN, PKG_REL, REL
+from make_crafted_workbooks import main as generate
 
 MIB = 1024 * 1024
 DRAWING_NS = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"
@@ -159,15 +158,5 @@ def write(path, members):
                     member.write(piece.encode())
 
 
-def main():
-    out = sys.argv[1]
-    names = sys.argv[2:] or list(CASES)
-    os.makedirs(out, exist_ok=True)
-    for name in names:
-        path = os.path.join(out, name + ".xlsx")
-        write(path, CASES[name]())
-        print(f"{path}: {os.path.getsize(path)} bytes")
-
-
 if __name__ == "__main__":
-    main()
+    generate(CASES, write)
