@@ -82,12 +82,6 @@ void ColumnTally::count_cell(std::uint32_t row, std::uint32_t style) {
   first_style_last_row = row;
 }
 
-bool record_blank_cell(SheetScan& scan, const ScannedCell& cell) {
-  if (cell.content.has_content) return false;
-  // A cell counted past the last column widens the extents but has no tally.
-  return record_blank_cell(scan, cell, cell.column <= sheet::kMaxColumn ? &scan.column_tallies[cell.column] : nullptr);
-}
-
 bool record_blank_cell(SheetScan& scan, const ScannedCell& cell, ColumnTally* tally) {
   if (cell.content.has_content) return false;
   ++scan.blank_cells;

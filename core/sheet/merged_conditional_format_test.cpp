@@ -10,7 +10,7 @@ namespace {
 CfBlock block_of(std::string_view xml) {
   CfBlock block;
   block.events = testing::events_of(xml);
-  block.sqref = block.events.front().attribute("sqref") ? std::string(block.events.front().attribute("sqref")->raw_value)
+  block.sqref = block.events.front().view().attribute("sqref") ? std::string(block.events.front().view().attribute("sqref")->raw_value)
                                                        : std::string();
   block.rules = cf_rules(block.events);
   return block;

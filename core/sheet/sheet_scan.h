@@ -167,11 +167,10 @@ inline std::optional<std::uint32_t> style_of_column(const SheetScan& scan, std::
 // Worksheet part name (as stored) to its facts.
 using SheetScans = std::map<std::string, SheetScan>;
 
-// Records a cell that just ended in the tallies when it has no content.
-// True when that added a style to its column's blank_styles.
-bool record_blank_cell(SheetScan& scan, const ScannedCell& cell);
-// The same with the cell's column tally already found (none past the last
-// column): the scan keeps each column's at hand rather than look it up.
+// Records a cell that just ended in the tallies when it has no content, with
+// the cell's column tally already found (none past the last column: such a
+// cell widens the extents but has no tally). True when that added a style
+// to its column's blank_styles.
 bool record_blank_cell(SheetScan& scan, const ScannedCell& cell, ColumnTally* tally);
 
 }  // namespace korvane

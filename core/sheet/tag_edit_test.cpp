@@ -62,8 +62,8 @@ TEST(SetAttribute, EditedTagsReadBackWithTheirValues) {
   const xml::OwnedEvent edited = set_attribute(tag.view(), "b", "2");
   const auto events = testing::events_of("<" + std::string(edited.raw()) + "/>");
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].attribute("a")->raw_value, "x&quot;y");
-  EXPECT_EQ(events[0].attribute("b")->raw_value, "2");
+  EXPECT_EQ(events[0].view().attribute("a")->raw_value, "x&quot;y");
+  EXPECT_EQ(events[0].view().attribute("b")->raw_value, "2");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ CfBlock block_of(const std::string& xml_text) {
     if (!event || event->kind() == xml::EventKind::EndOfInput) break;
     block.events.emplace_back(*event);
   }
-  if (auto sqref = block.events.front().attribute("sqref")) block.sqref = std::string(sqref->raw_value);
+  if (auto sqref = block.events.front().view().attribute("sqref")) block.sqref = std::string(sqref->raw_value);
   block.rules = sheet::cf_rules(block.events);
   return block;
 }

@@ -89,9 +89,6 @@ class OwnedEvent {
   std::string_view raw() const { return raw_; }
   std::string_view name() const { return std::string_view(raw_).substr(0, name_length_); }
   AttributeIterator attributes() const { return view().attributes(); }
-  std::optional<Attribute> attribute(std::string_view qualified_name) const {
-    return view().attribute(qualified_name);
-  }
 
   friend bool operator==(const OwnedEvent& a, const OwnedEvent& b) { return a.view() == b.view(); }
 
