@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 constexpr bool is_ascii_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+// What ends a name or separates attributes for readers; a form feed does not.
+constexpr bool is_xml_white_space(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 struct RawValue {
   std::size_t name_start;   // offset of the counted occurrence of the name
@@ -113,11 +115,12 @@ Result<std::optional<std::string>> remove_root_attribute(std::string_view part, 
   if (!found) return std::optional<std::string>();
   std::size_t removal = found->name_start;
   // The blanks before the name go with it, unless the value's closing quote
-  // is followed directly by more of the tag (`a="1"b="2"`, which readers
-  // take): then they stay, so that what follows never joins the name before.
+  // is followed directly by more of the tag (`a="1"b="2"`, or a form feed,
+  // which readers take as part of the next name): then they stay, so that
+  // what follows never joins the name before.
   const std::string_view rest = tag.substr(found->value_end + 1);
   const bool followed_by_markup =
-      !rest.empty() && !is_ascii_blank(rest.front()) && rest.front() != '>' && !rest.starts_with("/>");
+      !rest.empty() && !is_xml_white_space(rest.front()) && rest.front() != '>' && !rest.starts_with("/>");
   // Nor do the blanks reach into the element's name, which readers end
   // only at XML white space (a form feed is part of the name).
   const std::size_t name_end = 1 + xml::Event(xml::EventKind::StartTag, tag.substr(1)).name_length();

@@ -117,6 +117,8 @@ TEST(RemoveRootAttributeTest, TakesLeadingBlanksKeepsTrailing) {
   EXPECT_EQ(*joined, std::optional<std::string>("<a\t\t!b='x'>y</a>"));
   const auto slash = remove_root_attribute("<a recordCount=\"2\"/b='x'>y</a>", "recordCount");
   EXPECT_EQ(*slash, std::optional<std::string>("<a /b='x'>y</a>"));
+  const auto form_feed = remove_root_attribute("<a\trecordCount=\"2\"\fb='x'>y</a>", "recordCount");
+  EXPECT_EQ(*form_feed, std::optional<std::string>("<a\t\fb='x'>y</a>"));
 
   // A form feed is not XML white space: it stays, as part of the name.
   const auto named = remove_root_attribute("<\f\trecordCount=\"64\">y</\f>", "recordCount");
