@@ -10,6 +10,7 @@
 #include "sheet/worksheet_tags.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
+#include "support/xml/xml_pass.h"
 
 namespace korvane::sheet {
 namespace {
@@ -153,6 +154,11 @@ std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& 
     }
   }
   return Dimension{std::max(op.dimension->last_col, kept.last_col), std::max(op.dimension->last_row, kept.last_row)};
+}
+
+bool is_worksheet_dimension(const xml::Event& tag, std::size_t depth_after) {
+  const std::size_t depth_inside = tag.kind() == xml::EventKind::StartTag ? 2 : 1;
+  return tag.is_start_or_empty_tag() && depth_after == depth_inside && xml::local_name(tag.name()) == "dimension";
 }
 
 xml::OwnedEvent planned_dimension(const xml::Event& dimension, std::uint32_t last_col, std::uint32_t last_row) {

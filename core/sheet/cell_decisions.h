@@ -61,6 +61,12 @@ ColumnStyle column_style(const std::map<std::uint32_t, std::uint32_t>& hoisted_s
 // planned, or some cell or row has no usable reference.
 std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& scan);
 
+// Whether a start or empty tag, with `depth_after` elements open after it,
+// is the worksheet's own dimension: named dimension, directly inside the
+// worksheet element. Readers take no other; one nested elsewhere (in an
+// extension list, say) is foreign content and passes unchanged.
+bool is_worksheet_dimension(const xml::Event& tag, std::size_t depth_after);
+
 // The existing dimension tag (kind kept) with every attribute but ref
 // copied as written and ref last, "A1:{column letters}{row}"; 0 on an axis
 // is written as 1.

@@ -97,7 +97,7 @@ class SheetRewriter {
     }
     if (cell_) return hold_cell_event(event);
     if (cell_passing_) return pass_cell_event(event);
-    return handle_other(event);
+    return handle_other(event, depth);
   }
 
  private:
@@ -240,7 +240,7 @@ class SheetRewriter {
     return false;
   }
 
-  Result<bool> handle_other(const xml::Event& event) {
+  Result<bool> handle_other(const xml::Event& event, std::size_t depth) {
     const std::string_view name = local_name(event.name());
     switch (event.kind()) {
       case EventKind::EndOfInput:
@@ -261,7 +261,7 @@ class SheetRewriter {
       case EventKind::EmptyTag:
         if (name == "c") return start_cell(event);
         if (name == "row") return start_row(event);
-        if (name == "dimension" && dimension_) {
+        if (dimension_ && sheet::is_worksheet_dimension(event, depth)) {
           KORVANE_TRY(flush_row());
           KORVANE_TRY(output_.write(sheet::planned_dimension(event, dimension_->last_col, dimension_->last_row)));
           return false;

@@ -194,11 +194,17 @@ TEST(WorksheetRewrite, NothingLeftOutUnpairsTheWorksheetsTags) {
   // Text next to a cell that went runs into the text before it.
   expect_rewrite(sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> <c r=\"B1\"/>x</row></sheetData>"), op,
                  sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c> x</row></sheetData>"));
-  // What is written in place of a source element never overtakes a held row.
+  // Only the worksheet's own dimension is planned: one nested elsewhere is
+  // foreign content, copied as it was and never ahead of a held row.
   SheetOp planned = past(1, 1, all());
   planned.dimension = Dimension{1, 1};
-  expect_rewrite(sheet("<sheetData><row r=\"9\"><dimension ref=\"A1\"/></row></sheetData>"), planned,
-                 sheet("<sheetData><row r=\"9\"><dimension ref=\"A1:A1\"/></row></sheetData>"));
+  const std::string nested = sheet("<sheetData><row r=\"9\"><dimension ref=\"A1\"/></row></sheetData>");
+  expect_rewrite(nested, planned, nested);
+  const std::string in_a_format =
+      "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\"><formula>1</formula>"
+      "</cfRule><dimension ref=\"A0:Z9\"/></conditionalFormatting>";
+  expect_rewrite(sheet("<dimension ref=\"A1:Z9\"/><sheetData/>" + in_a_format), planned,
+                 sheet("<dimension ref=\"A1:A1\"/><sheetData/>" + in_a_format));
   op.hoisted_styles = {{2, 1}};
   // Nor can column definitions whose attributes do not read: a rebuilt col
   // would lose or change them.

@@ -200,7 +200,7 @@ class SheetVerifier {
   Status check_difference(const xml::Event& event) {
     const std::string_view name = local_name(event.name());
     if (event.is_start_or_empty_tag()) {
-      if (name == "dimension" && dimension_) {
+      if (dimension_ && sheet::is_worksheet_dimension(event, source_.depth())) {
         if (!text_.empty()) return fail(kBeyondPlan);
         return match(sheet::planned_dimension(event, dimension_->last_col, dimension_->last_row).view(),
                      "the dimension differs from the plan");
