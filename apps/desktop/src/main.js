@@ -526,7 +526,8 @@ function saidOf(file, result) {
 // queue. The rows above and below the ones held are stood in for by two
 // boxes the stylesheet draws before and after them, so the list scrolls and
 // sizes as if it held them all.
-const ROW_HEIGHT = 32; // a row's height in the stylesheet, its border included
+// A row's height, its border included, as the stylesheet sets it.
+const ROW_HEIGHT = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row-height'));
 const ROWS_AROUND_VIEW = 10; // rows held above and below the view
 
 // One queued file's row as it stands in the document, and what it shows now,
