@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <new>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testing/raw_zip.h"
 #include "testing/scratch_dir.h"
 
 namespace korvane::batch {
@@ -309,6 +311,48 @@ TEST(RunBatchJobTest, AnExceptionInAWorkerFailsThatWorkbookAloneAndTheRunReports
     for (const std::string& name : names_in(run.out)) {
       EXPECT_NE(name.rfind(".tmp", 0), 0u) << c.at << ": a failed workbook leaves no candidate: " << name;
     }
+  }
+}
+
+// Everything a workbook allocates is charged to its account: one that
+// would hold more than the ceiling fails with the memory limit, whichever
+// holder took the memory, and the workbooks beside it are shrunk.
+TEST(RunBatchJobTest, AWorkbookThatHoldsMoreThanItsAccountFailsAloneWithTheMemoryLimit) {
+  constexpr std::uint64_t kCeiling = 8u << 20;
+  JobRun run;
+  run.options.limits.memory_bytes = kCeiling;
+  run.add("calc_chain.xlsx");
+  run.add("openpyxl.xlsx");
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rels = "http://schemas.openxmlformats.org/package/2006/relationships";
+  const std::string office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  testing::RawZip zip;
+  zip.add_deflated("[Content_Types].xml",
+                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>");
+  zip.add_deflated("_rels/.rels", "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + office +
+                                      "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+  // A workbook part larger than the whole account: blanks after its root.
+  zip.add_deflated("xl/workbook.xml", "<workbook xmlns=\"" + main + "\"/>" + std::string(kCeiling + (1u << 20), ' '));
+  const fs::path large = run.in / "large.xlsx";
+  {
+    std::ofstream(large, std::ios::binary) << zip.bytes();
+  }
+  auto report = run.run({run.in}, 2);
+  ASSERT_TRUE(report.ok()) << report.error().display();
+  ASSERT_EQ(report->files.size(), 3u);
+  for (const FileReport& file : report->files) {
+    if (file.path == large) {
+      EXPECT_EQ(file.outcome.kind, Outcome::Kind::Failed);
+      EXPECT_EQ(file.outcome.text, "resource limit exceeded: memory");
+    } else {
+      EXPECT_NE(file.outcome.kind, Outcome::Kind::Failed) << file.path << ": " << file.outcome.text;
+    }
+  }
+  for (const std::string& name : names_in(run.out)) {  // no candidate of the failed workbook is left
+    EXPECT_TRUE(name == "calc_chain.xlsx" || name == "openpyxl.xlsx") << name;
   }
 }
 

@@ -23,7 +23,8 @@ TEST(LimitsTest, Defaults) {
   EXPECT_EQ(limits.metadata_xml_events, 500000u);
   EXPECT_EQ(limits.relationships, 50000u);
   EXPECT_EQ(limits.held_bytes, 100663296u);
-  EXPECT_EQ(sizeof(Limits), 16 * sizeof(std::uint64_t));
+  EXPECT_EQ(limits.memory_bytes, 117440512u);
+  EXPECT_EQ(sizeof(Limits), 17 * sizeof(std::uint64_t));
 }
 
 TEST(BatchOptionsTest, Defaults) {

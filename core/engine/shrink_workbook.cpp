@@ -20,6 +20,7 @@
 #include "support/zip/zip_writer.h"
 #include "transforms/plan.h"
 #include "transforms/registry.h"
+#include "vocabulary/memory_account.h"
 #include "vocabulary/memory_budget.h"
 #include "xml_edit/edit_parts.h"
 
@@ -257,8 +258,13 @@ FileReport shrink_workbook(const std::filesystem::path& source_path, File source
                            std::uint64_t size, const EventSink& sink) {
   // Memory that runs out while one workbook is handled fails that workbook
   // alone; the candidate and the source are closed as the stack unwinds,
-  // and the rest of the batch goes on.
+  // and the rest of the batch goes on. Everything the workbook allocates is
+  // charged to its account, which fails the allocation that would pass
+  // the ceiling; the report of the failure is made after the scope, from
+  // memory that is not charged.
+  MemoryAccount account(options.limits.memory_bytes);
   try {
+    const ChargedScope charged(account);
     return shrink_contained(source_path, std::move(source_file), destination, options, size, sink);
   } catch (const std::bad_alloc&) {
     return FileReport::failed(source_path, Error::resource_limit("memory").display(), StepReason::Other, size);

@@ -94,10 +94,14 @@ class MetadataReader {
     return {};
   }
 
-  Result<AttributeMap> read_attributes(const xml::Event& event) const {
+  // Each attribute counts as an event of the budget, so that the work and
+  // the map of one tag stay bounded as those of many tags do.
+  Result<AttributeMap> read_attributes(const xml::Event& event) {
     AttributeMap attributes;
     xml::AttributeIterator walk = event.attributes();
     while (std::optional<xml::XmlResult<xml::Attribute>> next = walk.next()) {
+      if (events_ >= budget_.max_events) return limit(budget_, "XML event count");
+      ++events_;
       if (!next->ok()) return Error::invalid_package("XML attribute: " + next->error().text);
       const xml::Attribute& attribute = next->value();
       if (is_namespace_declaration(attribute.name)) continue;

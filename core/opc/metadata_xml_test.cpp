@@ -112,6 +112,20 @@ TEST(MetadataXmlTest, EventBudgetCountsEndOfInput) {
   EXPECT_EQ(message(read("<a/>", XmlBudget{"workbook", 100, 1, 10})), "resource limit exceeded: workbook XML event count");
 }
 
+// Every attribute, namespace declarations too, counts as an event: one tag
+// with a great many attributes stops at the budget as many tags do.
+TEST(MetadataXmlTest, EventBudgetCountsAttributes) {
+  const std::string three = R"(<a xmlns:p="urn:p" x="1" p:y="2"></a>)";  // 3 attributes, 3 events
+  EXPECT_EQ(message(read(three, small_budget(100, 6))), "(ok)");
+  EXPECT_EQ(message(read(three, small_budget(100, 5))), "resource limit exceeded: metadata XML event count");
+  std::string many = "<a";
+  for (int i = 0; i < 200'000; ++i) many += " a" + std::to_string(i) + "=\"\"";
+  many += "/>";
+  EXPECT_EQ(message(read(many, small_budget(many.size(), 100'000))),
+            "resource limit exceeded: metadata XML event count");
+  EXPECT_EQ(message(read(many, small_budget(many.size(), 200'002))), "(ok)");
+}
+
 std::string nested(int levels, bool innermost_empty) {
   std::string open, close;
   for (int i = 0; i < levels; ++i) {

@@ -12,49 +12,92 @@ namespace defined_names {
 
 namespace {
 
-constexpr char kReference = '\0';  // stands for "#REF!"; cannot occur in XML text
+constexpr std::string_view kReference = "#REF!";
 
-// The text without its double-quoted string constants; an unpaired quote
-// drops everything after it.
-std::string without_string_constants(std::string_view text) {
-  std::string result;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t quote = text.find('"', pos);
-    result.append(text.substr(pos, quote == std::string_view::npos ? quote : quote - pos));
-    if (quote == std::string_view::npos) break;
-    const std::size_t close = text.find('"', quote + 1);
-    if (close == std::string_view::npos) break;
-    pos = close + 1;
+// The decision of is_dead_target, taken in one pass over the text outside
+// its string constants, piece by piece, without a copy of it: a name's
+// text can be as long as the workbook part. The text is read as tokens,
+// each "#REF!" (found left to right) one reference and every other
+// character one token of its own.
+class DeadTargetScan {
+ public:
+  // The next piece of the text outside string constants; a constant cut
+  // out joins the pieces on either side of it.
+  void feed(std::string_view piece) {
+    for (const char c : piece) feed(c);
   }
-  return result;
-}
 
-std::string with_reference_markers(std::string_view text) {
-  std::string result;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t at = text.find("#REF!", pos);
-    result.append(text.substr(pos, at == std::string_view::npos ? at : at - pos));
-    if (at == std::string_view::npos) break;
-    result.push_back(kReference);
-    pos = at + 5;
+  bool dead() {
+    flush_partial();
+    return seen_reference_ && !paren_before_bang_ && tail_nonempty_ && tail_plain_;
   }
-  return result;
-}
+
+ private:
+  void feed(char c) {
+    if (c == kReference[matched_]) {
+      if (++matched_ < kReference.size()) return;
+      matched_ = 0;
+      on_reference();
+      return;
+    }
+    // No prefix of "#REF!" ends inside a mismatch but a new '#'.
+    flush_partial();
+    if (c == kReference[0]) {
+      matched_ = 1;
+      return;
+    }
+    on_character(c);
+  }
+
+  // The characters of an unfinished "#REF!" are characters after all.
+  void flush_partial() {
+    for (std::size_t i = 0; i < matched_; ++i) on_character(kReference[i]);
+    matched_ = 0;
+  }
+
+  void on_reference() {
+    seen_reference_ = true;
+    tail_nonempty_ = true;
+  }
+
+  void on_character(char c) {
+    if (c == '!') {
+      // A '(' before the last sheet reference means a formula, not a range.
+      paren_before_bang_ = seen_paren_;
+      tail_nonempty_ = false;
+      tail_plain_ = true;
+      return;
+    }
+    if (c == '(') seen_paren_ = true;
+    tail_nonempty_ = true;
+    tail_plain_ = tail_plain_ && (c == ' ' || c == '$' || c == ':');
+  }
+
+  std::size_t matched_ = 0;  // characters of "#REF!" matched so far
+  bool seen_reference_ = false;
+  bool seen_paren_ = false;
+  bool paren_before_bang_ = false;  // at the last '!' outside a reference
+  // After the last such '!' (or from the start): something, and only
+  // references, blanks, '$' and ':'.
+  bool tail_nonempty_ = false;
+  bool tail_plain_ = true;
+};
 
 }  // namespace
 
 bool is_dead_target(std::string_view raw) {
-  const std::string text = without_string_constants(raw);
-  if (text.find("#REF!") == std::string::npos) return false;
-  const std::string marked = with_reference_markers(text);
-  const std::size_t bang = marked.rfind('!');
-  // A '(' before the last sheet reference means a formula, not a range.
-  if (bang != std::string::npos && marked.find('(') < bang) return false;
-  const std::string_view tail = bang == std::string::npos ? std::string_view(marked)
-                                                          : std::string_view(marked).substr(bang + 1);
-  return !tail.empty() && std::all_of(tail.begin(), tail.end(), [](char c) {
-    return c == kReference || c == ' ' || c == '$' || c == ':';
-  });
+  DeadTargetScan scan;
+  // Double-quoted string constants are left out; an unpaired quote drops
+  // everything after it.
+  for (std::size_t pos = 0; pos < raw.size();) {
+    const std::size_t quote = raw.find('"', pos);
+    scan.feed(raw.substr(pos, quote == std::string_view::npos ? quote : quote - pos));
+    if (quote == std::string_view::npos) break;
+    const std::size_t close = raw.find('"', quote + 1);
+    if (close == std::string_view::npos) break;
+    pos = close + 1;
+  }
+  return scan.dead();
 }
 
 }  // namespace defined_names

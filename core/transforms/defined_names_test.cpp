@@ -58,6 +58,12 @@ TEST(DeadTargetTest, OnlyDeletedRangesAfterTheLastBang) {
       {"Sheet1!$A$1", false},
       {"", false},
       {"Sheet1!", false},
+      {"Sheet1!#RE\"x\"F!", true},  // a constant cut out joins what is on either side
+      {"Sheet1!##REF!", false},
+      {"Sheet1!#RE#REF!", false},
+      {"Sheet1!#REF!#RE", false},
+      {"(Sheet1!$A$1)!#REF!", false},
+      {"Sheet1!#REF!(", false},
   };
   for (const auto& [text, dead] : cases) EXPECT_EQ(is_dead_target(text), dead) << text;
 }

@@ -147,6 +147,166 @@ CASES = {
 }
 
 
+def short_names(count, prefix=""):
+    """`count` distinct attribute names of letters only, as short as they come."""
+    letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    for i in range(count):
+        name = ""
+        while True:
+            name = letters[i % 52] + name
+            i //= 52
+            if i == 0:
+                break
+        yield prefix + name
+
+
+def attributes(count, prefix=""):
+    """` name=""` for `count` distinct names, in batches."""
+    batch = []
+    for name in short_names(count, prefix):
+        batch.append(f' {name}=""')
+        if len(batch) == 10_000:
+            yield "".join(batch)
+            batch.clear()
+    yield "".join(batch)
+
+
+def with_attributes(head, count, tail):
+    yield head
+    yield from attributes(count)
+    yield tail
+
+
+def rels_with_attributes(count):
+    """The workbook's relationships part, its one Relationship carrying
+    `count` extra attributes."""
+    return with_attributes(f'{HEAD}<Relationships xmlns="{PKG_REL}"><Relationship Id="rId1" Type="{REL}/worksheet" '
+                           'Target="worksheets/sheet1.xml"', count, "/></Relationships>")
+
+
+def content_types_with_attributes(count):
+    """The content types, the workbook's Override carrying `count` extra attributes."""
+    types = package()["[Content_Types].xml"]
+    at = types.index('ContentType="', types.index('PartName="/xl/workbook.xml"'))
+    return with_attributes(types[:at], count, types[at:])
+
+
+def styles(cell_formats=0, fills=0):
+    """A styles part of `cell_formats` bare cell formats and `fills` bare fills."""
+    yield f'{HEAD}<styleSheet xmlns="{MAIN}">'
+    if fills:
+        yield f'<fills count="{fills}">'
+        yield from repeat_pieces("<fill/>", fills)
+        yield "</fills>"
+    yield '<cellStyleXfs count="1"><xf/></cellStyleXfs>'
+    yield f'<cellXfs count="{cell_formats}">'
+    yield from repeat_pieces("<xf/>", cell_formats)
+    yield "</cellXfs></styleSheet>"
+
+
+def repeat_pieces(piece, count):
+    while count > 0:
+        n = min(count, 100_000)
+        yield piece * n
+        count -= n
+
+
+PIVOT_CT = f"{CT}.pivotCacheDefinition+xml"
+PIVOT_RECORDS_CT = f"{CT}.pivotCacheRecords+xml"
+
+
+def with_pivot_cache(members):
+    """`members` with one small pivot cache of the worksheet's A1:A2 and its records."""
+    members["[Content_Types].xml"] = members["[Content_Types].xml"].replace(
+        "</Types>",
+        f'<Override PartName="/xl/pivotCache/pivotCacheDefinition1.xml" ContentType="{PIVOT_CT}"/>'
+        f'<Override PartName="/xl/pivotCache/pivotCacheRecords1.xml" ContentType="{PIVOT_RECORDS_CT}"/></Types>')
+    members["xl/_rels/workbook.xml.rels"] = members["xl/_rels/workbook.xml.rels"].replace(
+        "</Relationships>",
+        f'<Relationship Id="rId2" Type="{REL}/pivotCacheDefinition" '
+        'Target="pivotCache/pivotCacheDefinition1.xml"/></Relationships>')
+    members["xl/pivotCache/pivotCacheDefinition1.xml"] = (
+        f'{HEAD}<pivotCacheDefinition xmlns="{MAIN}" xmlns:r="{REL}" r:id="rId1" recordCount="1">'
+        '<cacheSource type="worksheet"><worksheetSource ref="A1:A2" sheet="Data"/></cacheSource>'
+        '<cacheFields count="1"><cacheField name="A" numFmtId="0"><sharedItems/></cacheField></cacheFields>'
+        '</pivotCacheDefinition>')
+    members["xl/pivotCache/_rels/pivotCacheDefinition1.xml.rels"] = (
+        f'{HEAD}<Relationships xmlns="{PKG_REL}"><Relationship Id="rId1" Type="{REL}/pivotCacheRecords" '
+        'Target="pivotCacheRecords1.xml"/></Relationships>')
+    members["xl/pivotCache/pivotCacheRecords1.xml"] = (
+        f'{HEAD}<pivotCacheRecords xmlns="{MAIN}" count="1"><r><n v="1"/></r></pivotCacheRecords>')
+    return members
+
+
+def sheet_tags(count):
+    """A workbook part with `count` sheet tags directly under workbook, not in sheets."""
+    yield (f'{HEAD}<workbook xmlns="{MAIN}" xmlns:r="{REL}">'
+           '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>')
+    for start in range(0, count, 10_000):
+        yield "".join(f'<sheet name="s{i}"/>' for i in range(start, min(count, start + 10_000)))
+    yield "</workbook>"
+
+
+def one_long_name(size):
+    """A workbook part of `size` bytes whose one defined name's text fills it."""
+    head = (f'{HEAD}<workbook xmlns="{MAIN}" xmlns:r="{REL}">'
+            '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>'
+            '<definedNames><definedName name="long">Data!#REF!')
+    return padded(head, size, "</definedName></definedNames></workbook>", pad="+")
+
+
+def namespaces(count):
+    """A workbook part whose root declares `count` namespace prefixes."""
+    yield f'{HEAD}<workbook xmlns="{MAIN}" xmlns:r="{REL}"'
+    yield from attributes(count, "xmlns:")
+    yield '><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>'
+
+
+def with_styles(pieces):
+    """The plain workbook with the styles part `pieces`."""
+    members = workbook_case()
+    members["[Content_Types].xml"] = members["[Content_Types].xml"].replace(
+        "</Types>", f'<Override PartName="/xl/styles.xml" ContentType="{CT}.styles+xml"/></Types>')
+    members["xl/_rels/workbook.xml.rels"] = members["xl/_rels/workbook.xml.rels"].replace(
+        "</Relationships>", f'<Relationship Id="rId3" Type="{REL}/styles" Target="styles.xml"/></Relationships>')
+    members["xl/styles.xml"] = pieces
+    return members
+
+
+def case_with(**members):
+    """The plain workbook with `members` put in place of its own."""
+    case = workbook_case()
+    case.update(members)
+    return case
+
+
+CASES.update({
+    # One element of the workbook part with 5,000,000 attributes, and with 1,000,000.
+    "workbook-5m-attributes": lambda: workbook_case(book=with_attributes(
+        f'{HEAD}<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/>'
+        '</sheets><fileVersion', 5_000_000, "/></workbook>")),
+    "workbook-1m-attributes": lambda: workbook_case(book=with_attributes(
+        f'{HEAD}<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/>'
+        '</sheets><fileVersion', 1_000_000, "/></workbook>")),
+    # One Relationship, and one content-types entry, with 760,000 extra attributes.
+    "relationship-760k-attributes": lambda: case_with(**{"xl/_rels/workbook.xml.rels": rels_with_attributes(760_000)}),
+    "content-type-760k-attributes": lambda: case_with(**{"[Content_Types].xml": content_types_with_attributes(760_000)}),
+    # 1,000,000 namespace declarations on the workbook part's root.
+    "workbook-1m-namespaces": lambda: workbook_case(book=namespaces(1_000_000)),
+    # 2,000,000 sheet tags directly under workbook and one small pivot cache; and the same without the cache.
+    "sheet-tags-2m-pivot": lambda: with_pivot_cache(workbook_case(book=sheet_tags(2_000_000))),
+    "sheet-tags-2m": lambda: workbook_case(book=sheet_tags(2_000_000)),
+    # A styles part of 1,670,000 bare cell formats, one of 600,000, and one of 1,600,000 bare fills.
+    "styles-1.67m-formats": lambda: with_styles(styles(cell_formats=1_670_000)),
+    "styles-600k-formats": lambda: with_styles(styles(cell_formats=600_000)),
+    "styles-1.6m-fills": lambda: with_styles(styles(cell_formats=1, fills=1_600_000)),
+    # A 63 MiB workbook part of one defined name, four 63 MiB drawings, four 8 MiB tables.
+    "long-name-all-held-parts": lambda: workbook_case(drawings=[drawing(63 * MIB) for _ in range(4)],
+                                                      tables=[table(i, 8 * MIB) for i in range(1, 5)],
+                                                      book=one_long_name(63 * MIB)),
+})
+
+
 def write(path, members):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as zf:
         for name, content in members.items():

@@ -3,32 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "support/xml/xml_attributes.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
 #include "testing/memory_stream.h"
-
-namespace {
-
-std::atomic<std::size_t> allocations{0};
-
-}  // namespace
-
-// Counting every allocation through the replaceable global operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "vocabulary/memory_account.h"
 
 namespace {
 
@@ -104,9 +87,10 @@ std::size_t drain(Reader& reader, Work work) {
 void run(benchmark::State& state, bool streamed, Work work) {
   const std::string& text = worksheet();
   std::size_t events = 0;
-  std::size_t allocated = 0;
+  // Counts every allocation: each is charged to the account.
+  MemoryAccount account(std::uint64_t{1} << 40);
+  const ChargedScope charged(account);
   for (auto _ : state) {
-    const std::size_t before = allocations.load();
     if (streamed) {
       testing::MemoryInputStream stream(text);
       Reader reader(stream, ReaderOptions::worksheet());
@@ -115,8 +99,8 @@ void run(benchmark::State& state, bool streamed, Work work) {
       Reader reader(text, ReaderOptions::worksheet());
       events += drain(reader, work);
     }
-    allocated += allocations.load() - before;
   }
+  const std::uint64_t allocated = account.charges();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["events/s"] = benchmark::Counter(double(events), benchmark::Counter::kIsRate);
   state.counters["allocs/event"] = double(allocated) / double(events);
