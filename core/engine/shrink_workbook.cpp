@@ -78,8 +78,8 @@ Result<engine::ProvenCandidate> Shrinker::run() {
   KORVANE_ASSIGN_OR_RETURN(SourceWorkbook workbook, open_source(source_, options_.limits, progress_));
 
   const auto styles = workbook.metadata.find("xl/styles.xml");
-  const std::set<std::uint32_t> invisible =
-      styles == workbook.metadata.end() ? std::set<std::uint32_t>() : styles::invisible_cell_formats(styles->second);
+  const styles::FormatSet invisible =
+      styles == workbook.metadata.end() ? styles::FormatSet() : styles::invisible_cell_formats(styles->second);
   SheetScans sheets;
   if (transforms::needs_sheet_scan(options_.selected)) {
     const auto formats = options_.selected.contains(TransformId::ConditionalFormats)

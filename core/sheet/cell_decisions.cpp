@@ -15,14 +15,14 @@
 namespace korvane::sheet {
 namespace {
 
-const std::set<std::uint32_t> kNoFormats;
+const styles::FormatSet kNoFormats;
 
 bool matches_inherited(std::uint32_t style, bool row_styled, std::uint32_t row_style, ColumnStyle column,
-                       const std::set<std::uint32_t>& invisible) {
+                       const styles::FormatSet& invisible) {
   return blank_matches_inherited(style, row_styled, row_style, column.found, column.style, invisible);
 }
 
-const std::set<std::uint32_t>& invisible_set(const SheetOp& op) {
+const styles::FormatSet& invisible_set(const SheetOp& op) {
   if (op.empty_cells && op.empty_cells->kind == EmptyCellRule::Kind::Invisible) return op.empty_cells->invisible;
   return kNoFormats;
 }

@@ -10,7 +10,7 @@
 namespace korvane::sheet {
 namespace {
 
-EmptyCellRule invisible(std::set<std::uint32_t> formats) {
+EmptyCellRule invisible(styles::FormatSet formats) {
   return EmptyCellRule{EmptyCellRule::Kind::Invisible, std::move(formats)};
 }
 EmptyCellRule all() { return EmptyCellRule{EmptyCellRule::Kind::All, {}}; }

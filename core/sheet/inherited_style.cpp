@@ -5,7 +5,7 @@
 namespace korvane::sheet {
 namespace {
 
-bool alike(std::uint32_t cell_style, std::uint32_t inherited, const std::set<std::uint32_t>& invisible) {
+bool alike(std::uint32_t cell_style, std::uint32_t inherited, const styles::FormatSet& invisible) {
   return cell_style == inherited || (invisible.contains(cell_style) && invisible.contains(inherited));
 }
 
@@ -28,7 +28,7 @@ std::uint8_t protection_code(std::uint32_t style, const std::map<std::uint32_t, 
 
 bool blank_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style,
                              bool column_styled, std::uint32_t column_style,
-                             const std::set<std::uint32_t>& invisible) {
+                             const styles::FormatSet& invisible) {
   if (cell_style == kUnreadableStyle) return false;
   return each_side(cell_style, row_styled, row_style, column_styled, column_style,
                    [&invisible](std::uint32_t cell, std::uint32_t inherited) { return alike(cell, inherited, invisible); });

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "styles/format_set.h"
+
 namespace korvane::sheet {
 
 // cell_style: the cell's format index, 4294967295 when its style attribute
@@ -16,7 +18,7 @@ namespace korvane::sheet {
 // that are both in `invisible` (formats that draw nothing) count as alike.
 bool blank_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style,
                              bool column_styled, std::uint32_t column_style,
-                             const std::set<std::uint32_t>& invisible);
+                             const styles::FormatSet& invisible);
 
 // Whether the cell's format protects it as what it inherits (the same row
 // and column sides as above) would. `protections`: the protection codes of

@@ -12,7 +12,7 @@ TEST(BlankMatchesInherited, Table) {
     std::optional<std::uint32_t> row;
     std::optional<std::uint32_t> column;
     std::uint32_t cell;
-    std::set<std::uint32_t> invisible;
+    styles::FormatSet invisible;
     bool expected;
   } cases[] = {
       {std::nullopt, std::nullopt, 0, {}, true},

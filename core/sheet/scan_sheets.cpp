@@ -18,7 +18,7 @@ constexpr opc::MemberChangeTexts kScannedChange{"source changed while its worksh
 }  // namespace
 
 Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& members, const PartMap& parts,
-                               const std::set<std::uint32_t>& invisible, const Limits& limits,
+                               const styles::FormatSet& invisible, const Limits& limits,
                                ProgressCallback& progress, ConditionalFormatBlocks formats) {
   std::vector<const Member*> worksheets;
   for (const Member& member : members) {

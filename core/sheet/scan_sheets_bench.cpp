@@ -35,7 +35,7 @@ void BM_ScanSheetsLargeWorkbook(benchmark::State& state) {
   for (const Member& member : workbook->members) {
     if (member.category == opc::labels::worksheet) worksheet_bytes += member.size;
   }
-  const std::set<std::uint32_t> invisible = {0};
+  const styles::FormatSet invisible = {0};
   std::uint64_t cells = 0;
   for (auto _ : state) {
     const auto sheets = sheet::scan_sheets(*file, workbook->members, workbook->metadata, invisible, limits, progress);

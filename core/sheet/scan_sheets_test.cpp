@@ -36,7 +36,7 @@ class ScanSheetsTest : public ::testing::Test {
   }
 
   PartMap parts;
-  std::set<std::uint32_t> invisible;
+  styles::FormatSet invisible;
   Limits limits;
   FunctionProgress progress;
 };

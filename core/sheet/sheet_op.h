@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "styles/format_set.h"
+
 namespace korvane {
 
 // Which content-less cells past the kept area may go.
@@ -20,7 +22,7 @@ struct EmptyCellRule {
   // they inherit through them; under Kind::All an empty cell of such a
   // format stays where its row or column paints, since dropping it would
   // let that paint show through.
-  std::set<std::uint32_t> invisible;
+  styles::FormatSet invisible;
   friend bool operator==(const EmptyCellRule&, const EmptyCellRule&) = default;
 };
 
@@ -29,7 +31,7 @@ struct EmptyCellRule {
 struct CellRoles {
   // Formats that centre text across cells: their cells carry the text of
   // the cell beside them, and never go.
-  std::set<std::uint32_t> centred;
+  styles::FormatSet centred;
   // Formats whose cells some reader protects otherwise than a plain cell,
   // with their codes (styles::cell_protections). On a protected sheet a
   // cell whose code differs from what its row or column gives it stays:

@@ -31,7 +31,7 @@ TEST(SheetOpMergeTest, RowsAndEmptyCellRules) {
   SheetOp later;
   later.empty_cells = EmptyCellRule{EmptyCellRule::Kind::Invisible, {1}};
   keeps.merge(later);
-  EXPECT_EQ(keeps.empty_cells->invisible, (std::set<std::uint32_t>{9}));
+  EXPECT_EQ(keeps.empty_cells->invisible, (styles::FormatSet{9}));
 }
 
 TEST(SheetOpMergeTest, DimensionsStylesAndEmptyStrings) {

@@ -11,6 +11,7 @@
 #include "sheet/sheet_op.h"
 #include "sheet/sheet_scan.h"
 #include "sheet/worksheet_scan.h"
+#include "styles/format_set.h"
 #include "support/file.h"
 #include "support/streams.h"
 #include "support/xml/xml_pass.h"
@@ -25,7 +26,7 @@ namespace korvane::sheet {
 // worksheet's stored name; the conditional formats only when `formats` says
 // they are held.
 Result<SheetScans> scan_sheets(const File& source, const std::vector<Member>& members, const PartMap& parts,
-                               const std::set<std::uint32_t>& invisible, const Limits& limits,
+                               const styles::FormatSet& invisible, const Limits& limits,
                                ProgressCallback& progress,
                                ConditionalFormatBlocks formats = ConditionalFormatBlocks::Held);
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_passes.h"
@@ -31,7 +32,7 @@ namespace {
 using korvane::testing::StringOutput;
 
 // The cell formats taken to draw nothing, by the styles byte.
-std::set<std::uint32_t> invisible_formats(std::uint8_t style) { return {0, style % 4u}; }
+styles::FormatSet invisible_formats(std::uint8_t style) { return {0, style % 4u}; }
 
 // What formats do besides drawing, by the styles byte: one centres text
 // across cells; one is unlocked in every reading of its protection, and
@@ -48,8 +49,9 @@ CellRoles cell_roles(std::uint8_t style) {
 
 // The same roles as the judge reads them from a styles part.
 void give_roles(testing::ViewStyles& styles, const CellRoles& roles) {
-  styles.centre_across = roles.centred;
-  styles.carry_text = roles.centred;
+  const std::vector<std::uint32_t> centred = roles.centred.formats();
+  styles.centre_across = {centred.begin(), centred.end()};
+  styles.carry_text = styles.centre_across;
   for (const auto& [format, code] : roles.protections) {
     styles.protection[format] = code == 0b01'01'01 ? "unlocked/unlocked" : "locked/unlocked";
   }
@@ -142,7 +144,7 @@ testing::ViewAllowances allowances(const SheetOp& op) {
 // A copy that the verification accepted must show what the source shows,
 // apart from what the operation's reductions exist for.
 void judge(std::string_view source_xml, std::string_view copy_xml, const SheetOp& op,
-           const std::set<std::uint32_t>& invisible, bool strict) {
+           const styles::FormatSet& invisible, bool strict) {
   const auto source = testing::SheetView::read(source_xml);
   if (!source) return;
   const auto copy = testing::SheetView::read(copy_xml);
@@ -152,7 +154,8 @@ void judge(std::string_view source_xml, std::string_view copy_xml, const SheetOp
     std::abort();
   }
   testing::ViewStyles styles;
-  styles.render_nothing = invisible;
+  const std::vector<std::uint32_t> formats = invisible.formats();
+  styles.render_nothing = {formats.begin(), formats.end()};
   give_roles(styles, op.roles);
   const testing::ViewJudgement judgement = testing::judge_views(*source, *copy, styles, allowances(op));
   if (judgement.faults > 0 && strict) {
@@ -167,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
   constexpr std::string_view kPart = "xl/worksheets/sheet1.xml";
-  const std::set<std::uint32_t> invisible = invisible_formats(data[2]);
+  const styles::FormatSet invisible = invisible_formats(data[2]);
   Limits limits;
   limits.metadata_xml_events = 100;
   limits.metadata_part_bytes = 1 << 16;

@@ -49,7 +49,7 @@ std::string sheet(std::string_view body) {
 }
 
 EmptyCellRule all() { return EmptyCellRule{EmptyCellRule::Kind::All, {}}; }
-EmptyCellRule invisible(std::set<std::uint32_t> formats) {
+EmptyCellRule invisible(styles::FormatSet formats) {
   return EmptyCellRule{EmptyCellRule::Kind::Invisible, std::move(formats)};
 }
 

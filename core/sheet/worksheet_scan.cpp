@@ -131,7 +131,7 @@ class StyleSet {
 // cells of a run share their style, their row's and mostly their column's.
 class InheritedMatch {
  public:
-  explicit InheritedMatch(const std::set<std::uint32_t>& invisible) : invisible_(invisible) {}
+  explicit InheritedMatch(const styles::FormatSet& invisible) : invisible_(invisible) {}
 
   bool matches(std::uint32_t style, bool row_styled, std::uint32_t row_style, bool column_styled,
                std::uint32_t column_style) {
@@ -165,14 +165,14 @@ class InheritedMatch {
     bool draws_nothing = false;
     bool restyled = false;
   };
-  inline static const std::set<std::uint32_t> kExactly;  // no two formats alike
-  const std::set<std::uint32_t>& invisible_;
+  inline static const styles::FormatSet kExactly;  // no two formats alike
+  const styles::FormatSet& invisible_;
   std::optional<Answer> last_;
 };
 
 class WorksheetScanner {
  public:
-  WorksheetScanner(std::string_view part, const std::set<std::uint32_t>& invisible, ScanBudget& budget,
+  WorksheetScanner(std::string_view part, const styles::FormatSet& invisible, ScanBudget& budget,
                    ConditionalFormatBlocks formats)
       : part_(part),
         inherited_(invisible),
@@ -532,7 +532,7 @@ class WorksheetScanner {
 }  // namespace
 
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
-                                 const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                 const styles::FormatSet& invisible, const Limits& limits,
                                  ScanBudget& budget, ProgressCallback& progress, ConditionalFormatBlocks formats) {
   xml::Reader reader(stream, xml::paired_pass_options(limits));
   budget.start_worksheet();

@@ -7,6 +7,7 @@
 
 #include "sheet/scan_budget.h"
 #include "sheet/sheet_scan.h"
+#include "styles/format_set.h"
 #include "support/streams.h"
 #include "vocabulary/progress_callback.h"
 #include "vocabulary/resource_limits.h"
@@ -31,7 +32,7 @@ enum class ConditionalFormatBlocks { Held, Ignored };
 // conditionalFormatting children, numbered in document order; only those
 // that may join a merge are held.
 Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
-                                 const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                 const styles::FormatSet& invisible, const Limits& limits,
                                  ScanBudget& budget, ProgressCallback& progress,
                                  ConditionalFormatBlocks formats = ConditionalFormatBlocks::Held);
 

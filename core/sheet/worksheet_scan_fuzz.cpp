@@ -14,7 +14,7 @@ using namespace korvane;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   testing::MemoryInputStream stream(bytes);
-  const std::set<std::uint32_t> invisible = {0, 3};
+  const styles::FormatSet invisible = {0, 3};
   Limits limits;
   limits.metadata_xml_events = 100;  // 400,000 events at most per sheet
   FunctionProgress progress;

@@ -23,7 +23,7 @@ std::string rows(std::string_view body) { return sheet("<sheetData>" + std::stri
 
 struct ScanRun {
   Limits limits;
-  std::set<std::uint32_t> invisible;
+  styles::FormatSet invisible;
   std::size_t piece = 7;  // small pieces: events split across refills
   std::vector<Progress> reports;
   bool stop = false;

@@ -105,8 +105,8 @@ class StyleLists {
     if (--depth_ == 0) end_item();
   }
 
-  std::set<std::uint32_t> centred_formats() const {
-    std::set<std::uint32_t> centred;
+  FormatSet centred_formats() const {
+    FormatSet centred;
     for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
       const FormatIds& format = cell_formats_[i];
       const bool base_centres = format.style < cell_style_formats_.size() &&
@@ -138,8 +138,8 @@ class StyleLists {
     return codes;
   }
 
-  std::set<std::uint32_t> invisible_formats() const {
-    std::set<std::uint32_t> invisible;
+  FormatSet invisible_formats() const {
+    FormatSet invisible;
     for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
       const FormatIds& format = cell_formats_[i];
       if (format.style >= cell_style_formats_.size()) continue;
@@ -280,9 +280,9 @@ std::optional<StyleLists> read_style_lists(std::string_view styles_xml) {
 
 }  // namespace
 
-std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml) {
+FormatSet invisible_cell_formats(std::string_view styles_xml) {
   const std::optional<StyleLists> lists = read_style_lists(styles_xml);
-  return lists ? lists->invisible_formats() : std::set<std::uint32_t>();
+  return lists ? lists->invisible_formats() : FormatSet();
 }
 
 std::map<std::uint32_t, std::uint8_t> cell_protections(std::string_view styles_xml) {
@@ -290,9 +290,9 @@ std::map<std::uint32_t, std::uint8_t> cell_protections(std::string_view styles_x
   return lists ? lists->protection_codes() : std::map<std::uint32_t, std::uint8_t>();
 }
 
-std::set<std::uint32_t> centred_cell_formats(std::string_view styles_xml) {
+FormatSet centred_cell_formats(std::string_view styles_xml) {
   const std::optional<StyleLists> lists = read_style_lists(styles_xml);
-  return lists ? lists->centred_formats() : std::set<std::uint32_t>();
+  return lists ? lists->centred_formats() : FormatSet();
 }
 
 }  // namespace korvane::styles

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "styles/format_set.h"
 #include "support/xml/xml_event.h"
 
 namespace korvane::styles {
@@ -19,13 +20,13 @@ namespace korvane::styles {
 // are based on. Fonts, number formats and other alignment are not looked
 // at, as they show only with content. Never fails: a part that is not well-formed XML gives the
 // empty set, and an id that points nowhere makes its format count as visible.
-std::set<std::uint32_t> invisible_cell_formats(std::string_view styles_xml);
+FormatSet invisible_cell_formats(std::string_view styles_xml);
 
 // The indexes of the cell formats that centre text across the selection
 // (horizontal alignment "centerContinuous"), their own or that of the cell
 // style they are based on: an empty cell of such a format carries the text
 // of the cell beside it. The empty set for a part that is not well-formed.
-std::set<std::uint32_t> centred_cell_formats(std::string_view styles_xml);
+FormatSet centred_cell_formats(std::string_view styles_xml);
 
 // The cell formats whose cells some reader protects otherwise than a plain
 // cell (locked, formula shown) on a protected sheet, each with a code that

@@ -13,7 +13,7 @@
 namespace korvane::styles {
 namespace {
 
-using Formats = std::set<std::uint32_t>;
+using Formats = FormatSet;
 
 constexpr const char* kNoFill = "<fill><patternFill patternType=\"none\"/></fill>";
 constexpr const char* kGrayFill = "<fill><patternFill patternType=\"gray125\"/></fill>";

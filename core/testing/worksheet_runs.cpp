@@ -39,13 +39,13 @@ std::string fixture_member(std::string_view workbook, std::string_view member) {
 }
 
 Result<SheetScan> scan_worksheet_alone(InputStream& stream, std::string_view part,
-                                       const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                       const styles::FormatSet& invisible, const Limits& limits,
                                        ProgressCallback& progress, sheet::ConditionalFormatBlocks formats) {
   sheet::ScanBudget budget(limits);
   return sheet::scan_worksheet(stream, part, invisible, limits, budget, progress, formats);
 }
 
-SheetScan scan_text(std::string_view xml, const std::set<std::uint32_t>& invisible) {
+SheetScan scan_text(std::string_view xml, const styles::FormatSet& invisible) {
   MemoryInputStream stream(xml);
   FunctionProgress progress;
   auto scan = scan_worksheet_alone(stream, kSheetPart, invisible, Limits{}, progress);

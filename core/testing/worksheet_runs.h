@@ -10,6 +10,7 @@
 #include "sheet/sheet_op.h"
 #include "sheet/sheet_scan.h"
 #include "sheet/worksheet_scan.h"
+#include "styles/format_set.h"
 #include "support/streams.h"
 #include "support/xml/xml_event.h"
 #include "testing/memory_stream.h"
@@ -26,12 +27,12 @@ std::string fixture_member(std::string_view workbook, std::string_view member);
 
 // The scan of one worksheet alone, with a budget of its own.
 Result<SheetScan> scan_worksheet_alone(InputStream& stream, std::string_view part,
-                                       const std::set<std::uint32_t>& invisible, const Limits& limits,
+                                       const styles::FormatSet& invisible, const Limits& limits,
                                        ProgressCallback& progress,
                                        sheet::ConditionalFormatBlocks formats = sheet::ConditionalFormatBlocks::Held);
 
 // The scan of one worksheet text; a failed scan fails the calling test.
-SheetScan scan_text(std::string_view xml, const std::set<std::uint32_t>& invisible = {});
+SheetScan scan_text(std::string_view xml, const styles::FormatSet& invisible = {});
 
 // The rewrite of a worksheet text, read and written in small pieces.
 Result<std::string> rewrite_text(std::string_view xml, const SheetOp& op, const SheetScan& scan,

@@ -145,7 +145,7 @@ TEST(ConditionalFormatMergeTest, OneEditPerWorksheetWithAMergeAndTheEstimate) {
   const auto workbook = korvane::testing::workbook_with({});
   const PartMap parts;
   const Limits limits;
-  const std::set<std::uint32_t> invisible;
+  const styles::FormatSet invisible;
   const PlanContext context{workbook, parts, limits, sheets, invisible};
   const ConditionalFormats reduction;
   const auto edits = reduction.plan(context);

@@ -73,7 +73,7 @@ struct Workbook {
   PartMap parts;
   Limits limits;
   SheetScans sheets;
-  std::set<std::uint32_t> invisible;
+  styles::FormatSet invisible;
   MemoryBudget* memory = nullptr;
 
   explicit Workbook(std::string text) { parts["xl/workbook.xml"] = std::move(text); }

@@ -17,7 +17,7 @@ TEST(EmptyStringsTest, EveryWorksheetWithEmptyValuesWhoseCellsAllHaveReferences)
   const auto workbook = korvane::testing::workbook_with({});
   const PartMap parts;
   const Limits limits;
-  const std::set<std::uint32_t> invisible{0};
+  const styles::FormatSet invisible{0};
   const PlanContext context{workbook, parts, limits, sheets, invisible};
   const EmptyStrings reduction;
   const auto edits = reduction.plan(context);

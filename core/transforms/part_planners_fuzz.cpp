@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   {"xl/worksheets/_rels/sheet1.xml.rels", bytes}};
   const korvane::Limits limits;
   const korvane::SheetScans sheets;
-  const std::set<std::uint32_t> invisible;
+  const korvane::styles::FormatSet invisible;
   const korvane::PlanContext context{workbook, parts, limits, sheets, invisible};
   const bool well_formed = reads_as_xml(bytes);
 

@@ -27,7 +27,7 @@ std::vector<std::string> plan_of(const Transform& transform, const SourceWorkboo
   const PartMap parts;
   const Limits limits;
   const SheetScans sheets;
-  const std::set<std::uint32_t> invisible;
+  const styles::FormatSet invisible;
   const auto edits = transform.plan({workbook, parts, limits, sheets, invisible});
   EXPECT_TRUE(edits.ok());
   return describe(*edits);
@@ -70,7 +70,7 @@ TEST(ExternalLinksTest, EstimateCountsWholeStrippedParts) {
   const PartMap parts;
   const Limits limits;
   const SheetScans sheets;
-  const std::set<std::uint32_t> invisible;
+  const styles::FormatSet invisible;
   const PlanContext context{workbook, parts, limits, sheets, invisible};
   const ExternalLinks links;
   EXPECT_EQ(links.estimated_rewrite_savings(context, {}), 0u);

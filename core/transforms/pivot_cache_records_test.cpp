@@ -94,7 +94,7 @@ struct PivotBook {
   PartMap parts;
   Limits limits;
   SheetScans sheets;
-  std::set<std::uint32_t> invisible;
+  styles::FormatSet invisible;
 
   std::vector<Edit> plan() {
     source_workbook = korvane::testing::workbook_with(

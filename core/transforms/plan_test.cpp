@@ -18,7 +18,7 @@ struct Context {
   PartMap parts;
   Limits limits;
   SheetScans sheets;
-  std::set<std::uint32_t> invisible;
+  styles::FormatSet invisible;
   MemoryBudget* memory = nullptr;
   PlanContext get() const { return {workbook, parts, limits, sheets, invisible, memory}; }
 };

@@ -13,6 +13,7 @@
 
 #include "opc/source_workbook.h"
 #include "sheet/sheet_scan.h"
+#include "styles/format_set.h"
 #include "transforms/transform_id.h"
 #include "vocabulary/memory_budget.h"
 #include "vocabulary/resource_limits.h"
@@ -26,7 +27,7 @@ struct PlanContext {
   const PartMap& parts;  // held parts by lower-cased name
   const Limits& limits;
   const SheetScans& sheets;  // empty when the worksheets were not scanned
-  const std::set<std::uint32_t>& invisible;  // cell formats that render nothing
+  const styles::FormatSet& invisible;  // cell formats that render nothing
   // What the workbook holds in memory: planners reserve their working lists
   // and new bytes from it. Nothing is counted without one.
   MemoryBudget* memory = nullptr;

@@ -89,7 +89,7 @@ struct Package {
   PartMap parts;
   Limits limits;
   SheetScans sheets;
-  std::set<std::uint32_t> invisible;
+  styles::FormatSet invisible;
   MemoryBudget* memory = nullptr;
 
   void add(std::string name, std::string bytes, std::string category = "other") {

@@ -42,7 +42,7 @@ constexpr std::string_view kStyles =
 // source itself when the reduction plans nothing for it.
 std::string shrunk(std::string_view source, const Transform& reduction, std::string_view styles = kStyles) {
   const PartMap parts{{"xl/styles.xml", std::string(styles)}};
-  const std::set<std::uint32_t> invisible = styles::invisible_cell_formats(styles);
+  const styles::FormatSet invisible = styles::invisible_cell_formats(styles);
   const SheetScans sheets{{std::string(kSheetPart), testing::scan_text(source, invisible)}};
   const SourceWorkbook workbook;
   const Limits limits;

@@ -198,7 +198,7 @@ TEST(UsedRangeEstimateTest, TwentyTwoBytesAPerBlankCellOverTheDivisor) {
   const PartMap parts;
   const Limits limits;
   sheets.erase("xl/worksheets/sheet3.xml");
-  const std::set<std::uint32_t> invisible{0};
+  const styles::FormatSet invisible{0};
   const PlanContext context{workbook, parts, limits, sheets, invisible};
   const UsedRange used_range;
   const UsedRangeAggressive aggressive;
@@ -212,7 +212,7 @@ TEST(UsedRangeReductionTest, WithoutInvisibleFormatsOnlyTheAggressiveOnePlans) {
   const PartMap parts;
   const Limits limits;
   const SheetScans sheets{{"xl/worksheets/sheet1.xml", sheet({10, 3}, {5000, 3}, 4990)}};
-  const std::set<std::uint32_t> none;
+  const styles::FormatSet none;
   const PlanContext context{workbook, parts, limits, sheets, none};
   const auto plain = UsedRange().plan(context);
   ASSERT_TRUE(plain.ok());
@@ -222,7 +222,7 @@ TEST(UsedRangeReductionTest, WithoutInvisibleFormatsOnlyTheAggressiveOnePlans) {
   ASSERT_TRUE(aggressive.ok());
   EXPECT_EQ(only_op(*aggressive).last_row, 10u);
 
-  const std::set<std::uint32_t> invisible{0, 4};
+  const styles::FormatSet invisible{0, 4};
   const PlanContext with_invisible{workbook, parts, limits, sheets, invisible};
   EXPECT_EQ(only_op(*UsedRange().plan(with_invisible)).empty_cells, kInvisible);
 }

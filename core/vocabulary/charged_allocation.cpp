@@ -28,10 +28,15 @@ namespace {
 // thread-relative load and no guard.
 thread_local MemoryAccount* current_account = nullptr;
 
+// What a block costs the heap: the bytes it can hold and the word before
+// it that the C library keeps its size in. Small blocks are most of some
+// holders (tree nodes of 40 bytes), so the word counts.
+std::size_t block_cost(void* block) noexcept { return malloc_usable_size(block) + sizeof(std::size_t); }
+
 // Charges a new block to the current account, or frees it and answers
 // false when the account has no room for it.
 bool charge_block(MemoryAccount* account, void* block) noexcept {
-  if (account->charge(malloc_usable_size(block))) return true;
+  if (account->charge(block_cost(block))) return true;
   std::free(block);
   return false;
 }
@@ -78,7 +83,7 @@ void* allocate_or_throw(std::size_t size, std::size_t alignment) {
 
 void release(void* block) noexcept {
   if (!block) return;
-  if (MemoryAccount* const account = current_account) account->credit(malloc_usable_size(block));
+  if (MemoryAccount* const account = current_account) account->credit(block_cost(block));
   std::free(block);
 }
 
@@ -115,8 +120,8 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
   return allocate(size, static_cast<std::size_t>(alignment));
 }
 
-// Every delete credits what malloc_usable_size says the block holds, as
-// its new charged, whatever size the caller names.
+// Every delete credits what the block costs, as its new charged, whatever
+// size the caller names.
 void operator delete(void* block) noexcept { release(block); }
 void operator delete[](void* block) noexcept { release(block); }
 void operator delete(void* block, std::size_t) noexcept { release(block); }

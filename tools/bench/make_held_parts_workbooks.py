@@ -172,8 +172,10 @@ def attributes(count, prefix=""):
 
 
 def with_attributes(head, count, tail):
+    """`head`, `count` attributes whose names all begin with "q" (so none
+    is an attribute the element has anyway), then `tail`."""
     yield head
-    yield from attributes(count)
+    yield from attributes(count, "q")
     yield tail
 
 
@@ -191,13 +193,13 @@ def content_types_with_attributes(count):
     return with_attributes(types[:at], count, types[at:])
 
 
-def styles(cell_formats=0, fills=0):
-    """A styles part of `cell_formats` bare cell formats and `fills` bare fills."""
+def styles(cell_formats=0, fills=1):
+    """A styles part of `cell_formats` bare cell formats and `fills` bare
+    fills: each format draws nothing."""
     yield f'{HEAD}<styleSheet xmlns="{MAIN}">'
-    if fills:
-        yield f'<fills count="{fills}">'
-        yield from repeat_pieces("<fill/>", fills)
-        yield "</fills>"
+    yield f'<fills count="{fills}">'
+    yield from repeat_pieces("<fill/>", fills)
+    yield '</fills><borders count="1"><border/></borders>'
     yield '<cellStyleXfs count="1"><xf/></cellStyleXfs>'
     yield f'<cellXfs count="{cell_formats}">'
     yield from repeat_pieces("<xf/>", cell_formats)
@@ -296,6 +298,8 @@ CASES.update({
     # 2,000,000 sheet tags directly under workbook and one small pivot cache; and the same without the cache.
     "sheet-tags-2m-pivot": lambda: with_pivot_cache(workbook_case(book=sheet_tags(2_000_000))),
     "sheet-tags-2m": lambda: workbook_case(book=sheet_tags(2_000_000)),
+    # 1,300,000 such tags: within the workbook part's event count, so the pivot planner reads them.
+    "sheet-tags-1.3m-pivot": lambda: with_pivot_cache(workbook_case(book=sheet_tags(1_300_000))),
     # A styles part of 1,670,000 bare cell formats, one of 600,000, and one of 1,600,000 bare fills.
     "styles-1.67m-formats": lambda: with_styles(styles(cell_formats=1_670_000)),
     "styles-600k-formats": lambda: with_styles(styles(cell_formats=600_000)),
