@@ -19,40 +19,46 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// The start and empty-element tags of the text whose local name is `name`;
-// none when the text does not tokenize or holds more than the tokenizer's
-// cap of them.
-std::vector<Tag> start_tags_named(std::string_view text, std::string_view name) {
-  std::vector<Tag> found;
+// Calls `on_tag` with each start and empty-element tag of the text whose
+// local name is `name`, walking the tags without a list of them. False when
+// the text does not tokenize or holds more than the tokenizer's cap of such
+// tags: what `on_tag` saw is then not to be used.
+template <typename OnTag>
+bool each_start_tag_named(std::string_view text, std::string_view name, OnTag on_tag) {
   TagReader reader(text);
+  std::size_t count = 0;
   for (;;) {
     auto tag = reader.next();
-    if (!tag.ok()) return {};
-    if (!tag->has_value()) return found;
+    if (!tag.ok()) return false;
+    if (!tag->has_value()) return true;
     if ((*tag)->closing || (*tag)->local_name() != name) continue;
-    if (found.size() == xml_edit::kMaxTags) return {};
-    found.push_back(**tag);
+    if (++count > xml_edit::kMaxTags) return false;
+    on_tag(**tag);
   }
 }
 
 }  // namespace
 
 std::optional<std::string_view> find_element(std::string_view text, std::string_view name) {
-  const std::vector<Tag> found = start_tags_named(text, name);
-  if (found.empty()) return std::nullopt;
-  return found.front().text_in(text);
+  std::optional<std::string_view> first;
+  const bool read = each_start_tag_named(text, name, [&](const Tag& tag) {
+    if (!first) first = tag.text_in(text);
+  });
+  return read ? first : std::nullopt;
 }
 
 std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {
   return xml_edit::raw_attribute(tag, name);
 }
 
-std::set<std::string> attribute_values(std::string_view text, std::string_view element, std::string_view name) {
+std::set<std::string> attribute_values(std::string_view text, std::string_view element, std::string_view name,
+                                       const std::function<bool(std::string_view)>& wanted) {
   std::set<std::string> values;
-  for (const Tag& tag : start_tags_named(text, element)) {
-    if (const auto value = attribute(tag.text_in(text), name)) values.emplace(*value);
-  }
-  return values;
+  const bool read = each_start_tag_named(text, element, [&](const Tag& tag) {
+    const auto value = attribute(tag.text_in(text), name);
+    if (value && (!wanted || wanted(*value))) values.emplace(*value);
+  });
+  return read ? values : std::set<std::string>();
 }
 
 namespace {
@@ -112,6 +118,13 @@ std::optional<std::string> sheet_of(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string> sheet_named_in(std::string_view formula) {
+  const std::string_view text = text::trim_white_space(formula);
+  const std::size_t bang = text.rfind('!');
+  if (bang == npos) return std::nullopt;
+  return sheet_of(text.substr(0, bang));
+}
+
 bool is_range_in(std::string_view formula, const std::set<std::string>& sheets) {
   const std::string_view text = text::trim_white_space(formula);
   const std::size_t bang = text.rfind('!');
@@ -142,25 +155,23 @@ std::optional<std::string_view> held_text(const PartMap& parts, std::string_view
   return std::string_view(found->second);
 }
 
-// The names a cache source in this workbook may use.
+// The names a cache source in this workbook may use: only those that some
+// cache's source names are kept, so a workbook part of millions of sheet
+// tags costs no set of them.
 struct WorkbookNames {
-  std::set<std::string> sheets;
+  std::set<std::string> sheets;   // raw sheet names
   std::set<std::string> sources;  // defined names of ranges here, and table names
 };
 
-// The raw names of the defined names that point at a range of this
-// workbook. A name defined more than once (for several sheets) counts only
-// when every definition does; one that points into another workbook ("[1]"),
-// at a deleted range ("#REF!") or at anything but a plain range never counts.
-std::set<std::string> range_names(std::string_view workbook, const std::set<std::string>& sheets,
-                                  const std::set<std::string, std::less<>>& wanted) {
-  std::set<std::string> decoded_sheets;
-  for (const std::string& sheet : sheets) decoded_sheets.insert(xml_edit::decode(sheet));
+// Calls `on_definition` with the name and the formula (raw) of every
+// definition of a defined name in `wanted`; false when the part does not
+// read as tags, and what was seen is then not to be used.
+template <typename OnDefinition>
+bool each_wanted_definition(std::string_view workbook, const std::set<std::string, std::less<>>& wanted,
+                            OnDefinition on_definition) {
   // Walked tag by tag once the whole part is known to tokenize: a part of
   // millions of tags costs no list.
-  if (!xml_edit::check_tags(workbook).ok()) return {};
-  std::set<std::string> good;
-  std::set<std::string> bad;
+  if (!xml_edit::check_tags(workbook).ok()) return false;
   TagReader reader(workbook);
   while (const auto tag = *reader.next()) {
     if (tag->closing || tag->local_name() != "definedName") continue;
@@ -170,41 +181,78 @@ std::set<std::string> range_names(std::string_view workbook, const std::set<std:
     std::optional<Tag> close;
     for (std::size_t depth = tag->empty ? 0 : 1; depth > 0;) {
       close = *reader.next();
-      if (!close) return {};
+      if (!close) return false;
       if (close->name == tag->name && !close->empty) depth = close->closing ? depth - 1 : depth + 1;
     }
     if (!is_wanted) continue;
-    const std::string_view formula =
-        close ? workbook.substr(tag->end, close->start - tag->end) : std::string_view();
-    (is_range_in(xml_edit::decode(formula), decoded_sheets) ? good : bad).emplace(*name);
+    on_definition(*name, close ? workbook.substr(tag->end, close->start - tag->end) : std::string_view());
   }
+  return true;
+}
+
+// The raw names of the defined names that point at a range of this
+// workbook (`sheets`: its decoded sheet names, those at least that the
+// definitions name). A name defined more than once (for several sheets)
+// counts only when every definition does; one that points into another
+// workbook ("[1]"), at a deleted range ("#REF!") or at anything but a plain
+// range never counts.
+std::set<std::string> range_names(std::string_view workbook, const std::set<std::string>& sheets,
+                                  const std::set<std::string, std::less<>>& wanted) {
+  std::set<std::string> good;
+  std::set<std::string> bad;
+  const bool read = each_wanted_definition(workbook, wanted, [&](std::string_view name, std::string_view formula) {
+    (is_range_in(xml_edit::decode(formula), sheets) ? good : bad).emplace(name);
+  });
+  if (!read) return {};
   for (const std::string& name : bad) good.erase(name);
   return good;
 }
 
-// The names of ranges and tables that the caches' sources name: only these
-// are looked up, so only these are kept.
-std::set<std::string, std::less<>> source_names(const PlanContext& context) {
-  std::set<std::string, std::less<>> wanted;
+// The decoded sheet names that the definitions of the wanted names name.
+std::set<std::string> sheets_of_definitions(std::string_view workbook,
+                                            const std::set<std::string, std::less<>>& wanted) {
+  std::set<std::string> sheets;
+  each_wanted_definition(workbook, wanted, [&](std::string_view, std::string_view formula) {
+    if (auto sheet = sheet_named_in(xml_edit::decode(formula))) sheets.insert(std::move(*sheet));
+  });
+  return sheets;
+}
+
+// The names and the sheets that the caches' sources name: only these are
+// looked up, so only these are kept.
+struct SourceNames {
+  std::set<std::string, std::less<>> names;
+  std::set<std::string, std::less<>> sheets;  // raw
+};
+
+SourceNames source_names(const PlanContext& context) {
+  SourceNames wanted;
   for (const Member& member : context.source.members) {
     if (member.is_dir || member.category != opc::labels::pivot_cache_definition) continue;
     const auto definition = held_text(context.parts, member.name);
     const auto source = definition ? find_element(*definition, "worksheetSource") : std::nullopt;
-    const auto name = source ? attribute(*source, "name") : std::nullopt;
-    if (name) wanted.emplace(*name);
+    if (!source) continue;
+    if (const auto name = attribute(*source, "name")) wanted.names.emplace(*name);
+    if (const auto sheet = attribute(*source, "sheet")) wanted.sheets.emplace(*sheet);
   }
   return wanted;
 }
 
 WorkbookNames workbook_names(const PlanContext& context) {
   const std::string_view workbook = held_text(context.parts, context.source.workbook_part).value_or("");
-  const auto wanted = source_names(context);
-  WorkbookNames names{attribute_values(workbook, "sheet", "name"), {}};
-  names.sources = range_names(workbook, names.sheets, wanted);
+  const SourceNames wanted = source_names(context);
+  const std::set<std::string> formula_sheets = sheets_of_definitions(workbook, wanted.names);
+  WorkbookNames names;
+  names.sheets = attribute_values(workbook, "sheet", "name", [&](std::string_view sheet) {
+    return wanted.sheets.contains(sheet) || formula_sheets.contains(xml_edit::decode(sheet));
+  });
+  std::set<std::string> decoded_sheets;
+  for (const std::string& sheet : names.sheets) decoded_sheets.insert(xml_edit::decode(sheet));
+  names.sources = range_names(workbook, decoded_sheets, wanted.names);
   for (const auto& [name, bytes] : context.parts) {
     if (!name.starts_with("xl/tables/") || !text::is_valid_utf8(bytes)) continue;
     for (std::string table : attribute_values(bytes, "table", "displayName")) {
-      if (wanted.contains(table)) names.sources.insert(std::move(table));
+      if (wanted.names.contains(table)) names.sources.insert(std::move(table));
     }
   }
   return names;
@@ -256,16 +304,17 @@ std::optional<std::string> relationships_part_of(std::string_view definition_nam
 // The target of the first Relationship whose Id is `id`, resolved against
 // `source`; nothing when there is none or it does not resolve.
 std::optional<std::string> resolved_target(std::string_view rels, std::string_view source, std::string_view id) {
-  for (const Tag& relationship : start_tags_named(rels, "Relationship")) {
+  std::optional<std::string_view> first;
+  const bool read = each_start_tag_named(rels, "Relationship", [&](const Tag& relationship) {
     const std::string_view tag = relationship.text_in(rels);
-    if (attribute(tag, "Id") != id) continue;
-    const auto target = attribute(tag, "Target");
-    if (!target) return std::nullopt;
-    auto resolved = opc::resolve(source, xml_edit::decode(*target));
-    if (!resolved.ok()) return std::nullopt;
-    return std::move(resolved).value();
-  }
-  return std::nullopt;
+    if (!first && attribute(tag, "Id") == id) first = tag;
+  });
+  if (!read || !first) return std::nullopt;
+  const auto target = attribute(*first, "Target");
+  if (!target) return std::nullopt;
+  auto resolved = opc::resolve(source, xml_edit::decode(*target));
+  if (!resolved.ok()) return std::nullopt;
+  return std::move(resolved).value();
 }
 
 // The records member of a definition whose cache this workbook can rebuild,

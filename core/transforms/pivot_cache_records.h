@@ -3,6 +3,7 @@
 // rebuilt when the workbook opens. Parts are read by plain text search.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,13 +22,21 @@ std::optional<std::string_view> find_element(std::string_view text, std::string_
 // The raw (undecoded) value of an attribute in a tag's text, or nothing.
 std::optional<std::string_view> attribute(std::string_view tag, std::string_view name);
 
-// The raw values of `attribute` over every `element` of the text.
-std::set<std::string> attribute_values(std::string_view text, std::string_view element, std::string_view attribute);
+// The raw values of `attribute` over every `element` of the text, only
+// those that `wanted` accepts when it is given; none when the text does
+// not tokenize or holds more than the tokenizer's cap of such elements.
+std::set<std::string> attribute_values(std::string_view text, std::string_view element, std::string_view attribute,
+                                       const std::function<bool(std::string_view)>& wanted = {});
 
 // Whether a defined name's formula (entities resolved) is one plain range
 // of a sheet of this workbook: a sheet name from `sheets`, quoted or not,
 // '!', and a cell, an area, whole columns or whole rows in A1 style.
 bool is_range_in(std::string_view formula, const std::set<std::string>& sheets);
+
+// The sheet name (entities resolved, quotes undone) before the last '!' of
+// a defined name's formula, as is_range_in reads it; nothing when there is
+// no such plain sheet name.
+std::optional<std::string> sheet_named_in(std::string_view formula);
 
 // The first member named `name` (ASCII case ignored) that holds pivot cache records.
 const Member* records_member(const std::vector<Member>& members, std::string_view name);

@@ -37,8 +37,23 @@ TEST(PivotAttributeTest, RawValuesOfEveryElement) {
       "<sheets><sheet name=\"Data\" sheetId=\"1\"/><sheet name='R&amp;D'/><sheet/>"
       "<x:sheet name = \"Other\"></x:sheet></sheets>";
   EXPECT_EQ(attribute_values(text, "sheet", "name"), (std::set<std::string>{"Data", "Other", "R&amp;D"}));
+  // Only the wanted values are kept; a text that does not tokenize gives none.
+  const auto only_other = [](std::string_view value) { return value == "Other"; };
+  EXPECT_EQ(attribute_values(text, "sheet", "name", only_other), (std::set<std::string>{"Other"}));
+  EXPECT_EQ(attribute_values(text + "<sheet name=\"Late\"", "sheet", "name"), (std::set<std::string>{}));
   EXPECT_EQ(attribute("<a xname=\"1\" name=\"2\">", "name"), "2");
   EXPECT_EQ(attribute("<a name=2>", "name"), std::nullopt);
+}
+
+TEST(PivotRangeTest, TheSheetAFormulaNamesIsReadAsForTheRange) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {" Data!$A$1 ", "Data"},
+      {"'It''s'!$2:$9", "It's"},
+      {"Sheet1!A1,Data!B2", std::nullopt},  // "Sheet1!A1,Data" is no plain sheet name
+      {"[1]Data!$A$1", std::nullopt},
+      {"$A$1", std::nullopt},
+  };
+  for (const auto& [formula, sheet] : cases) EXPECT_EQ(sheet_named_in(formula), sheet) << formula;
 }
 
 TEST(PivotRangeTest, OnlyPlainRangesOfThisWorkbookCount) {
