@@ -149,16 +149,17 @@ struct WorkbookNames {
 };
 
 // The raw names of the defined names that point at a range of this
-// workbook. A name defined more than once (for several sheets) counts only
+// workbook, whose part is `part`. A name defined more than once (for several sheets) counts only
 // when every definition does; one that points into another workbook ("[1]"),
 // at a deleted range ("#REF!") or at anything but a plain range never counts.
-std::set<std::string> range_names(std::string_view workbook, const std::set<std::string>& sheets,
+std::set<std::string> range_names(std::string_view workbook, std::string_view part,
+                                  const std::set<std::string>& sheets,
                                   const std::set<std::string, std::less<>>& wanted) {
   std::set<std::string> decoded_sheets;
   for (const std::string& sheet : sheets) decoded_sheets.insert(xml_edit::decode(sheet));
   // Walked tag by tag once the whole part is known to tokenize: a part of
   // millions of tags costs no list.
-  if (!xml_edit::check_tags(workbook).ok()) return {};
+  if (!xml_edit::check_tags(workbook, part).ok()) return {};
   std::set<std::string> good;
   std::set<std::string> bad;
   TagReader reader(workbook);
@@ -200,7 +201,7 @@ WorkbookNames workbook_names(const PlanContext& context) {
   const std::string_view workbook = held_text(context.parts, context.source.workbook_part).value_or("");
   const auto wanted = source_names(context);
   WorkbookNames names{attribute_values(workbook, "sheet", "name"), {}};
-  names.sources = range_names(workbook, names.sheets, wanted);
+  names.sources = range_names(workbook, context.source.workbook_part, names.sheets, wanted);
   for (const auto& [name, bytes] : context.parts) {
     if (!name.starts_with("xl/tables/") || !text::is_valid_utf8(bytes)) continue;
     for (std::string table : attribute_values(bytes, "table", "displayName")) {

@@ -22,7 +22,7 @@ mkdir -p "$work/in"
 
 held=(drawing-60mib workbook-part-63mib four-drawings-60mib all-held-parts drawing-2m-tags drawing-2m-tags-held
       anchor-2m-tags shapes-2m-tags dead-names-600k names-100k-600b)
-crafted=(cf-blocks cf-pasted cf-minimal cols-far-apart cols-full-width cells-without-r blank-styles-wide
+crafted=(cf-blocks cf-pasted cf-merge-run cf-minimal cols-far-apart cols-full-width cells-without-r blank-styles-wide
          deep-nesting long-text long-attribute)
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=("${held[@]}" "${crafted[@]}" big-worksheet)
