@@ -357,17 +357,16 @@ std::string with_crc(std::string bytes, std::size_t at, std::uint32_t target) {
   return bytes;
 }
 
-// A source replaced after the rewrite of its worksheet, by bytes of the
-// same length and CRC-32, is caught by the worksheet's verification.
-TEST(ShrinkWorkbookTest, ASourceReplacedBeforeTheVerificationIsNeverPublished) {
-  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A workbook of one worksheet, `sheet`, stored as its first member, so that
+// it is rewritten before any member is copied.
+testing::RawZip one_sheet_workbook(const std::string& sheet) {
+  const std::string main = kMain;
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
   const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml";
-  const std::string sheet = "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
-                            "<is><t></t></is></c><c r=\"B1\"><v>1234</v></c></row></sheetData></worksheet>";
   testing::RawZip zip;
-  // First, so that it is rewritten before any member is copied.
   zip.add_stored("xl/worksheets/sheet1.xml", sheet);
   zip.add_deflated("[Content_Types].xml",
                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -380,6 +379,16 @@ TEST(ShrinkWorkbookTest, ASourceReplacedBeforeTheVerificationIsNeverPublished) {
                                           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
   zip.add_deflated("xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" +
                                                      rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+  return zip;
+}
+
+// A source replaced after the rewrite of its worksheet, by bytes of the
+// same length and CRC-32, is caught by the worksheet's verification.
+TEST(ShrinkWorkbookTest, ASourceReplacedBeforeTheVerificationIsNeverPublished) {
+  const std::string sheet = "<worksheet xmlns=\"" + std::string(kMain) +
+                            "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                            "<is><t></t></is></c><c r=\"B1\"><v>1234</v></c></row></sheetData></worksheet>";
+  testing::RawZip zip = one_sheet_workbook(sheet);
   ScratchDir in;
   const std::string original = zip.bytes();
   const auto source = in.write("book.xlsx", original);
@@ -407,6 +416,27 @@ TEST(ShrinkWorkbookTest, ASourceReplacedBeforeTheVerificationIsNeverPublished) {
   EXPECT_EQ(report.outcome.name(), "failed");
   EXPECT_EQ(report.outcome.text, "verification failed: source changed while checking xl/worksheets/sheet1.xml");
   EXPECT_TRUE(files_in(run.out.path()).empty());
+}
+
+// A worksheet in another encoding than UTF-8 is refused with a text that
+// names the encoding, and leaves nothing behind.
+TEST(ShrinkWorkbookTest, AWorksheetInAnotherEncodingIsRefusedByName) {
+  const std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet xmlns=\"" + std::string(kMain) +
+                            "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t></t></is></c></row>"
+                            "</sheetData></worksheet>";
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : sheet) utf16 += std::string{c, '\0'};
+  ScratchDir in;
+  const auto source = in.write("book.xlsx", one_sheet_workbook(utf16).bytes());
+  for (const char* words : {"lossless", "all"}) {
+    ShrinkRun run({words});
+    const FileReport report = run.shrink(source);
+    EXPECT_EQ(report.outcome.name(), "failed") << words;
+    EXPECT_EQ(report.outcome.text,
+              "unsupported input: XML encoding other than UTF-8 (UTF-16) in xl/worksheets/sheet1.xml")
+        << words;
+    EXPECT_TRUE(files_in(run.out.path()).empty()) << words;
+  }
 }
 
 }  // namespace

@@ -107,11 +107,16 @@ TEST_P(WorksheetRoundTripTest, TheCopyShowsWhatTheSourceShows) {
 }
 
 constexpr const char* kFixtures[] = {
-    "calc_chain.xlsx",       "cf_copies.xlsx",         "cf_interleaved.xlsx",  "data_model.xlsx",
-    "empty_strings.xlsx",    "external_links.xlsx",    "form_gnumeric.xlsx",   "form_libreoffice.xlsx",
-    "form_openpyxl.xlsx",    "form_xlsxwriter.xlsx",   "kept_formats.xlsx",    "libreoffice.xlsx",
-    "libreoffice_indented.xlsx", "libreoffice_pivot.xlsx", "openpyxl.xlsx",    "pivot_cache.xlsx",
-    "styled_past_data.xlsx", "xlsxwriter.xlsx"};
+    "calc_chain.xlsx",         "cf_copies.xlsx",
+    "cf_interleaved.xlsx",     "data_model.xlsx",
+    "empty_strings.xlsx",      "external_links.xlsx",
+    "form_gnumeric.xlsx",      "form_libreoffice.xlsx",
+    "form_openpyxl.xlsx",      "form_unprotected_gnumeric.xlsx",
+    "form_xlsxwriter.xlsx",    "kept_formats.xlsx",
+    "libreoffice.xlsx",        "libreoffice_indented.xlsx",
+    "libreoffice_pivot.xlsx",  "openpyxl.xlsx",
+    "pivot_cache.xlsx",        "styled_past_data.xlsx",
+    "xlsxwriter.xlsx"};
 constexpr const char* kWords[] = {"used-range", "used-range-aggressive", "conditional-formats", "empty-strings",
                                   "all"};
 

@@ -277,7 +277,7 @@ TEST(DimensionToWrite, WidensToCentredAndProtectedBlanks) {
   op.roles = CellRoles{{}, {{4, 1}}};  // G30 is unlocked
   EXPECT_EQ(dimension_to_write(op, plain), (Dimension{1, 1})) << "the sheet is not protected";
   const SheetScan form =
-      testing::scan_text("<worksheet>" + columns + rows + "<sheetProtection/></worksheet>", {0, 4});
+      testing::scan_text("<worksheet>" + columns + rows + "<sheetProtection sheet=\"1\"/></worksheet>", {0, 4});
   EXPECT_EQ(dimension_to_write(op, form), (Dimension{7, 30}));
   op.empty_cells = all();
   EXPECT_EQ(dimension_to_write(op, form), (Dimension{7, 30}));

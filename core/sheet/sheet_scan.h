@@ -145,8 +145,9 @@ struct SheetScan {
   // Set when the worksheet has a tablePart element; cleared only when every
   // table of the worksheet was found and folded into anchored_extent.
   bool tables_unresolved = false;
-  // The worksheet has a sheetProtection element: what its cells' formats
-  // say of locking and hiding applies.
+  // The worksheet has a sheetProtection element that protects it
+  // (protects_sheet): what its cells' formats say of locking and hiding
+  // applies.
   bool protected_sheet = false;
 };
 

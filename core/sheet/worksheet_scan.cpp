@@ -349,7 +349,7 @@ class WorksheetScanner {
         return;
       case Tag::SheetProtection:
         // Wherever it stands: taking a sheet for protected keeps cells only.
-        scan_.protected_sheet = true;
+        if (protects_sheet(tag)) scan_.protected_sheet = true;
         return;
       case Tag::CfRule:
       case Tag::Other:

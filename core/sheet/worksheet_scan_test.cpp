@@ -143,6 +143,12 @@ TEST(WorksheetScan, SheetProtectionAndBlanksNotExactlyInherited) {
   EXPECT_EQ(scan.visible_blank_extent, Extent{}) << "6 and 0 both draw nothing";
   EXPECT_EQ(scan.restyled_blank_extent, (Extent{3, 1}));
   EXPECT_FALSE(scan_ok(rows("")).protected_sheet);
+  // Protection flags without the sheet flag, as some writers put on every
+  // sheet, protect nothing; any element that does counts.
+  EXPECT_FALSE(scan_ok(sheet("<sheetData/><sheetProtection objects=\"1\" selectUnlockedCells=\"1\"/>"))
+                   .protected_sheet);
+  EXPECT_TRUE(scan_ok(sheet("<sheetData/><sheetProtection/><extLst><sheetProtection sheet=\"1\"/></extLst>"))
+                  .protected_sheet);
 }
 
 TEST(WorksheetScan, BlankCellsByInheritedLook) {

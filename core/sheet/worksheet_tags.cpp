@@ -38,4 +38,10 @@ bool row_has_settings(const xml::Event& row) {
   return false;
 }
 
+bool protects_sheet(const xml::Event& sheet_protection) {
+  std::string scratch;
+  const auto value = xml::attr_view(sheet_protection, "sheet", scratch);
+  return value && *value != "0" && *value != "false";
+}
+
 }  // namespace korvane::sheet

@@ -21,5 +21,12 @@ std::uint32_t style_attr(const xml::Event& tag, std::string_view name);
 std::optional<std::uint32_t> row_style(const xml::Event& row);
 // Whether the row carries any attribute beyond its number and spans.
 bool row_has_settings(const xml::Event& row);
+// Whether a sheetProtection tag protects its sheet for some reader. Its
+// sheet attribute defaults to false, and many writers put the element on
+// every sheet with the other flags only, so a missing sheet, or one written
+// exactly "0" or "false", protects nothing. Any other value protects:
+// readers disagree on values outside the schema's words (one takes " 0 " or
+// "no" as true), and taking a sheet for protected only keeps cells.
+bool protects_sheet(const xml::Event& sheet_protection);
 
 }  // namespace korvane::sheet

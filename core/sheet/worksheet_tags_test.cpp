@@ -43,5 +43,29 @@ TEST(WorksheetTags, RowSettings) {
   EXPECT_FALSE(row_has_settings(tag("row sx=\"1\" x:ht=\"20\" hiddenx=\"1\"").view()));
 }
 
+TEST(WorksheetTags, ProtectsSheetUnlessSheetIsPlainlyFalse) {
+  const struct {
+    const char* raw;
+    bool protects;
+  } cases[] = {
+      {"sheetProtection sheet=\"1\"", true},
+      {"sheetProtection sheet=\"true\"", true},
+      {"sheetProtection sheet=\" true&#10;\"", true},
+      // The flags a writer puts on every sheet, protected or not.
+      {"sheetProtection objects=\"1\" scenarios=\"1\" selectUnlockedCells=\"1\"", false},
+      {"sheetProtection", false},
+      {"sheetProtection sheet=\"0\" objects=\"1\"", false},
+      {"sheetProtection sheet=\"false\"", false},
+      // Outside the schema's words some reader protects.
+      {"sheetProtection sheet=\" 0 \"", true},
+      {"sheetProtection sheet=\"FALSE\"", true},
+      {"sheetProtection sheet=\"no\"", true},
+      {"sheetProtection sheet=\"\"", true},
+      // Another attribute of that local name is not the sheet flag.
+      {"sheetProtection x:sheet=\"1\" sheets=\"1\"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(protects_sheet(tag(c.raw).view()), c.protects) << c.raw;
+}
+
 }  // namespace
 }  // namespace korvane::sheet

@@ -253,10 +253,12 @@ namespace {
 // The four lists of the part; absent when it is not well-formed. End-tag
 // names are checked: a part whose structure is not sound is not trusted to
 // say what its formats draw. Comments are read leniently, as in the other
-// streamed parts, since they cannot change what is drawn.
+// streamed parts, since they cannot change what is drawn. A part that says
+// it is not UTF-8 is not read at all.
 std::optional<StyleLists> read_style_lists(std::string_view styles_xml) {
   xml::ReaderOptions options;
   options.check_comments = false;
+  options.utf8_only = true;
   xml::Reader reader(styles_xml, options);
   StyleLists lists;
   for (;;) {

@@ -73,6 +73,16 @@ bool flag_attribute(const xml::Event& tag, std::string_view name) {
   return value && (*value == "1" || *value == "true");
 }
 
+// Whether some reader takes a sheetProtection element's sheet flag for
+// true. Missing, it is false. Readers disagree on a value outside the
+// schema's words (one takes " 0 " and "no" for true), so every value but
+// "0" and "false" as written counts: the judge asks whether any reader
+// locks the sheet.
+bool sheet_flag_for_some_reader(const xml::Event& tag) {
+  const auto value = value_of(tag, "sheet");
+  return value && *value != "0" && *value != "false";
+}
+
 std::uint32_t style_attribute(const xml::Event& tag, std::string_view name) {
   if (!tag.attribute(name)) return 0;
   return number_attribute(tag, name).value_or(kUnreadViewStyle);
@@ -242,7 +252,7 @@ class ViewReader {
         default_width_ = value_of(tag, "defaultColWidth");
         base_width_ = value_of(tag, "baseColWidth");
       }
-      if (local == "sheetProtection") view_.protected_sheet = true;
+      if (local == "sheetProtection" && sheet_flag_for_some_reader(tag)) view_.protected_sheet = true;
       region_ = region_of(local);
       if (region_ == Region::Format) rule_ranges_ = view_ranges(value_of(tag, "sqref").value_or(""));
       if (region_ == Region::Other) view_.other.push_back(canonical_event(tag));

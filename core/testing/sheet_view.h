@@ -112,8 +112,10 @@ struct SheetView {
   std::string default_width;
   // The last row and column holding a cell with a value or formula.
   std::uint32_t last_data_row = 0, last_data_col = 0;
-  // The worksheet has a sheetProtection element: readers refuse typing into
-  // its locked cells and hide the formulas of its hidden ones.
+  // The worksheet has a sheetProtection element whose sheet flag some
+  // reader takes for true: readers refuse typing into its locked cells and
+  // hide the formulas of its hidden ones. Without the flag, or with it
+  // false, the element protects nothing.
   bool protected_sheet = false;
 
   // Reads a worksheet part. Fails where the XML reader fails, and on a

@@ -126,7 +126,6 @@ class Judge {
       if (!styles_.draws_nothing(style_a) && copy_.cell_at(row, col) == nullptr) return true;
     }
     if (string_gone && allowed_.empty_strings && allowed_.invisible_past_data && both_plain) return true;
-    if (allowed_.assumed_full_columns.count(col) && !source_.cell_at(row, col)) return true;
     return false;
   }
 
@@ -143,6 +142,10 @@ class Judge {
       fault(position(row, col) + " lays the text beside it across itself in the source, not in the copy");
       return;
     }
+    // A column taken as full holds a cell at every position: one without a
+    // source cell there stands for none that a real worksheet has, so what
+    // it shows, protection included, is not judged.
+    if (!cell_a && allowed_.assumed_full_columns.count(col) && content_a == content_b) return;
     const std::uint32_t style_a = source_.style_at(row, col);
     const std::uint32_t style_b = copy_.style_at(row, col);
     if (content_a == content_b && style_a == style_b) return;

@@ -60,8 +60,10 @@ struct ViewAllowances {
   // empty-strings: a cell whose value is an empty string may go when the
   // position keeps its format.
   bool empty_strings = false;
-  // Fuzz targets only: columns given a style without being full, so their
-  // positions without a source cell take that style. Not a reduction.
+  // Fuzz targets only: columns given a style without being full, as the
+  // planner gives one only to a column with a cell in every row. Their
+  // positions without a source cell stand for cells that such a column
+  // would hold and are not judged, protection included. Not a reduction.
   std::set<std::uint32_t> assumed_full_columns;
 };
 

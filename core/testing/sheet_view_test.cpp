@@ -321,6 +321,9 @@ TEST(SheetViewJudgeTest, CopiesThatLoseWhatEmptyCellsDo) {
   const std::string unlocked = "<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\" s=\"3\"/></row></sheetData>";
   const std::string gone = "<sheetData>" + kData + "</sheetData>";
   const std::string column = "<cols><col min=\"2\" max=\"2\" width=\"9\" style=\"3\"/></cols>";
+  const std::string locked_column = "<cols><col min=\"2\" max=\"2\" width=\"9\" style=\"0\"/></cols>";
+  // The flags some writers put on every sheet, protected or not.
+  const std::string flags_only = "<sheetProtection objects=\"1\" selectUnlockedCells=\"1\"/>";
   const std::string locked_in_column =
       column + "<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\" s=\"0\"/></row></sheetData>";
   const std::string centred = "<cols><col min=\"5\" max=\"6\" width=\"9\" style=\"2\"/></cols>";
@@ -340,6 +343,19 @@ TEST(SheetViewJudgeTest, CopiesThatLoseWhatEmptyCellsDo) {
        used_range(), styles, "B30 is protected"},
       {"1: a locked cell in an unlocked column dropped", sheet(locked_in_column + protection),
        sheet(column + gone + protection), used_range(), styles, "B30 is protected"},
+      {"1: dropped where the protection flags leave the sheet flag out", sheet(unlocked + flags_only),
+       sheet(gone + flags_only), used_range(), styles, nullptr},
+      {"1: dropped where the sheet flag is false", sheet(unlocked + "<sheetProtection sheet=\"0\"/>"),
+       sheet(gone + "<sheetProtection sheet=\"0\"/>"), used_range(), styles, nullptr},
+      {"1: dropped where some reader takes the sheet flag for true",
+       sheet(unlocked + "<sheetProtection sheet=\" 0 \"/>"), sheet(gone + "<sheetProtection sheet=\" 0 \"/>"),
+       used_range(), styles, "B30 is protected"},
+      {"1: an unlocked column restyled where it is taken as full", sheet(column + "<sheetData>" + kData +
+                                                                        "</sheetData>" + protection),
+       sheet(locked_column + "<sheetData>" + kData + "</sheetData>" + protection), taken_full(used_range(), {2}),
+       styles, nullptr},
+      {"1: its unlocked cell dropped there", sheet(column + unlocked + protection),
+       sheet(locked_column + gone + protection), taken_full(used_range(), {2}), styles, "B30 is protected"},
       {"4: blanks centred across as their column is, dropped", sheet(title),
        sheet(centred + "<sheetData><row r=\"10\"><c r=\"D10\" s=\"2\"><v>1</v></c></row></sheetData>"),
        used_range(), styles, "E10 lays the text beside it across itself"},

@@ -52,18 +52,29 @@ constexpr std::uint64_t kMaxOrderTests = std::uint64_t{1} << 24;
 // up past the blocks in between; readers that apply elements in document
 // order then show it where the block's rule showed. `tests`: comparisons
 // made on the worksheet so far; past kMaxOrderTests the answer is yes.
+//
+// The blocks outside the group are kept as the runs between members, so
+// members are passed over once for the whole group rather than once for
+// each later member: a group of many consecutive blocks costs time linear
+// in its size, and every other step is a counted comparison. The runs are
+// fewer than the members.
 bool moves_past_an_overlap(const CfAreas& areas, const CfRuleGroup& group, std::uint64_t& tests) {
   const std::vector<CfCandidate>& members = group.candidates;  // in document order
-  const std::uint32_t first = members.front().index;
+  struct Run {
+    std::uint32_t first;
+    std::uint32_t end;  // past the last
+  };
+  std::vector<Run> outside;  // the runs between the members passed so far, in order
   for (std::size_t k = 1; k < members.size(); ++k) {
     const std::uint32_t moved = members[k].index;
     if (moved >= areas.size()) return true;
-    std::size_t next_member = 1;  // members before `moved` are skipped in passing
-    for (std::uint32_t between = first + 1; between < moved; ++between) {
-      while (next_member < k && members[next_member].index < between) ++next_member;
-      if (next_member < k && members[next_member].index == between) continue;
-      tests += 1 + std::uint64_t{areas.rectangle_count(between)} * areas.rectangle_count(moved);
-      if (tests > kMaxOrderTests || areas.overlap(between, moved)) return true;
+    const std::uint32_t previous = members[k - 1].index;
+    if (moved > previous + 1) outside.push_back({previous + 1, moved});
+    for (const Run& run : outside) {
+      for (std::uint32_t between = run.first; between < run.end; ++between) {
+        tests += 1 + std::uint64_t{areas.rectangle_count(between)} * areas.rectangle_count(moved);
+        if (tests > kMaxOrderTests || areas.overlap(between, moved)) return true;
+      }
     }
   }
   return false;

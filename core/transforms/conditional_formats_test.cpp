@@ -253,6 +253,13 @@ TEST(ConditionalFormatMergeTest, WhatReadersShowStaysAsItWas) {
        worksheet(format("A1", rule(2)) + format("6:8", rule(1, 1)) + format("A7", rule(3))), false},
       {"a block in between whose range does not read is taken as everywhere",
        worksheet(format("A1", rule(2)) + format("Sheet1!Z99", rule(1, 1)) + format("A7", rule(3))), false},
+      {"a block between the first two members that only the third overlaps",
+       worksheet(format("A1", rule(2)) + format("A9", rule(1, 1)) + format("A5", rule(3)) + format("A9", rule(4))),
+       false},
+      {"blocks between several members, overlapping none",
+       worksheet(format("A1", rule(2)) + format("C9", rule(1, 1)) + format("A5", rule(3)) + format("D5", rule(5, 2)) +
+                 format("A9", rule(4))),
+       true},
       {"a block in between overlapping only the first member, which stays",
        worksheet(format("A1:A5", rule(2)) + format("A3", rule(1, 1)) + format("A6:A10", rule(3))), true},
       {"a block in between elsewhere", worksheet(format("A1", rule(2)) + format("C1", rule(1, 1)) + format("A2", rule(3))),

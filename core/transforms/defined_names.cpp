@@ -210,7 +210,7 @@ Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
   }
   const std::string_view part = held->second;
   // A part that does not tokenize fails whether or not it has defined names.
-  KORVANE_TRY(xml_edit::check_tags(part));
+  KORVANE_TRY(xml_edit::check_tags(part, workbook_part));
   xml_edit::Cutter measure(part);
   std::size_t length = 0;
   const auto count = [&length](std::string_view piece) { length += piece.size(); };

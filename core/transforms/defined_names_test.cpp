@@ -13,7 +13,7 @@ using namespace defined_names;
 
 TEST(WorkbookTagsTest, NamesOffsetsAndKinds) {
   const std::string text = "<?xml v='1'?><!-- <no> --><a x='>'><b:c/ ><!DOCTYPE d></b:c ><e/></a>";
-  const auto found = tags(text);
+  const auto found = tags(text, "xl/workbook.xml");
   ASSERT_TRUE(found.ok());
   std::vector<std::string> seen;
   for (const Tag& tag : *found) {
@@ -33,7 +33,7 @@ TEST(WorkbookTagsTest, Errors) {
       {"<a/><", "invalid package: unterminated XML tag"},
   };
   for (const auto& [text, message] : cases) {
-    const auto found = tags(text);
+    const auto found = tags(text, "xl/workbook.xml");
     ASSERT_FALSE(found.ok()) << text;
     EXPECT_EQ(found.error().display(), message);
   }

@@ -164,14 +164,15 @@ struct WorkbookNames {
 };
 
 // Calls `on_definition` with the name and the formula (raw) of every
-// definition of a defined name in `wanted`; false when the part does not
-// read as tags, and what was seen is then not to be used.
+// definition of a defined name in `wanted` in the workbook part (named
+// `part`); false when the part does not read as tags, and what was seen is
+// then not to be used.
 template <typename OnDefinition>
-bool each_wanted_definition(std::string_view workbook, const std::set<std::string, std::less<>>& wanted,
-                            OnDefinition on_definition) {
+bool each_wanted_definition(std::string_view workbook, std::string_view part,
+                            const std::set<std::string, std::less<>>& wanted, OnDefinition on_definition) {
   // Walked tag by tag once the whole part is known to tokenize: a part of
   // millions of tags costs no list.
-  if (!xml_edit::check_tags(workbook).ok()) return false;
+  if (!xml_edit::check_tags(workbook, part).ok()) return false;
   TagReader reader(workbook);
   while (const auto tag = *reader.next()) {
     if (tag->closing || tag->local_name() != "definedName") continue;
@@ -196,23 +197,25 @@ bool each_wanted_definition(std::string_view workbook, const std::set<std::strin
 // counts only when every definition does; one that points into another
 // workbook ("[1]"), at a deleted range ("#REF!") or at anything but a plain
 // range never counts.
-std::set<std::string> range_names(std::string_view workbook, const std::set<std::string>& sheets,
+std::set<std::string> range_names(std::string_view workbook, std::string_view part,
+                                  const std::set<std::string>& sheets,
                                   const std::set<std::string, std::less<>>& wanted) {
   std::set<std::string> good;
   std::set<std::string> bad;
-  const bool read = each_wanted_definition(workbook, wanted, [&](std::string_view name, std::string_view formula) {
+  const auto judge = [&](std::string_view name, std::string_view formula) {
     (is_range_in(xml_edit::decode(formula), sheets) ? good : bad).emplace(name);
-  });
+  };
+  const bool read = each_wanted_definition(workbook, part, wanted, judge);
   if (!read) return {};
   for (const std::string& name : bad) good.erase(name);
   return good;
 }
 
 // The decoded sheet names that the definitions of the wanted names name.
-std::set<std::string> sheets_of_definitions(std::string_view workbook,
+std::set<std::string> sheets_of_definitions(std::string_view workbook, std::string_view part,
                                             const std::set<std::string, std::less<>>& wanted) {
   std::set<std::string> sheets;
-  each_wanted_definition(workbook, wanted, [&](std::string_view, std::string_view formula) {
+  each_wanted_definition(workbook, part, wanted, [&](std::string_view, std::string_view formula) {
     if (auto sheet = sheet_named_in(xml_edit::decode(formula))) sheets.insert(std::move(*sheet));
   });
   return sheets;
@@ -241,14 +244,15 @@ SourceNames source_names(const PlanContext& context) {
 WorkbookNames workbook_names(const PlanContext& context) {
   const std::string_view workbook = held_text(context.parts, context.source.workbook_part).value_or("");
   const SourceNames wanted = source_names(context);
-  const std::set<std::string> formula_sheets = sheets_of_definitions(workbook, wanted.names);
+  const std::string& part = context.source.workbook_part;
+  const std::set<std::string> formula_sheets = sheets_of_definitions(workbook, part, wanted.names);
   WorkbookNames names;
   names.sheets = attribute_values(workbook, "sheet", "name", [&](std::string_view sheet) {
     return wanted.sheets.contains(sheet) || formula_sheets.contains(xml_edit::decode(sheet));
   });
   std::set<std::string> decoded_sheets;
   for (const std::string& sheet : names.sheets) decoded_sheets.insert(xml_edit::decode(sheet));
-  names.sources = range_names(workbook, decoded_sheets, wanted.names);
+  names.sources = range_names(workbook, part, decoded_sheets, wanted.names);
   for (const auto& [name, bytes] : context.parts) {
     if (!name.starts_with("xl/tables/") || !text::is_valid_utf8(bytes)) continue;
     for (std::string table : attribute_values(bytes, "table", "displayName")) {

@@ -132,7 +132,7 @@ struct DrawingAnchors {
 // is read in a way of its own.
 Result<DrawingAnchors> anchors_of(std::string_view drawing, HeldBytes& held, const std::string& part) {
   // A drawing that does not tokenize fails before any anchor is judged.
-  KORVANE_TRY(xml_edit::check_tags(drawing));
+  KORVANE_TRY(xml_edit::check_tags(drawing, part));
   CountedList<Span> removable(held, "removable shapes of " + part);
   DrawingAnchors found;
   std::size_t alternate_depth = 0;

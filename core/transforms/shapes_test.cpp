@@ -28,7 +28,7 @@ struct AnchorText {
 };
 
 bool removable(const std::string& anchor) {
-  const auto tags = shapes::tags(anchor);
+  const auto tags = shapes::tags(anchor, "xl/drawings/drawing1.xml");
   EXPECT_TRUE(tags.ok());
   return tags.ok() && shapes::is_removable(anchor, *tags);
 }
@@ -76,7 +76,7 @@ TEST(ShapesAnchorTest, WhatKeepsAnAnchor) {
 
 TEST(ShapesElementTagsTest, RunsToTheMatchingEndTagOrTheLastTag) {
   const std::string text = "<a><a/><b><a></a></b></a><c/></d>";
-  const auto tags = *shapes::tags(text);
+  const auto tags = *shapes::tags(text, "xl/drawings/drawing1.xml");
   EXPECT_EQ(shapes::element_tags(tags, 0).size(), 7u);
   EXPECT_EQ(shapes::element_tags(tags, 1).size(), 1u);
   EXPECT_EQ(shapes::element_tags(tags, 2).size(), 4u);

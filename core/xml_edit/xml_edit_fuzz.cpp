@@ -36,7 +36,7 @@ bool reads_as_xml(std::string_view text) {
 }
 
 void check_tags(std::string_view text) {
-  const auto found = xml_edit::tags(text);
+  const auto found = xml_edit::tags(text, "fuzz.xml");
   if (!found.ok()) return;
   std::size_t previous_end = 0;
   for (std::size_t i = 0; i < found->size(); ++i) {

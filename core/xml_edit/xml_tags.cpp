@@ -1,5 +1,7 @@
 #include "xml_edit/xml_tags.h"
 
+#include <string>
+
 #include "support/text.h"
 #include "support/xml/xml_pass.h"
 
@@ -71,6 +73,8 @@ std::optional<Skipped> skipped_markup(std::string_view text, std::size_t open) {
   return std::nullopt;
 }
 
+Error too_many_tags(std::string_view part) { return Error::resource_limit("XML tags in " + std::string(part)); }
+
 }  // namespace
 
 std::string_view Tag::local_name() const { return xml::name_after_last_colon(name); }
@@ -124,26 +128,26 @@ std::size_t tag_end(std::string_view text, std::size_t open) {
   return npos;
 }
 
-Result<std::vector<Tag>> tags(std::string_view text, std::size_t max_tags) {
+Result<std::vector<Tag>> tags(std::string_view text, std::string_view part, std::size_t max_tags) {
   std::vector<Tag> result;
   TagReader reader(text);
   for (;;) {
     auto tag = reader.next();
     if (!tag.ok()) return unterminated_error(tag.error());
     if (!tag->has_value()) return result;
-    if (result.size() == max_tags) return Error::resource_limit("tags in one XML part");
+    if (result.size() == max_tags) return too_many_tags(part);
     result.push_back(**tag);
   }
 }
 
-Status check_tags(std::string_view text, std::size_t max_tags) {
+Status check_tags(std::string_view text, std::string_view part, std::size_t max_tags) {
   std::size_t count = 0;
   TagReader reader(text);
   for (;;) {
     auto tag = reader.next();
     if (!tag.ok()) return unterminated_error(tag.error());
     if (!tag->has_value()) return {};
-    if (count == max_tags) return Error::resource_limit("tags in one XML part");
+    if (count == max_tags) return too_many_tags(part);
     ++count;
   }
 }

@@ -58,12 +58,12 @@ std::size_t tag_end(std::string_view text, std::size_t open);
 // The most tags that `tags` holds for one text (some 80 MB of them).
 inline constexpr std::size_t kMaxTags = 2'000'000;
 
-// Every tag of the text in order, or the unterminated_error; more than
-// `max_tags` tags fail with Error::ResourceLimit "tags in one XML part".
-Result<std::vector<Tag>> tags(std::string_view text, std::size_t max_tags = kMaxTags);
+// Every tag of the text of `part` in order, or the unterminated_error; more
+// than `max_tags` tags fail with Error::ResourceLimit "XML tags in {part}".
+Result<std::vector<Tag>> tags(std::string_view text, std::string_view part, std::size_t max_tags = kMaxTags);
 
 // Whether tags() would succeed on the text, without listing its tags.
-Status check_tags(std::string_view text, std::size_t max_tags = kMaxTags);
+Status check_tags(std::string_view text, std::string_view part, std::size_t max_tags = kMaxTags);
 
 // The index of the end tag that closes the start tag tags[start], looking
 // only at tags before `limit`: tags of the same name (prefix included), not

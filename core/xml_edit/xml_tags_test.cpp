@@ -10,7 +10,7 @@ namespace {
 // Each tag written as its name, with '/' before an end tag's name and after
 // an empty element's, then its text in brackets: "a[<a x='>'>]".
 std::string describe(std::string_view text) {
-  const auto found = tags(text);
+  const auto found = tags(text, "p.xml");
   if (!found.ok()) return found.error().display();
   std::string result;
   for (const Tag& tag : *found) {
@@ -46,16 +46,21 @@ TEST(XmlTagsTest, Tokenizes) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(describe(text), expected) << text;
 }
 
-TEST(XmlTagsTest, HoldsNoMoreThanTheCap) {
-  EXPECT_TRUE(tags("<a/><b/><c/>", 3).ok());
-  const auto over = tags("<a/><b/><c/><d/>", 3);
-  ASSERT_FALSE(over.ok());
-  EXPECT_EQ(over.error().display(), "resource limit exceeded: tags in one XML part");
+TEST(XmlTagsTest, HoldsNoMoreThanTheCapAndNamesThePartPastIt) {
+  const std::string_view part = "xl/drawings/drawing1.xml";
+  EXPECT_TRUE(tags("<a/><b/><c/>", part, 3).ok());
+  EXPECT_TRUE(check_tags("<a/><b/><c/>", part, 3).ok());
+  const auto listed = tags("<a/><b/><c/><d/>", part, 3);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error().display(), "resource limit exceeded: XML tags in xl/drawings/drawing1.xml");
+  const auto checked = check_tags("<a/><b/><c/><d/>", part, 3);
+  ASSERT_FALSE(checked.ok());
+  EXPECT_EQ(checked.error().display(), "resource limit exceeded: XML tags in xl/drawings/drawing1.xml");
 }
 
 TEST(XmlTagsTest, ClosingIndexCountsNestedElementsOfTheSameName) {
   const std::string text = "<e><e>in</e><e/><f></f></e><e>";
-  const auto found = tags(text);
+  const auto found = tags(text, "p.xml");
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(closing_index(*found, 0, found->size()), 6u);
   EXPECT_EQ(closing_index(*found, 1, found->size()), 2u);

@@ -27,11 +27,12 @@ mkdir -p "$work/in"
 held=(drawing-60mib workbook-part-63mib four-drawings-60mib all-held-parts drawing-2m-tags drawing-2m-tags-held
       anchor-2m-tags shapes-2m-tags dead-names-600k names-100k-600b workbook-5m-attributes workbook-1m-attributes
       relationship-760k-attributes content-type-760k-attributes workbook-1m-namespaces sheet-tags-2m-pivot
-      sheet-tags-2m sheet-tags-1.3m-pivot styles-1.67m-formats styles-600k-formats styles-1.6m-fills long-name-all-held-parts)
+      sheet-tags-2m sheet-tags-1.3m-pivot styles-1.67m-formats styles-600k-formats styles-1.6m-fills
+      long-name-all-held-parts)
 # The hostile workbooks of the batch, beside its 2,000 small ones.
 batch_hostile=(workbook-1m-attributes relationship-760k-attributes sheet-tags-2m-pivot styles-1.67m-formats
                long-name-all-held-parts)
-crafted=(cf-blocks cf-pasted cf-minimal cols-far-apart cols-full-width cells-without-r blank-styles-wide
+crafted=(cf-blocks cf-pasted cf-merge-run cf-minimal cols-far-apart cols-full-width cells-without-r blank-styles-wide
          deep-nesting long-text long-attribute)
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=("${held[@]}" "${crafted[@]}" big-worksheet batch)

@@ -80,6 +80,12 @@ CASES = {
     "cf-pasted": lambda: sheet(after=(
         f'<conditionalFormatting sqref="A{i}"><cfRule type="cellIs" dxfId="0" priority="{i}" '
         f'operator="equal"><formula>1</formula></cfRule></conditionalFormatting>' for i in range(1, 200_001))),
+    # 120,000 consecutive pasted conditional formats of one rule, each with
+    # its own priority: one merge group about as long as the scan lets
+    # through, whose order test passes every member by every later one.
+    "cf-merge-run": lambda: sheet(after=(
+        f'<conditionalFormatting sqref="B{i}"><cfRule type="cellIs" dxfId="0" priority="{i}" '
+        f'operator="greaterThan"><formula>0</formula></cfRule></conditionalFormatting>' for i in range(1, 120_001))),
     # 5,000,000 minimal conditional formats.
     "cf-minimal": lambda: sheet(after=repeat(
         "<conditionalFormatting><cfRule/></conditionalFormatting>", 5_000_000)),

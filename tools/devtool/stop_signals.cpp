@@ -1,5 +1,6 @@
 #include "stop_signals.h"
 
+#include <array>
 #include <csignal>
 
 namespace korvane::devtool {
@@ -12,31 +13,51 @@ volatile std::sig_atomic_t g_received = 0;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void on_stop_signal(int signal) {
-  g_received = signal;
+  if (g_received == 0) g_received = signal;
   if (g_stop_flag != nullptr) g_stop_flag->store(true, std::memory_order_relaxed);
 }
 
-struct sigaction g_previous_int {};
-struct sigaction g_previous_term {};
+struct StopSignal {
+  int number;
+  bool once;          // a second one ends the process
+  bool keep_ignored;  // one ignored from the start stays ignored
+};
+
+// SIGINT is handled even when ignored from the start, as a shell without job
+// control starts background commands: `kill -INT` still stops them cleanly.
+// An ignored SIGHUP stays ignored, as `nohup` asks, and an ignored SIGPIPE
+// too: the starter wants failed writes instead.
+constexpr std::array<StopSignal, 4> kStopSignals{{
+    {SIGINT, true, false},
+    {SIGTERM, true, false},
+    {SIGHUP, true, true},
+    {SIGPIPE, false, true},
+}};
+
+std::array<struct sigaction, kStopSignals.size()> g_previous{};
 
 }  // namespace
 
 StopOnSignals::StopOnSignals(std::shared_ptr<std::atomic<bool>> flag) : flag_(std::move(flag)) {
   g_stop_flag = flag_.get();
   g_received = 0;
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  // Restart interrupted system calls: the stop is seen at the run's own
-  // checks, not as an I/O error. One-shot, so that a second Ctrl-C kills.
-  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);  // glibc: unsigned flags, int field
-  sigaction(SIGINT, &action, &g_previous_int);
-  sigaction(SIGTERM, &action, &g_previous_term);
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+    sigaction(kStopSignals[i].number, nullptr, &g_previous[i]);
+    if (kStopSignals[i].keep_ignored && g_previous[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    // Restart interrupted system calls: the stop is seen at the run's own
+    // checks, not as an I/O error. One-shot where a second signal kills.
+    int flags = SA_RESTART;
+    if (kStopSignals[i].once) flags |= static_cast<int>(SA_RESETHAND);  // glibc: unsigned flags, int field
+    action.sa_flags = flags;
+    sigaction(kStopSignals[i].number, &action, nullptr);
+  }
 }
 
 StopOnSignals::~StopOnSignals() {
-  sigaction(SIGINT, &g_previous_int, nullptr);
-  sigaction(SIGTERM, &g_previous_term, nullptr);
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i].number, &g_previous[i], nullptr);
   g_stop_flag = nullptr;
 }
 

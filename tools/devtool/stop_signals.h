@@ -1,7 +1,13 @@
-// Ctrl-C (SIGINT) and SIGTERM during a run: the first one sets the run's
+// The signals that end a run early: Ctrl-C (SIGINT), SIGTERM and SIGHUP (a
+// closed terminal, a dropped remote session). The first one sets the run's
 // stop flag, so that workbooks in progress stop at their next check and
 // remove their candidates, and those not yet started are reported as not
-// started. A second signal ends the process the default way.
+// started. A second one ends the process the default way.
+//
+// SIGPIPE, the reader of the lines gone (a pipe into a program that ended,
+// as one dropped with the same session does), stops the run the same way
+// and stays handled: every later line it cannot take raises it again, and
+// must not end the process before the candidates are removed.
 #pragma once
 
 #include <atomic>
@@ -18,7 +24,7 @@ class StopOnSignals {
   StopOnSignals(const StopOnSignals&) = delete;
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 
-  // The signal that stopped the run, or 0.
+  // The first signal that stopped the run, or 0.
   int received() const;
 
  private:

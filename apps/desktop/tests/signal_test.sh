@@ -84,6 +84,7 @@ PY
 done 3<<'CASES'
 TERM done 143 -
 INT step 130 -
+HUP step 129 -
 HUP idle 129 -
 HUP,TERM idle 143 HUP
 CASES

@@ -18,6 +18,7 @@ struct XmlError {
     Escape,     // a reference that cannot be resolved ("at A..B: ...", ...)
     TooLarge,   // one event longer than ReaderOptions::max_event_bytes
     TooDeep,    // more elements open than ReaderOptions::max_depth
+    Encoding,   // a part that says it is not UTF-8 (ReaderOptions::utf8_only)
   };
 
   Kind kind;

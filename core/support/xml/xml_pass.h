@@ -72,6 +72,9 @@ class StopCheck {
 //     Error::ResourceLimit "XML event size in {part}";
 //   more elements open than the cap (XmlError::Kind::TooDeep):
 //     Error::ResourceLimit "XML nesting depth in {part}";
+//   a part in another encoding than UTF-8 (XmlError::Kind::Encoding):
+//     Error::Unsupported "XML encoding other than UTF-8 (UTF-16) in {part}"
+//     and the like;
 //   anything else: Error::InvalidPackage "{what} in {part}: {the reader's
 //     text}", where `what` names what the part is, e.g. "worksheet XML".
 Error part_error(std::string_view what, std::string_view part, const XmlError& error);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 
+#include "support/xml/xml_encoding.h"
 #include "support/xml/xml_syntax.h"
 
 namespace korvane::xml {
@@ -78,6 +79,7 @@ ReaderOptions ReaderOptions::worksheet() {
   options.check_end_names = false;
   options.check_comments = false;
   options.skip_byte_order_mark = false;
+  options.utf8_only = true;
   return options;
 }
 
@@ -108,13 +110,37 @@ XmlResult<Event> Reader::next_with_care() {
   }
   if (finished_) return Event();
   discard_consumed();
-  if (!started_) {
-    started_ = true;
-    if (options_.skip_byte_order_mark && ensure(3) && std::memcmp(current(), "\xEF\xBB\xBF", 3) == 0) {
-      begin_ += 3;
+  if (!started_) return read_first_event();
+  return read_capped_event();
+}
+
+XmlResult<Event> Reader::read_first_event() {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  const bool at_head = position() == 0;
+  bool kept_mark = false;
+  if (at_head) {
+    ensure(4);  // the longest mark that names an encoding
+    const std::string_view head(current(), available());
+    if (options_.utf8_only) {
+      if (std::optional<XmlError> foreign = foreign_encoding_mark(head)) return fail(*foreign);
+    }
+    if (head.starts_with(kUtf8Mark)) {
+      if (options_.skip_byte_order_mark) {
+        begin_ += kUtf8Mark.size();
+      } else {
+        kept_mark = true;
+      }
     }
   }
-  return read_capped_event();
+  XmlResult<Event> event = read_capped_event();
+  // A kept mark is delivered on its own when markup follows it: the
+  // declaration, if any, is the next event and still to be checked.
+  if (kept_mark && event.ok() && event->raw() == kUtf8Mark) return event;
+  started_ = true;
+  if (options_.utf8_only && event.ok() && event->kind() == EventKind::Declaration) {
+    if (std::optional<XmlError> foreign = foreign_declared_encoding(*event)) return fail(*foreign);
+  }
+  return event;
 }
 
 // One return of one named result, so that the result is built in place:

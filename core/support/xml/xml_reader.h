@@ -23,6 +23,8 @@
 //   "I/O error: " + the stream's own text (stream mode)
 //   "event too large: more than the reader may hold for one event"
 //     (XmlError::Kind::TooLarge, stream mode with max_event_bytes)
+//   "XML encoding other than UTF-8 (UTF-16)" and the like
+//     (XmlError::Kind::Encoding, with utf8_only: xml_encoding.h)
 // After an error every further call returns the same error.
 #pragma once
 
@@ -62,11 +64,17 @@ struct ReaderOptions {
   // XmlError::Kind::TooDeep. It bounds what checking end names holds.
   // 0: no cap.
   std::size_t max_depth = 0;
+  // Refuse, before the first event, input that says it is not UTF-8: a
+  // UTF-16 or UTF-32 head, or a leading XML declaration that names another
+  // encoding (xml_encoding.h). Without it such input is read as UTF-8 and
+  // fails, if at all, for a reason that misleads.
+  bool utf8_only = false;
 
   // Strict reading of package metadata: every check, namespaces resolved.
   static ReaderOptions metadata();
   // The worksheet and streamed-part passes: end names and comments not
-  // checked, namespaces not tracked, a byte-order mark kept.
+  // checked, namespaces not tracked, a byte-order mark kept, UTF-8 only.
+  // (The strict metadata read checks encodings itself, with its own texts.)
   static ReaderOptions worksheet();
 };
 
@@ -105,6 +113,10 @@ class Reader {
   // next() when an error, a scope to leave, the end or the start needs
   // looking at.
   XmlResult<Event> next_with_care();
+  // The first event (and, after a UTF-8 byte-order mark kept as an event of
+  // its own, the second), with the encoding checks of utf8_only and the
+  // mark skipped when the options say so.
+  XmlResult<Event> read_first_event();
   XmlResult<Event> read_capped_event();
   XmlResult<Event> read_event();
   XmlResult<Event> read_text();
@@ -154,7 +166,7 @@ class Reader {
   std::uint64_t event_cap_ = std::numeric_limits<std::uint64_t>::max();
   bool input_ended_ = false;
   std::optional<XmlError> read_error_;  // the stream failed
-  bool started_ = false;
+  bool started_ = false;  // read_first_event is done
   bool finished_ = false;
   std::optional<XmlError> error_;  // returned again by every later call
 
