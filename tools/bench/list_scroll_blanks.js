@@ -28,6 +28,7 @@
       $('#run').click();
       await sleep(FLOW.runFirstMs);
     }
+    const before = kpi();
     const box = $('#rows').getBoundingClientRect();
     const rect = {
       left: Math.round(box.left),
@@ -40,12 +41,12 @@
     const scrolled = new Promise((resolve) => window.addEventListener('korvane-test-continue', resolve, { once: true }));
     post({ kind: 'result', text: `scroll ${JSON.stringify(rect)}` });
     await scrolled;
-    const summary = kpi();
+    const after = kpi();
     if (!FLOW.idle) {
       $('#stop').click();
       await until(() => kpi().startsWith('saved '), 'the stopped run to end', 600000);
     }
-    post({ kind: 'result', text: JSON.stringify({ summary }) });
+    post({ kind: 'result', text: JSON.stringify({ summary_before: before, summary_after: after }) });
   } catch (error) {
     post({ kind: 'result', text: JSON.stringify({ error: String((error && error.stack) || error) }) });
   }

@@ -32,7 +32,7 @@ for i in range(count):
     shutil.copyfile(fixture, f"{books}/book-{i:05}.xlsx")
 PY
 printf 'const FLOW = {count: %d, out: "%s", idle: %s, runFirstMs: %d};\n' "$count" "$work/out" \
-  "$([[ ${IDLE:-0} == 1 ]] && echo true || echo false)" "${RUN_FIRST_MS:-1500}" > "$work/script.js"
+  "$([[ ${IDLE:-0} == 1 ]] && echo true || echo false)" "${RUN_FIRST_MS:-500}" > "$work/script.js"
 cat "$here/list_scroll_blanks.js" >> "$work/script.js"
 mkfifo "$work/continue"
 
@@ -74,6 +74,8 @@ PY
   (
     n=0
     while [[ ! -e "$work/input-done" ]]; do
+      # At most four at once: more would keep the X server from the input.
+      while (( $(jobs -rp | wc -l) >= 4 )); do wait -n; done
       "${pin[@]}" import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" "$work/shots/$(printf %04d $n).png" 2>/dev/null &
       n=$((n + 1))
       sleep 0.1
@@ -81,12 +83,12 @@ PY
     wait
   ) & shots_pid=$!
   wheel() { xdotool click --repeat "$2" --delay 12 "$1"; sleep "$3"; }
-  key() { xdotool key --delay "${3:-0}" $(printf "%s " $(yes "$1" | head -n "$2")); sleep 0.6; }
+  key() { xdotool key --delay "${3:-0}" $(printf "%s " $(yes "$1" | head -n "$2")); sleep 0.35; }
   xdotool mousemove --sync "$cx" "$cy"
   sleep 0.3
-  for _ in 1 2 3; do wheel 5 10 0.5; done
-  wheel 5 25 0.8
-  wheel 4 15 0.8
+  for _ in 1 2 3; do wheel 5 10 0.3; done
+  wheel 5 25 0.5
+  wheel 4 15 0.5
   # A click gives the keys to the list (during a run a click changes nothing).
   xdotool click 1
   sleep 0.3
@@ -137,5 +139,6 @@ for shot in shots:
     if runs:
         blank_shots += 1
         print(f"blank: {os.path.basename(shot)} " + ", ".join(f"{h} px from y {y}" for y, h in runs))
-print(f"screenshots: {len(shots)}, with 40 px or more of the list blank: {blank_shots}; summary at the scroll: {seen['summary']}")
+print(f"screenshots: {len(shots)}, with 40 px or more of the list blank: {blank_shots}; "
+      f"the summary when the scrolling began: {seen['summary_before']}; when it ended: {seen['summary_after']}")
 PY

@@ -5,7 +5,7 @@
 # (apps/desktop/tests/run_flow.sh): a folder of COUNT small workbooks is
 # dragged onto the window, the destination is chosen with the chooser,
 # Shrink is pressed and Stop 1.5 s later; then another destination is chosen
-# and everything is run. The whole flow runs under `taskset` on N cores, for
+# and everything is run (the rows are not read afterwards). The whole flow runs under `taskset` on N cores, for
 # each N of CORES (default "2 4 8"): the last N cores of the machine, or the
 # first N of CPU_LIST (e.g. "7 6 5 4 3 2 1 0") when set. Each of RUNS runs
 # prints:
@@ -42,7 +42,7 @@ for cores in ${CORES:-2 4 8}; do
   printf '%-4s %14s %14s %14s %14s %16s %11s %10s %s\n' run "stopped shown" "(last event)" "done shown" "timer late" \
     "first counted" "full run" "engine" "load"
   for run in $(seq 1 "$runs"); do
-    if ! taskset -c "$cpus" "$flow" "$app" "$drag_source" "$here/../../core/testing/fixtures" "$count" "$work" > "$work.log" 2>&1; then
+    if ! READ_ROWS=0 taskset -c "$cpus" "$flow" "$app" "$drag_source" "$here/../../core/testing/fixtures" "$count" "$work" > "$work.log" 2>&1; then
       echo "run $run failed:" && grep -v -i warning "$work.log" | tail -n 5
       exit 1
     fi

@@ -52,6 +52,7 @@
   // Every row's name and result, read by scrolling the list from top to
   // bottom: the list need not hold the rows that are out of view.
   async function readRows() {
+    if (!FLOW.readRows) return new Map();
     const rows = $('#rows');
     const seen = new Map();
     for (let top = 0; ; top += Math.max(32, rows.clientHeight - 32)) {
