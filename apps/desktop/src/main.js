@@ -532,10 +532,14 @@ function saidOf(file, result) {
 // or a jump to the end would show the list where no rows are held yet. So
 // the wheel and the scrolling keys move the list from here, and the rows
 // for the new place are held in the same task, before the frame that shows
-// it; and a full view of rows is held above and below the view for what
-// still scrolls on its own (the scroll bar, a touchpad's glide).
+// it. What still scrolls on its own (the scroll bar, a touchpad's glide,
+// and the wheel itself while the page is busy: the web view then stops
+// waiting for the page) finds rows held for two views above and below.
 // A row's height, its border included, as the stylesheet sets it.
 const ROW_HEIGHT = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row-height'));
+// A wheel burst of a quarter second, while the page was busy with a
+// delivery of events, outran one view held on each side.
+const VIEWS_AROUND = 2;
 // How far the wheel's line and the arrow keys move the list.
 const LINE_STEP = 40;
 
@@ -600,8 +604,8 @@ function readRowWindow() {
 function heldRangeFor({ top, height }) {
   const total = state.files.length;
   const inView = Math.ceil(height / ROW_HEIGHT) + 1;
-  const count = 3 * inView;
-  const wanted = Math.floor(top / ROW_HEIGHT) - inView;
+  const count = (2 * VIEWS_AROUND + 1) * inView;
+  const wanted = Math.floor(top / ROW_HEIGHT) - VIEWS_AROUND * inView;
   const first = Math.max(0, Math.min(wanted, total - count));
   return { first, end: Math.min(total, first + count) };
 }

@@ -444,7 +444,8 @@ describe('a long queue', () => {
     await page.click('#choose-out');
     await drop(page, ['/long']);
     const held = await page.$$eval('#rows .tr', (rows) => rows.length);
-    assert.ok(held > 0 && held < 80, `${held} rows held`);
+    const inView = await page.$eval('#rows', (list) => Math.ceil(list.parentElement.clientHeight / 32) + 1);
+    assert.ok(held > 0 && held <= 5 * inView && held < 200, `${held} rows held, ${inView} in view`);
     assert.equal(await page.$eval('#rows', (list) => list.scrollHeight), 200 * 32);
     // A taller window shows more rows: they are held as soon as it grows.
     await page.setViewportSize({ width: 1160, height: 1600 });
