@@ -525,10 +525,23 @@ function saidOf(file, result) {
 // redraw, a scroll or a run's event does not grow with the length of the
 // queue. The rows above and below the ones held are stood in for by two
 // boxes the stylesheet draws before and after them, so the list scrolls and
-// sizes as if it held them all.
+// sizes as if it held them all. It is a table to a screen reader, which
+// learns from each held row where it stands in the whole queue.
+//
+// The web view scrolls on its own, ahead of the page's script: a wheel burst
+// or a jump to the end would show the list where no rows are held yet. So
+// the wheel and the scrolling keys move the list from here, and the rows
+// for the new place are held in the same task, before the frame that shows
+// it. What still scrolls on its own (the scroll bar, a touchpad's glide,
+// and the wheel itself while the page is busy: the web view then stops
+// waiting for the page) finds rows held for two views above and below.
 // A row's height, its border included, as the stylesheet sets it.
 const ROW_HEIGHT = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row-height'));
-const ROWS_AROUND_VIEW = 10; // rows held above and below the view
+// A wheel burst of a quarter second, while the page was busy with a
+// delivery of events, outran one view held on each side.
+const VIEWS_AROUND = 2;
+// How far the wheel's line and the arrow keys move the list.
+const LINE_STEP = 40;
 
 // One queued file's row as it stands in the document, and what it shows now,
 // so that a redraw writes only what changed.
@@ -540,14 +553,16 @@ let heldRange = { first: 0, end: 0 }; // the indexes of the files whose rows are
 
 function makeRowView(file) {
   const row = make('div', 'tr');
+  row.setAttribute('role', 'row');
   const view = {
     file,
     row,
-    cb: make('i', 'cb'),
-    name: make('div', 'c-name', file.name),
+    rowIndex: 0, // where the row stands in the queue, from 1, as told to a screen reader
+    cb: cell('i', 'cb'),
+    name: cell('div', 'c-name', file.name),
     from: null,
-    size: make('div', 'c-size'),
-    save: make('div', 'c-save'),
+    size: cell('div', 'c-size'),
+    save: cell('div', 'c-save'),
     drawnFile: null, // the file, check and result the row shows
     checked: false,
     result: undefined,
@@ -563,9 +578,15 @@ function makeRowView(file) {
   return view;
 }
 
+function cell(tag, className, text) {
+  const element = make(tag, className, text);
+  element.setAttribute('role', 'cell');
+  return element;
+}
+
 function placeFromCell(view, showFrom) {
   if (showFrom && !view.from) {
-    view.from = make('div', 'c-from', view.file.source);
+    view.from = cell('div', 'c-from', view.file.source);
     view.name.after(view.from);
   } else if (!showFrom && view.from) {
     view.from.remove();
@@ -582,8 +603,9 @@ function readRowWindow() {
 
 function heldRangeFor({ top, height }) {
   const total = state.files.length;
-  const count = Math.ceil(height / ROW_HEIGHT) + 1 + 2 * ROWS_AROUND_VIEW;
-  const wanted = Math.floor(top / ROW_HEIGHT) - ROWS_AROUND_VIEW;
+  const inView = Math.ceil(height / ROW_HEIGHT) + 1;
+  const count = (2 * VIEWS_AROUND + 1) * inView;
+  const wanted = Math.floor(top / ROW_HEIGHT) - VIEWS_AROUND * inView;
   const first = Math.max(0, Math.min(wanted, total - count));
   return { first, end: Math.min(total, first + count) };
 }
@@ -603,6 +625,10 @@ function holdRows(range) {
       if (view.from) setText(view.from, file.source);
     }
     placeFromCell(view, drawnShowFrom);
+    if (view.rowIndex !== index + 1) {
+      view.rowIndex = index + 1;
+      view.row.setAttribute('aria-rowindex', String(view.rowIndex));
+    }
     views.set(file.path, view);
     held.push(view.row);
   }
@@ -709,6 +735,7 @@ function renderRows(rowWindow) {
     drawnFiles = state.files;
     // The From column shows only when the files come from more than one folder.
     drawnShowFrom = new Set(state.files.map((file) => file.source)).size > 1;
+    el.rows.setAttribute('aria-rowcount', String(state.files.length));
   }
   setHidden(el.fromHead, !drawnShowFrom);
   const range = heldRangeFor(rowWindow);
@@ -726,6 +753,41 @@ function onRowsScrolled() {
   if (range.first === heldRange.first && range.end === heldRange.end) return;
   holdRows(range);
   for (const view of rowViews.values()) drawRow(view);
+}
+
+// The wheel and the scrolling keys, as the web view would take them, but
+// with the rows for the new place held before it is shown.
+function scrollRowsBy(delta) {
+  const before = el.rows.scrollTop;
+  el.rows.scrollTop = before + delta;
+  if (el.rows.scrollTop !== before) onRowsScrolled();
+}
+
+function onRowsWheel(event) {
+  if (event.ctrlKey || event.deltaY === 0) return; // a zoom, or a sideways scroll
+  event.preventDefault();
+  let unit = 1;
+  if (event.deltaMode === WheelEvent.DOM_DELTA_LINE) unit = LINE_STEP;
+  else if (event.deltaMode === WheelEvent.DOM_DELTA_PAGE) unit = el.rows.clientHeight;
+  scrollRowsBy(event.deltaY * unit);
+}
+
+function onRowsKey(event) {
+  if (event.altKey || event.ctrlKey || event.metaKey) return;
+  const page = Math.max(ROW_HEIGHT, el.rows.clientHeight - ROW_HEIGHT);
+  const end = el.rows.scrollHeight;
+  const steps = {
+    ArrowDown: LINE_STEP,
+    ArrowUp: -LINE_STEP,
+    PageDown: page,
+    PageUp: -page,
+    ' ': event.shiftKey ? -page : page,
+    End: end,
+    Home: -end,
+  };
+  if (!(event.key in steps)) return;
+  event.preventDefault();
+  scrollRowsBy(steps[event.key]);
 }
 
 function onRowClick(event) {
@@ -978,6 +1040,8 @@ async function main() {
   el.checkAll.addEventListener('click', toggleAll);
   el.rows.addEventListener('click', onRowClick);
   el.rows.addEventListener('scroll', onRowsScrolled, { passive: true });
+  el.rows.addEventListener('wheel', onRowsWheel, { passive: false });
+  el.rows.addEventListener('keydown', onRowsKey);
   window.addEventListener('resize', onRowsScrolled);
 
   await shell.listen('file-step', onFileStep);

@@ -52,6 +52,7 @@
   // Every row's name and result, read by scrolling the list from top to
   // bottom: the list need not hold the rows that are out of view.
   async function readRows() {
+    if (!FLOW.readRows) return new Map();
     const rows = $('#rows');
     const seen = new Map();
     for (let top = 0; ; top += Math.max(32, rows.clientHeight - 32)) {
@@ -93,9 +94,13 @@
   }
 
   let lastFinalAt = 0;
+  let firstShrunkAt = 0;
   window.korvane.listen('file-step', (payload) => {
-    if (payload && payload.outcome) lastFinalAt = performance.now();
+    if (!payload || !payload.outcome) return;
+    lastFinalAt = performance.now();
+    if (payload.outcome === 'shrunk' && !firstShrunkAt) firstShrunkAt = lastFinalAt;
   });
+  const countsWritten = () => /^[1-9]\d* of \d+ written/.test(kpi());
 
   const figures = {};
   try {
@@ -112,6 +117,7 @@
     $('#stop').click();
     const stoppedShown = await whenShown(() => kpi().startsWith('saved '), 'the stopped run to end', 600000);
     figures.stopped_shown_after_stop_ms = stoppedShown - stopClicked;
+    figures.stop_last_final_event_after_stop_ms = lastFinalAt - stopClicked;
     await screenshot('stopped');
     await screenshotAt('stopped-end', FLOW.count);
     const stopped = await readRows();
@@ -121,7 +127,13 @@
     const timer = lateTimer();
     const shrinkClicked = performance.now();
     lastFinalAt = 0;
+    firstShrunkAt = 0;
     $('#run').click();
+    const firstWrittenShown = await whenShown(countsWritten, 'the summary to count a written workbook', 600000);
+    Object.assign(figures, {
+      first_written_counted_ms: firstWrittenShown - shrinkClicked,
+      first_written_counted_after_its_event_ms: firstWrittenShown - firstShrunkAt,
+    });
     if (FLOW.shots) {
       await sleep(FLOW.runningShotMs);
       await screenshot('running');

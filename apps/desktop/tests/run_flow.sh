@@ -8,7 +8,8 @@
 # Checks the outcome, not the timing: every row of the stopped run has its
 # result and some read "stopped"; every row of the full run is written or
 # already smallest. Writes what the page reported (figures included) to
-# WORK/result.json. With SHOTS set to a folder, screenshots of the queued,
+# WORK/result.json (with READ_ROWS=0 the rows are not read nor checked,
+# for benchmarks). With SHOTS set to a folder, screenshots of the queued,
 # stopped, running (RUNNING_SHOT_MS into the full run, default 2000) and
 # done window are saved there as flow-*.png. WORKBOOK names the workbook
 # copied COUNT times (default: a small fixture).
@@ -26,9 +27,9 @@ for i in range(count):
     shutil.copyfile(fixture, f"{books}/book-{i:05}.xlsx")
 PY
 
-printf 'const FLOW = {count: %d, stopOut: "%s", out: "%s", stopAfterMs: %d, shots: %s, runningShotMs: %d};\n' \
+printf 'const FLOW = {count: %d, stopOut: "%s", out: "%s", stopAfterMs: %d, shots: %s, runningShotMs: %d, readRows: %s};\n' \
   "$count" "$work/stop-out" "$work/out" "${STOP_AFTER_MS:-1500}" "$([[ -n $shots ]] && echo true || echo false)" \
-  "${RUNNING_SHOT_MS:-2000}" > "$work/script.js"
+  "${RUNNING_SHOT_MS:-2000}" "$([[ ${READ_ROWS:-1} == 1 ]] && echo true || echo false)" > "$work/script.js"
 cat "$here/run_flow.js" >> "$work/script.js"
 mkfifo "$work/continue"
 [[ -n $shots ]] && mkdir -p "$shots"
@@ -59,7 +60,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 ' _ "$app" "$drag_source" "$work" "$here" "$shots"
 
 python3 - "$work/result.json" "$count" <<'PY'
-import json, sys
+import json, os, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 count = int(sys.argv[2])
 try:
@@ -71,6 +72,9 @@ if "error" in seen:
     print(f"FAIL  {seen['error']}")
     sys.exit(1)
 stopped, full = seen["stopped"]["results"], seen["full"]["results"]
+if os.environ.get("READ_ROWS", "1") != "1":
+    print(json.dumps(seen["figures"]))
+    sys.exit(0)
 checks = {
     f"the stopped run shows all {count} rows": seen["stopped"]["rows"] == count,
     "every row of the stopped run has its result": set(stopped) <= {"shrunk", "already smallest", "stopped"},

@@ -36,7 +36,9 @@ void queue(Call call) {
 void reveal(const Call& call) {
   auto path = text_arg(call, "path");
   if (auto* error = std::get_if<ArgError>(&path)) return call.reply->send(Reply::failure(error->text));
-  call.reply->send(reveal_folder(std::get<0>(path)));
+  // The reply leaves once the file browser has started, on a later turn of
+  // the main loop.
+  reveal_folder(std::get<0>(path), [reply = call.reply](Reply outcome) { reply->send(std::move(outcome)); });
 }
 
 // One store; whether a run is going does not matter, and the next accepted

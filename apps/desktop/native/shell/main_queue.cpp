@@ -18,11 +18,13 @@ bool MainQueue::post(std::function<void()> work) {
   if (closed_) return false;
   queued_.push_back(std::move(work));
   // One source takes the queue in order, so the order of posts is the
-  // order of runs whatever thread posted. Idle priority puts it behind
-  // input, drawing (GTK's frame clock) and the web view's own messages.
+  // order of runs whatever thread posted. Input and the web view's own
+  // messages always come first. Work that arrives runs before the next
+  // frame is drawn: on a slow machine GTK's frame clock can take the whole
+  // loop, and the page would get no event for seconds.
   if (!source_) {
     source_ = g_idle_source_new();
-    g_source_set_priority(source_, G_PRIORITY_DEFAULT_IDLE);
+    g_source_set_priority(source_, kFirstBatchPriority);
     g_source_set_callback(source_, &MainQueue::dispatch, this, nullptr);
     g_source_attach(source_, context_);
   }
@@ -60,7 +62,13 @@ bool MainQueue::run_batch() {
   for (std::function<void()>& work : batch) work();
 
   std::lock_guard hold(lock_);
-  if (!queued_.empty()) return true;
+  if (!queued_.empty()) {
+    // A flood takes turns with drawing and other idle work: every other
+    // batch waits behind them.
+    const bool first = g_source_get_priority(source_) == kFirstBatchPriority;
+    g_source_set_priority(source_, first ? kYieldingPriority : kFirstBatchPriority);
+    return true;
+  }
   // The loop drops its own reference when the callback says so.
   g_source_unref(source_);
   source_ = nullptr;

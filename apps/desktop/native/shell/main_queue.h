@@ -15,6 +15,10 @@ class MainQueue {
  public:
   // How many posts one turn of the event loop runs at most.
   static constexpr std::size_t kBatchLimit = 64;
+  // Above GTK's drawing (G_PRIORITY_HIGH_IDLE + 20), below input.
+  static constexpr int kFirstBatchPriority = G_PRIORITY_HIGH_IDLE;
+  // Behind drawing, with other idle work.
+  static constexpr int kYieldingPriority = G_PRIORITY_DEFAULT_IDLE;
 
   // Runs its work in `context` (nullptr: the default main context), whose
   // loop runs on the main thread.
@@ -26,9 +30,11 @@ class MainQueue {
   // Queues `work` behind everything queued before it, from any thread.
   // False once the queue is closed; `work` is then dropped unrun.
   //
-  // The loop takes the queued work in batches of at most kBatchLimit, at
-  // idle priority: between two batches it handles input, drawing and the
-  // web view's messages, so a flood of posts cannot freeze the window.
+  // The loop takes the queued work in batches of at most kBatchLimit. Input
+  // and the web view's messages come before every batch; the first batch
+  // comes before drawing, and later ones take turns with drawing and other
+  // idle work, so a flood of posts cannot freeze the window, nor can a
+  // busy frame clock hold the work back.
   bool post(std::function<void()> work);
   // Refuses later posts; work already queued is dropped unrun.
   void close();

@@ -79,6 +79,30 @@ TEST_F(MainQueueTest, ClosingDropsQueuedWorkUnrunAndRefusesLaterPosts) {
   EXPECT_EQ(ran, 0);
 }
 
+// On a slow machine GTK's frame clock can always be ready to draw: work
+// that arrives must still run, before the next frame.
+TEST_F(MainQueueTest, WorkRunsBeforeTheNextFrameOfABusyFrameClock) {
+  MainQueue queue(context_);
+  int frames = 0;
+  GSource* drawing = g_idle_source_new();
+  g_source_set_priority(drawing, G_PRIORITY_HIGH_IDLE + 20);
+  g_source_set_callback(
+      drawing, [](gpointer count) {
+        ++*static_cast<int*>(count);
+        return gboolean{G_SOURCE_CONTINUE};
+      },
+      &frames, nullptr);
+  g_source_attach(drawing, context_);
+  run_loop(3);
+  const int frames_before = frames;
+  int ran_after_frames = -1;
+  ASSERT_TRUE(queue.post([&] { ran_after_frames = frames - frames_before; }));
+  run_loop(50);
+  g_source_destroy(drawing);
+  g_source_unref(drawing);
+  EXPECT_EQ(ran_after_frames, 0);
+}
+
 // What the window must get to while the queue is flooded: input and timers
 // (default priority), drawing (GTK's redraw priority), other idle work.
 struct OtherSource {
@@ -138,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, MainQueueFloodTest,
     ::testing::Values(OtherSource{"input and timers", G_PRIORITY_DEFAULT, 1},
                       OtherSource{"drawing", G_PRIORITY_HIGH_IDLE + 20, 1},
-                      OtherSource{"idle work of the same priority", G_PRIORITY_DEFAULT_IDLE, 2}),
+                      OtherSource{"idle work", G_PRIORITY_DEFAULT_IDLE, 2}),
     source_name);
 
 }  // namespace

@@ -15,8 +15,12 @@ namespace korvane::desktop {
 class PageEvents {
  public:
   // Events per delivery at most: the page runs one delivery as one script,
-  // and timers and input wait while it does.
-  static constexpr std::size_t kEventsPerDelivery = 256;
+  // and timers and input wait while it does. Each delivery also costs a
+  // round trip that on a busy machine takes longer than the events in it:
+  // the final events of 10,000 stopped workbooks took 6 s to reach the page on
+  // two cores at 256 a delivery, 1 s at 2,048; at 4,096 the page's timer
+  // came late.
+  static constexpr std::size_t kEventsPerDelivery = 2048;
 
   // Made on the main thread; `queue` and `view` outlive it.
   PageEvents(MainQueue& queue, WebKitWebView* view) : queue_(queue), view_(view) {}

@@ -378,6 +378,62 @@ describe('a long queue', () => {
     }, index);
   }
 
+  // The rows held, as a screen reader reads them, and whether they cover
+  // the view where the list stands now.
+  function heldRows(page) {
+    return page.$eval('#rows', (list) => {
+      const rows = [...list.querySelectorAll('.tr')];
+      const view = list.getBoundingClientRect();
+      const boxes = rows.map((row) => row.getBoundingClientRect());
+      return {
+        role: list.getAttribute('role'),
+        rowCount: list.getAttribute('aria-rowcount'),
+        rows: rows.map((row) => ({
+          role: row.getAttribute('role'),
+          index: Number(row.getAttribute('aria-rowindex')),
+          name: row.querySelector('.c-name').textContent,
+          cells: [...row.children].map((cell) => cell.getAttribute('role')),
+        })),
+        covers: rows.length > 0 && boxes[0].top <= view.top && boxes[boxes.length - 1].bottom >= view.bottom,
+      };
+    });
+  }
+
+  it('tells a screen reader where each held row stands, and holds the rows of the view the wheel and keys move to', async () => {
+    const page = await openWith(LONG);
+    await drop(page, ['/long']);
+    await page.$eval('#rows', (list) => (list.scrollTop = 120 * 32));
+    await settle(page, 50);
+    let held = await heldRows(page);
+    assert.deepEqual([held.role, held.rowCount], ['table', '200']);
+    assert.ok(held.rows.some((row) => row.index === 121), JSON.stringify(held.rows.map((row) => row.index)));
+    for (const row of held.rows) {
+      assert.equal(row.role, 'row');
+      assert.equal(row.name, names[row.index - 1]);
+      assert.deepEqual(row.cells, ['cell', 'cell', 'cell', 'cell']);
+    }
+
+    // Each move is read before the page gets a frame: the rows must be there
+    // in the task that moved the list.
+    await page.click('#rows .tr');
+    for (const key of ['End', 'Home', 'PageDown', 'PageDown', 'ArrowUp']) {
+      await page.keyboard.press(key);
+      held = await heldRows(page);
+      assert.ok(held.covers, `after ${key}: ${JSON.stringify(held.rows.map((row) => row.index))}`);
+    }
+    assert.equal(await page.$eval('#rows', (list) => list.scrollTop), 2 * (await page.$eval('#rows', (list) => list.clientHeight - 32)) - 40);
+    await page.keyboard.press('Home');
+    await page.mouse.move(300, 300);
+    for (const delta of [3000, 900, -1500]) {
+      await page.mouse.wheel(0, delta);
+      held = await heldRows(page);
+      assert.ok(held.covers, `after a wheel of ${delta}: ${JSON.stringify(held.rows.map((row) => row.index))}`);
+    }
+    assert.equal(await page.$eval('#rows', (list) => list.scrollTop), 2400);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   it('holds rows only near the view, and scrolls to every row with its own result', async () => {
     const page = await openWith(LONG);
     await page.evaluate(() => {
@@ -388,7 +444,8 @@ describe('a long queue', () => {
     await page.click('#choose-out');
     await drop(page, ['/long']);
     const held = await page.$$eval('#rows .tr', (rows) => rows.length);
-    assert.ok(held > 0 && held < 80, `${held} rows held`);
+    const inView = await page.$eval('#rows', (list) => Math.ceil(list.parentElement.clientHeight / 32) + 1);
+    assert.ok(held > 0 && held <= 5 * inView && held < 200, `${held} rows held, ${inView} in view`);
     assert.equal(await page.$eval('#rows', (list) => list.scrollHeight), 200 * 32);
     // A taller window shows more rows: they are held as soon as it grows.
     await page.setViewportSize({ width: 1160, height: 1600 });
