@@ -1,5 +1,7 @@
 #include "batch/worker_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -56,7 +58,14 @@ std::vector<std::jthread> start_helpers(std::size_t wanted, SharedIndexes& share
 
 }  // namespace
 
-unsigned default_worker_count() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned default_worker_count() {
+  // The cores this process may run on, which a container or `taskset` can
+  // make fewer than the machine's: more workers than those only take turns.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::jthread start_system_thread(std::function<void()> body) { return std::jthread(std::move(body)); }
 

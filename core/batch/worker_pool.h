@@ -8,7 +8,7 @@
 
 namespace korvane::batch {
 
-// One worker per core (at least one).
+// One worker per core that this process may run on (at least one).
 unsigned default_worker_count();
 
 // Starts one helper thread running `body`. Throws what std::jthread's

@@ -1,6 +1,7 @@
 #include "batch/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +35,28 @@ TEST(WorkerPoolTest, EveryIndexOnceOnAtMostTheGivenNumberOfThreads) {
     const unsigned workers = c.workers == 0 ? default_worker_count() : c.workers;
     EXPECT_LE(threads.size(), std::min<std::size_t>(workers, c.count));
   }
+}
+
+TEST(WorkerPoolTest, DefaultCountFollowsTheCoresThisThreadMayUse) {
+  // Run from a thread of its own, whose narrowed affinity goes with it.
+  unsigned count = 0;
+  std::thread([&count] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < static_cast<std::size_t>(CPU_SETSIZE); ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    count = default_worker_count();
+  }).join();
+  EXPECT_EQ(count, 1u) << "as under taskset -c 0";
+  EXPECT_GE(default_worker_count(), 1u);
 }
 
 TEST(WorkerPoolTest, WorkersRunAtTheSameTime) {
