@@ -31,11 +31,23 @@ bool PageEventBacklog::add_step(std::string_view workbook, std::string name, std
   return wake();
 }
 
+bool PageEventBacklog::add_latest(std::string name, std::string payload) {
+  std::lock_guard hold(lock_);
+  const std::uint64_t number = front_number_ + waiting_.size();
+  if (auto [found, added] = waiting_latest_.try_emplace(name, number); !added) {
+    waiting_[found->second - front_number_].dropped = true;
+    found->second = number;
+  }
+  waiting_.push_back(Entry{PageEvent{std::move(name), std::move(payload)}, {}, {}});
+  return wake();
+}
+
 bool PageEventBacklog::add_reply(std::function<void()> reply) {
   std::lock_guard hold(lock_);
   waiting_.push_back(Entry{{}, std::move(reply), {}});
-  // A step sent after the reply must not land before it.
+  // A step or latest event sent after the reply must not land before it.
   waiting_steps_.clear();
+  waiting_latest_.clear();
   return wake();
 }
 
@@ -55,9 +67,14 @@ std::optional<PageDelivery> PageEventBacklog::take(std::size_t max_events) {
       delivery.reply = std::move(entry.reply);
       break;
     }
-    // Once on its way, a step is no longer replaced.
+    if (entry.dropped) continue;
+    // Once on its way, a step or latest event is no longer replaced.
     if (auto found = waiting_steps_.find(entry.step_of); found != waiting_steps_.end() && found->second == number) {
       waiting_steps_.erase(found);
+    }
+    if (auto found = waiting_latest_.find(entry.event.name);
+        found != waiting_latest_.end() && found->second == number) {
+      waiting_latest_.erase(found);
     }
     delivery.events.push_back(std::move(entry.event));
   }

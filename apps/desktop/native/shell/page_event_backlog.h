@@ -4,8 +4,10 @@
 // page, later events wait here. A page that lags therefore gets fewer,
 // larger deliveries instead of one script per event, and the steps that
 // only say how far a workbook has come are merged: a workbook's step that
-// still waits is replaced by its next step. Nothing else is ever dropped or
-// reordered: a workbook's start and final events, "batch-progress", every
+// still waits is replaced by its next step. So are the events that only say
+// how far the whole run has come ("batch-progress"): a waiting one goes, and
+// its successor leaves after the events that came before it. Nothing else
+// is ever dropped or reordered: a workbook's start and final events, every
 // other event and every reply leave in the order they came.
 #pragma once
 
@@ -46,8 +48,11 @@ class PageEventBacklog {
   // is replaced in place by the workbook's next step. A workbook's steps
   // must come after its start and before its final event.
   bool add_step(std::string_view workbook, std::string name, std::string payload);
+  // An event of which only the latest matters: a waiting event of the same
+  // name is dropped, and this one waits last.
+  bool add_latest(std::string name, std::string payload);
   // A reply, run once every event added before it has been delivered.
-  // Steps added after it never replace steps added before it.
+  // Steps and latest events added after it never replace those before it.
   bool add_reply(std::function<void()> reply);
 
   // The next delivery: waiting events up to `max_events` (at least one),
@@ -59,6 +64,7 @@ class PageEventBacklog {
     PageEvent event;
     std::function<void()> reply;  // set for a reply, which has no event
     std::string step_of;          // the workbook of a step; empty otherwise
+    bool dropped = false;         // replaced by a later event of its name
   };
 
   // Claims the caller's duty to call take() when the backlog was idle.
@@ -68,6 +74,7 @@ class PageEventBacklog {
   std::deque<Entry> waiting_;
   std::uint64_t front_number_ = 0;  // the number of waiting_.front(), counted from the first entry ever
   std::unordered_map<std::string, std::uint64_t> waiting_steps_;  // workbook -> its step's number
+  std::unordered_map<std::string, std::uint64_t> waiting_latest_;  // name -> its latest event's number
   bool busy_ = false;
 };
 

@@ -10,7 +10,7 @@ namespace korvane::desktop {
 namespace {
 
 // Sequences written as words: "A<" workbook A starts, "A3" a step of A,
-// "A>" its final event, "P1" a batch-progress, "R" a reply, "|" the page
+// "A>" its final event, "P1" a batch-progress (sent as a latest event), "R" a reply, "|" the page
 // takes a delivery. Deliveries are written the same way, joined by " | ".
 std::string render(const PageDelivery& delivery, std::vector<std::string>& replies_run) {
   std::string text;
@@ -38,7 +38,7 @@ std::string play(const std::string& sequence, std::size_t limit) {
     } else if (word == "R") {
       backlog.add_reply([&replies_run] { replies_run.push_back("R"); });
     } else if (word[0] == 'P') {
-      backlog.add("batch-progress", word);
+      backlog.add_latest("batch-progress", word);
     } else if (word[1] == '<' || word[1] == '>') {
       backlog.add("file-step", word);
     } else {
@@ -59,14 +59,17 @@ struct Sequence {
   std::size_t limit = 1000;
 };
 
-TEST(PageEventBacklog, MergesWaitingStepsAndKeepsEverythingElseInOrder) {
+TEST(PageEventBacklog, MergesWaitingStepsAndProgressAndKeepsEverythingElseInOrder) {
   const Sequence cases[] = {
       {"a waiting step gives way to the workbook's next step", "A< A1 A2 A3", "A< A3"},
-      {"workbooks interleave, each in its own order", "A< B< A1 B1 A2 A> P1 B2 B> P2", "A< B< A2 B2 A> P1 B> P2"},
+      {"workbooks interleave, each in its own order", "A< B< A1 B1 A2 A> P1 B2 B> P2", "A< B< A2 B2 A> B> P2"},
       {"a step with the page is not replaced", "A< A1 | A2 A3", "A< A1 | A3"},
       {"the step before a final event stays before it", "A< A1 A> P1", "A< A1 A> P1"},
-      {"start, final and progress events are never merged", "A< A> P1 B< B> P2 P3", "A< A> P1 B< B> P2 P3"},
-      {"a workbook ended before it started has only its final event", "A> P1 B< B1 B> P2", "A> P1 B< B1 B> P2"},
+      {"start and final events are never merged; a waiting progress gives way to the next, after them",
+       "A< A> P1 B< B> P2 P3", "A< A> B< B> P3"},
+      {"a progress with the page is not replaced", "P1 | P2 P3", "P1 | P3"},
+      {"a progress after a reply never lands before it", "A> P1 R B> P2", "A> P1 R | B> P2"},
+      {"a workbook ended before it started has only its final event", "A> P1 B< B1 B> P2", "A> B< B1 B> P2"},
       {"a reply ends its delivery after the events before it", "A< A1 R A2 B<", "A< A1 R | A2 B<"},
       {"a step after a reply never lands before it", "A< A1 R A2 A3", "A< A1 R | A3"},
       {"a reply with nothing before it", "R A<", "R | A<"},
@@ -93,8 +96,9 @@ TEST(PageEventBacklog, TheCallerIsWokenOnlyWhenTheBacklogWasIdle) {
 }
 
 // Many workbooks run at once, the page takes deliveries of any size at any
-// moment: every start, final and progress event arrives once, each
-// workbook's events in their order, and the reply last.
+// moment: every start and final event arrives once, each workbook's events
+// in their order, the progress rising and never ahead of the final events
+// before it, the last progress among them, and the reply last.
 TEST(PageEventBacklog, UnderAnyLagEveryWorkbookKeepsItsOrderAndItsFinalEvent) {
   std::mt19937 random(20261215);
   for (int round = 0; round < 20; ++round) {
@@ -127,7 +131,7 @@ TEST(PageEventBacklog, UnderAnyLagEveryWorkbookKeepsItsOrderAndItsFinalEvent) {
         backlog.add_step(name, "file-step", name + " " + std::to_string(++workbook.next_step));
       } else {
         backlog.add("file-step", name + " >");
-        backlog.add("batch-progress", std::to_string(++done));
+        backlog.add_latest("batch-progress", std::to_string(++done));
         running.erase(at);
       }
       if (random() % 4 == 0) take();
@@ -137,18 +141,21 @@ TEST(PageEventBacklog, UnderAnyLagEveryWorkbookKeepsItsOrderAndItsFinalEvent) {
     EXPECT_FALSE(backlog.take(1));
 
     std::map<std::string, std::vector<std::string>> per_workbook;
-    int progress = 0;
+    int finals = 0;
+    std::string last_progress;
     for (const PageEvent& event : delivered) {
       if (event.name == "batch-progress") {
-        EXPECT_EQ(event.payload, std::to_string(++progress));
+        EXPECT_EQ(event.payload, std::to_string(finals));
+        last_progress = event.payload;
         continue;
       }
+      if (event.payload.ends_with(">")) ++finals;
       std::istringstream words(event.payload);
       std::string name, what;
       words >> name >> what;
       per_workbook[name].push_back(what);
     }
-    EXPECT_EQ(progress, 40);
+    EXPECT_EQ(last_progress, "40");
     ASSERT_EQ(per_workbook.size(), 40u);
     for (const auto& [name, events] : per_workbook) {
       ASSERT_GE(events.size(), 2u) << name;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/compact_json.h"
+#include "run/progress_events.h"
 #include "shell/bridge_script.h"
 
 namespace korvane::desktop {
@@ -28,6 +29,9 @@ bool PageEvents::wake_if(bool idle) {
 
 bool PageEvents::send(std::string_view event, std::string payload_json) {
   if (queue_.closed()) return false;
+  // How far the run has come is a state, not a record: while one waits,
+  // only its latest form is worth the page's time.
+  if (event == kBatchProgressEvent) return wake_if(backlog_.add_latest(std::string(event), std::move(payload_json)));
   return wake_if(backlog_.add(std::string(event), std::move(payload_json)));
 }
 
