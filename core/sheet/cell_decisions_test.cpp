@@ -321,18 +321,6 @@ TEST(DimensionToWrite, EachRuleWidensToWhatItKeeps) {
       {"anchored cells", planned(invisible({0})), blank_area_in(&SheetScan::anchored_extent), kBlankArea},
       {"anchored past the last cell", planned(all()), anchored_over_the_whole_grid(), Dimension{100, 1000}},
       {"every blank without an empty-cell rule", planned(), sheet_to_cv1000(), Dimension{100, 1000}},
-      {"visible blanks under the Invisible rule", planned(invisible({0})),
-       blank_area_in(&SheetScan::visible_blank_extent), kBlankArea},
-      {"visible blanks go under the All rule", planned(all()), blank_area_in(&SheetScan::visible_blank_extent),
-       kPlanned},
-      {"visible blanks where empty values go", dropping_empty_strings(planned(all())),
-       blank_area_in(&SheetScan::visible_blank_extent), kBlankArea},
-      {"empty values under the Invisible rule", planned(invisible({0})),
-       blank_area_in(&SheetScan::empty_string_extent), kBlankArea},
-      {"empty values go under the All rule", planned(all()), blank_area_in(&SheetScan::empty_string_extent),
-       kPlanned},
-      {"empty values where they go by their look", dropping_empty_strings(planned(all())),
-       blank_area_in(&SheetScan::empty_string_extent), kBlankArea},
       {"restyled blanks on a protected sheet", protecting(planned(all()), 4),
        on_protected_sheet(blank_area_in(&SheetScan::restyled_blank_extent)), kBlankArea},
       {"restyled blanks on an unprotected sheet", protecting(planned(all()), 4),
@@ -363,6 +351,25 @@ TEST(DimensionToWrite, EachRuleWidensToWhatItKeeps) {
        blanks_of_style(2), kPlanned},
   };
   for (const auto& c : cases) EXPECT_EQ(dimension_to_write(c.op, c.scan), c.expected) << c.rule;
+
+  // Visible blanks and empty values stay wherever a blank is judged by its
+  // look: not where the All rule drops every blank past the limits, unless
+  // empty values go.
+  const struct {
+    const char* what;
+    SheetOp op;
+    Dimension expected;
+  } by_look[] = {
+      {"under the Invisible rule", planned(invisible({0})), kBlankArea},
+      {"under the All rule", planned(all()), kPlanned},
+      {"under the All rule where empty values go", dropping_empty_strings(planned(all())), kBlankArea},
+  };
+  for (Extent SheetScan::*blanks : {&SheetScan::visible_blank_extent, &SheetScan::empty_string_extent}) {
+    for (const auto& c : by_look) {
+      EXPECT_EQ(dimension_to_write(c.op, blank_area_in(blanks)), c.expected)
+          << c.what << (blanks == &SheetScan::visible_blank_extent ? ", visible blanks" : ", empty values");
+    }
+  }
 }
 
 // The rules over what the scan of a worksheet finds. E20 is a blank of
