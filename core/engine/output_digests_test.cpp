@@ -164,7 +164,8 @@ std::string blake3_hex(std::string_view bytes) {
 }
 
 // The BLAKE3 digest of the lines "{member name} {BLAKE3 of its inflated
-// bytes}\n", in name order; "unreadable" for a copy that does not read.
+// bytes}\n", in name order; "unreadable" for a copy that does not read. The
+// members' order and their ZIP fields are pinned by the copy's digest alone.
 std::string content_digest(const std::filesystem::path& copy) {
   auto file = File::open_read(copy);
   if (!file.ok()) return "unreadable";
