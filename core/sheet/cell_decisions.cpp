@@ -101,57 +101,136 @@ ColumnStyle column_style(const std::map<std::uint32_t, std::uint32_t>& hoisted_s
   return {};
 }
 
+namespace {
+
+// The rules that widen the planned dimension to every cell the rewrite may
+// keep. Each names where such cells lie (from the scan) and when they stay;
+// the dimension is the widest reach of the rules that apply.
+
+void widen(Extent& extent, const Extent& by) { extent.widen(by.last_row, by.last_col); }
+
+// An extent reaches no further than the worksheet's own cells.
+Extent clipped(const SheetScan& scan, std::uint32_t last_row, std::uint32_t last_col) {
+  return {std::min(last_row, scan.max_row), std::min(last_col, scan.max_col)};
+}
+
+bool always(const SheetOp&, const SheetScan&) { return true; }
+
+bool without_empty_cell_rule(const SheetOp& op, const SheetScan&) { return !op.empty_cells; }
+
+bool under_all_rule(const SheetOp& op, const SheetScan&) {
+  return op.empty_cells && op.empty_cells->kind == EmptyCellRule::Kind::All;
+}
+
+// A blank is judged by its look: past the limits unless every blank there
+// goes, and wherever empty values go.
+bool look_decides(const SheetOp& op, const SheetScan& scan) {
+  return !under_all_rule(op, scan) || op.drop_empty_strings;
+}
+
+// On a protected sheet a blank whose format protects otherwise than what it
+// inherits stays.
+bool protection_decides(const SheetOp& op, const SheetScan& scan) {
+  return scan.protected_sheet && !op.roles.protections.empty();
+}
+
+bool look_or_protection_decides(const SheetOp& op, const SheetScan& scan) {
+  return look_decides(op, scan) || protection_decides(op, scan);
+}
+
+Extent content(const SheetOp&, const SheetScan& scan) { return scan.content_extent; }
+
+Extent within_limits(const SheetOp& op, const SheetScan& scan) {
+  return clipped(scan, op.last_row.value_or(scan.max_row), op.last_col.value_or(scan.max_col));
+}
+
+Extent anchored(const SheetOp&, const SheetScan& scan) {
+  return clipped(scan, scan.anchored_extent.last_row, scan.anchored_extent.last_col);
+}
+
+Extent everything(const SheetOp&, const SheetScan& scan) { return {scan.max_row, scan.max_col}; }
+
+Extent visible_blanks(const SheetOp&, const SheetScan& scan) { return scan.visible_blank_extent; }
+
+Extent empty_values(const SheetOp&, const SheetScan& scan) { return scan.empty_string_extent; }
+
+Extent restyled_blanks(const SheetOp&, const SheetScan& scan) { return scan.restyled_blank_extent; }
+
+Extent unpainting_blanks(const SheetOp&, const SheetScan& scan) { return scan.unpainting_blank_extent; }
+
+// The blanks of the tallied column whose style passes `stays`.
+template <typename Stays>
+void widen_to_blanks(Extent& extent, std::uint32_t column, const ColumnTally& tally, Stays stays) {
+  for (const auto& [blank_style, blanks] : tally.blank_styles) {
+    if (stays(blank_style)) extent.widen(blanks.last_row, column);
+  }
+}
+
+// A hoisted style changes what every blank of its column inherits.
+Extent blanks_under_hoisted_styles(const SheetOp& op, const SheetScan& scan) {
+  Extent reach;
+  for (const auto& [column, style] : op.hoisted_styles) {
+    const auto tally = scan.column_tallies.find(column);
+    if (tally == scan.column_tallies.end()) continue;
+    widen_to_blanks(reach, column, tally->second, [](std::uint32_t) { return true; });
+  }
+  return reach;
+}
+
+Extent centred_blanks(const SheetOp& op, const SheetScan& scan) {
+  Extent reach;
+  if (op.roles.centred.empty()) return reach;
+  for (const auto& [column, tally] : scan.column_tallies) {
+    widen_to_blanks(reach, column, tally, [&op](std::uint32_t style) { return op.roles.centred.contains(style); });
+  }
+  return reach;
+}
+
+// Blanks that draw nothing in a column whose hoisted style paints: the
+// scan judged them under the column's own style.
+Extent unpainting_blanks_under_hoisted_paint(const SheetOp& op, const SheetScan& scan) {
+  Extent reach;
+  if (!op.empty_cells) return reach;
+  const auto draws_nothing = [&invisible = op.empty_cells->invisible](std::uint32_t style) {
+    return invisible.contains(style);
+  };
+  for (const auto& [column, style] : op.hoisted_styles) {
+    const auto tally = scan.column_tallies.find(column);
+    if (tally == scan.column_tallies.end() || draws_nothing(style)) continue;
+    widen_to_blanks(reach, column, tally->second, draws_nothing);
+  }
+  return reach;
+}
+
+struct WideningRule {
+  bool (*applies)(const SheetOp&, const SheetScan&);
+  Extent (*reach)(const SheetOp&, const SheetScan&);
+};
+
+// When cells stay, and where they lie. Widening takes the larger bound, so
+// the order of the rows does not matter.
+constexpr WideningRule kWideningRules[] = {
+    {always, content},
+    {always, within_limits},  // unless they repeat what they inherit
+    {always, anchored},
+    {always, centred_blanks},  // they carry the text of the cell beside them
+    {without_empty_cell_rule, everything},  // no blank past the limits goes
+    {look_decides, visible_blanks},
+    {look_decides, empty_values},
+    {protection_decides, restyled_blanks},
+    {look_or_protection_decides, blanks_under_hoisted_styles},
+    // Gone, they would let the paint of their row or column show.
+    {under_all_rule, unpainting_blanks},
+    {under_all_rule, unpainting_blanks_under_hoisted_paint},
+};
+
+}  // namespace
+
 std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& scan) {
   if (!op.dimension || has_unreferenced(scan)) return std::nullopt;
-  const Extent everything{scan.max_row, scan.max_col};
-  Extent kept = scan.content_extent;
-  // Cells inside the limits stay unless they repeat what they inherit.
-  kept.widen(std::min(op.last_row.value_or(everything.last_row), everything.last_row),
-             std::min(op.last_col.value_or(everything.last_col), everything.last_col));
-  kept.widen(std::min(scan.anchored_extent.last_row, everything.last_row),
-             std::min(scan.anchored_extent.last_col, everything.last_col));
-
-  const bool all = op.empty_cells && op.empty_cells->kind == EmptyCellRule::Kind::All;
-  if (!op.empty_cells) kept.widen(everything.last_row, everything.last_col);  // no blank past the limits goes
-  if (!all) {
-    // Blanks whose look differs stay, and so do empty values past the limits.
-    kept.widen(scan.visible_blank_extent.last_row, scan.visible_blank_extent.last_col);
-    kept.widen(scan.empty_string_extent.last_row, scan.empty_string_extent.last_col);
-  }
-  if (op.drop_empty_strings) {
-    kept.widen(scan.visible_blank_extent.last_row, scan.visible_blank_extent.last_col);
-    // An empty value that matched in the scan is compared here with the
-    // rule's formats only; without them, or under a hoisted style, it may not.
-    const bool same_formats = op.empty_cells && op.empty_cells->kind == EmptyCellRule::Kind::Invisible;
-    if (!same_formats) kept.widen(scan.empty_string_extent.last_row, scan.empty_string_extent.last_col);
-  }
-  // On a protected sheet a blank that is not exactly what it inherits may
-  // stay for its protection, under a hoisted style as under its own.
-  const bool protection_keeps = scan.protected_sheet && !op.roles.protections.empty();
-  if (protection_keeps) kept.widen(scan.restyled_blank_extent.last_row, scan.restyled_blank_extent.last_col);
-  if (!all || op.drop_empty_strings || protection_keeps) {
-    // A hoisted style changes what the blanks of its column inherit.
-    for (const auto& [column, style] : op.hoisted_styles) {
-      const auto tally = scan.column_tallies.find(column);
-      if (tally == scan.column_tallies.end()) continue;
-      for (const auto& [blank_style, blanks] : tally->second.blank_styles) kept.widen(blanks.last_row, column);
-    }
-  }
-  // Blanks that centre text across cells stay wherever they are; under the
-  // All rule so do those that draw nothing under paint (under a hoisted
-  // style of their column as under the column's own).
-  const EmptyCellRule* rule = all ? &*op.empty_cells : nullptr;
-  if (rule) kept.widen(scan.unpainting_blank_extent.last_row, scan.unpainting_blank_extent.last_col);
-  if (rule || !op.roles.centred.empty()) {
-    for (const auto& [column, tally] : scan.column_tallies) {
-      const auto hoisted = op.hoisted_styles.find(column);
-      const bool paints = rule && hoisted != op.hoisted_styles.end() && !rule->invisible.contains(hoisted->second);
-      for (const auto& [blank_style, blanks] : tally.blank_styles) {
-        if (op.roles.centred.contains(blank_style) || (paints && rule->invisible.contains(blank_style))) {
-          kept.widen(blanks.last_row, column);
-        }
-      }
-    }
+  Extent kept;
+  for (const WideningRule& rule : kWideningRules) {
+    if (rule.applies(op, scan)) widen(kept, rule.reach(op, scan));
   }
   return Dimension{std::max(op.dimension->last_col, kept.last_col), std::max(op.dimension->last_row, kept.last_row)};
 }

@@ -243,44 +243,173 @@ TEST(PlannedDimension, KeepsOtherAttributesAndPutsRefLast) {
   }
 }
 
-TEST(DimensionToWrite, WidensToEveryCellThatStays) {
-  const std::string sheet =
+// A worksheet whose last cell is CV1000, with the operation's limits and
+// planned dimension at A1 and one blank area of the scan at G60.
+constexpr Dimension kPlanned{1, 1};
+constexpr Dimension kBlankArea{7, 60};
+constexpr std::uint32_t kBlankColumn = 7;
+
+SheetOp planned(SheetOp op, Dimension dimension = kPlanned) {
+  op.dimension = dimension;
+  return op;
+}
+SheetOp planned() { return planned(limits(1, 1)); }
+SheetOp planned(EmptyCellRule rule) { return planned(limits(std::move(rule), 1, 1)); }
+// The All rule, with the formats that draw nothing.
+EmptyCellRule all_drawing_nothing(styles::FormatSet invisible) {
+  return EmptyCellRule{EmptyCellRule::Kind::All, std::move(invisible)};
+}
+SheetOp dropping_empty_strings(SheetOp op) {
+  op.drop_empty_strings = true;
+  return op;
+}
+SheetOp hoisting(SheetOp op, std::uint32_t style) {
+  op.hoisted_styles[kBlankColumn] = style;
+  return op;
+}
+SheetOp centring(SheetOp op, std::uint32_t style) {
+  op.roles.centred.insert(style);
+  return op;
+}
+SheetOp protecting(SheetOp op, std::uint32_t style) {
+  op.roles.protections[style] = 1;
+  return op;
+}
+
+SheetScan sheet_to_cv1000() {
+  SheetScan scan;
+  scan.max_row = 1000;
+  scan.max_col = 100;
+  return scan;
+}
+// The scan with one of its extents at the blank area.
+SheetScan blank_area_in(Extent SheetScan::*extent) {
+  SheetScan scan = sheet_to_cv1000();
+  scan.*extent = Extent{kBlankArea.last_row, kBlankArea.last_col};
+  return scan;
+}
+// The scan with blanks of one style in the blank area's column, down to its row.
+SheetScan blanks_of_style(std::uint32_t style) {
+  SheetScan scan = sheet_to_cv1000();
+  scan.column_tallies[kBlankColumn].blank_styles[style] = BlankStyleTally{1, kBlankArea.last_row};
+  return scan;
+}
+SheetScan anchored_over_the_whole_grid() {
+  SheetScan scan = sheet_to_cv1000();
+  scan.anchored_extent = Extent{1048576, 16384};
+  return scan;
+}
+SheetScan on_protected_sheet(SheetScan scan) {
+  scan.protected_sheet = true;
+  return scan;
+}
+
+TEST(DimensionToWrite, EachRuleWidensToWhatItKeeps) {
+  const struct {
+    const char* rule;
+    SheetOp op;
+    SheetScan scan;
+    std::optional<Dimension> expected;
+  } cases[] = {
+      {"nothing planned", limits(all(), 1, 1), blank_area_in(&SheetScan::content_extent), std::nullopt},
+      {"never narrower than planned", planned(limits(all(), 1, 1), Dimension{200, 3000}), sheet_to_cv1000(),
+       Dimension{200, 3000}},
+      {"cells with content", planned(invisible({0})), blank_area_in(&SheetScan::content_extent), kBlankArea},
+      {"cells inside the limits", planned(limits(all(), 60, 7)), sheet_to_cv1000(), kBlankArea},
+      {"limits past the last cell", planned(limits(all(), 5000, 500)), sheet_to_cv1000(), Dimension{100, 1000}},
+      {"no limits", planned(limits(all(), 0, 0)), sheet_to_cv1000(), Dimension{100, 1000}},
+      {"anchored cells", planned(invisible({0})), blank_area_in(&SheetScan::anchored_extent), kBlankArea},
+      {"anchored past the last cell", planned(all()), anchored_over_the_whole_grid(), Dimension{100, 1000}},
+      {"every blank without an empty-cell rule", planned(), sheet_to_cv1000(), Dimension{100, 1000}},
+      {"restyled blanks on a protected sheet", protecting(planned(all()), 4),
+       on_protected_sheet(blank_area_in(&SheetScan::restyled_blank_extent)), kBlankArea},
+      {"restyled blanks on an unprotected sheet", protecting(planned(all()), 4),
+       blank_area_in(&SheetScan::restyled_blank_extent), kPlanned},
+      {"restyled blanks where no format protects otherwise", planned(all()),
+       on_protected_sheet(blank_area_in(&SheetScan::restyled_blank_extent)), kPlanned},
+      {"restyled blanks on an unprotected sheet, Invisible rule", protecting(planned(invisible({0})), 4),
+       blank_area_in(&SheetScan::restyled_blank_extent), kPlanned},
+      {"blanks under a hoisted style, Invisible rule", hoisting(planned(invisible({0})), 5), blanks_of_style(2),
+       kBlankArea},
+      {"blanks under a hoisted style, All rule", hoisting(planned(all()), 5), blanks_of_style(2), kPlanned},
+      {"blanks under a hoisted style where empty values go", hoisting(dropping_empty_strings(planned(all())), 5),
+       blanks_of_style(2), kBlankArea},
+      {"blanks under a hoisted style on a protected sheet", hoisting(protecting(planned(all()), 4), 5),
+       on_protected_sheet(blanks_of_style(2)), kBlankArea},
+      {"blanks without a hoisted style", planned(invisible({0})), blanks_of_style(2), kPlanned},
+      {"centred blanks", centring(planned(all()), 2), blanks_of_style(2), kBlankArea},
+      {"blanks of another style than the centred", centring(planned(all()), 3), blanks_of_style(2), kPlanned},
+      {"unpainting blanks under the All rule", planned(all()), blank_area_in(&SheetScan::unpainting_blank_extent),
+       kBlankArea},
+      {"unpainting blanks under the Invisible rule", planned(invisible({0})),
+       blank_area_in(&SheetScan::unpainting_blank_extent), kPlanned},
+      {"invisible blanks under a hoisted style that paints", hoisting(planned(all_drawing_nothing({2})), 5),
+       blanks_of_style(2), kBlankArea},
+      {"invisible blanks under a hoisted style that paints nothing", hoisting(planned(all_drawing_nothing({2, 5})), 5),
+       blanks_of_style(2), kPlanned},
+      {"visible blanks under a hoisted style that paints", hoisting(planned(all_drawing_nothing({3})), 5),
+       blanks_of_style(2), kPlanned},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dimension_to_write(c.op, c.scan), c.expected) << c.rule;
+
+  // Visible blanks and empty values stay wherever a blank is judged by its
+  // look: not where the All rule drops every blank past the limits, unless
+  // empty values go.
+  const struct {
+    const char* what;
+    SheetOp op;
+    Dimension expected;
+  } by_look[] = {
+      {"under the Invisible rule", planned(invisible({0})), kBlankArea},
+      {"under the All rule", planned(all()), kPlanned},
+      {"under the All rule where empty values go", dropping_empty_strings(planned(all())), kBlankArea},
+  };
+  for (Extent SheetScan::*blanks : {&SheetScan::visible_blank_extent, &SheetScan::empty_string_extent}) {
+    for (const auto& c : by_look) {
+      EXPECT_EQ(dimension_to_write(c.op, blank_area_in(blanks)), c.expected)
+          << c.what << (blanks == &SheetScan::visible_blank_extent ? ", visible blanks" : ", empty values");
+    }
+  }
+}
+
+// The rules over what the scan of a worksheet finds. E20 is a blank of
+// format 3: with an empty value, or in a column of that format beside G30,
+// a blank of format 4, which draws nothing.
+TEST(DimensionToWrite, WidensToTheScannedBlanksThatStay) {
+  const SheetScan empty_value = testing::scan_text(
       "<worksheet><dimension ref=\"A1:E20\"/><sheetData>"
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
       "<row r=\"20\"><c r=\"E20\" s=\"3\"><v></v></c></row>"
-      "</sheetData></worksheet>";
-  const SheetScan scan = testing::scan_text(sheet);
-  SheetOp op = limits(all(), 1, 1);
-  EXPECT_FALSE(dimension_to_write(op, scan));  // nothing planned
-  op.dimension = Dimension{1, 1};
-  EXPECT_EQ(dimension_to_write(op, scan), (Dimension{1, 1}));  // E20 goes past the limits
-  op.drop_empty_strings = true;  // an empty value whose style differs stays wherever it is
-  EXPECT_EQ(dimension_to_write(op, scan), (Dimension{5, 20}));
-  op.drop_empty_strings = false;
-  op.empty_cells = invisible({0, 3});  // an empty value past the limits stays
-  EXPECT_EQ(dimension_to_write(op, scan), (Dimension{5, 20}));
-  op.dimension = Dimension{9, 30};  // never narrower than planned
-  EXPECT_EQ(dimension_to_write(op, scan), (Dimension{9, 30}));
-}
-
-TEST(DimensionToWrite, WidensToCentredAndProtectedBlanks) {
+      "</sheetData></worksheet>");
+  const std::string columns = "<cols><col min=\"5\" max=\"5\" style=\"3\"/></cols>";
   const std::string rows =
       "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
       "<row r=\"20\"><c r=\"E20\" s=\"3\"/></row><row r=\"30\"><c r=\"G30\" s=\"4\"/></row></sheetData>";
-  const std::string columns = "<cols><col min=\"5\" max=\"5\" style=\"3\"/></cols>";
-  SheetOp op = limits(invisible({0, 4}), 1, 1);
-  op.dimension = Dimension{1, 1};
-  const SheetScan plain = testing::scan_text("<worksheet>" + columns + rows + "</worksheet>", {0, 4});
-  EXPECT_EQ(dimension_to_write(op, plain), (Dimension{1, 1}));
-  op.roles.centred = {3};  // E20 centres across cells, as its column does
-  EXPECT_EQ(dimension_to_write(op, plain), (Dimension{5, 20}));
-  op.roles = CellRoles{{}, {{4, 1}}};  // G30 is unlocked
-  EXPECT_EQ(dimension_to_write(op, plain), (Dimension{1, 1})) << "the sheet is not protected";
+  const SheetScan styled = testing::scan_text("<worksheet>" + columns + rows + "</worksheet>", {0, 4});
   const SheetScan form =
       testing::scan_text("<worksheet>" + columns + rows + "<sheetProtection sheet=\"1\"/></worksheet>", {0, 4});
-  EXPECT_EQ(dimension_to_write(op, form), (Dimension{7, 30}));
-  op.empty_cells = all();
-  EXPECT_EQ(dimension_to_write(op, form), (Dimension{7, 30}));
+  const struct {
+    const char* what;
+    const SheetScan& scan;
+    SheetOp op;
+    Dimension expected;
+  } cases[] = {
+      {"an empty value past the limits goes under the All rule", empty_value, planned(all()), kPlanned},
+      {"an empty value whose format differs stays where empty values go", empty_value,
+       dropping_empty_strings(planned(all())), Dimension{5, 20}},
+      {"an empty value past the limits stays under the Invisible rule", empty_value, planned(invisible({0, 3})),
+       Dimension{5, 20}},
+      {"blanks that repeat their column's format go", styled, planned(invisible({0, 4})), kPlanned},
+      {"a blank that centres across cells stays", styled, centring(planned(invisible({0, 4})), 3), Dimension{5, 20}},
+      {"an unlocked blank on an unprotected sheet goes", styled, protecting(planned(invisible({0, 4})), 4), kPlanned},
+      {"an unlocked blank on a protected sheet stays", form, protecting(planned(invisible({0, 4})), 4),
+       Dimension{7, 30}},
+      {"an unlocked blank on a protected sheet stays under the All rule", form, protecting(planned(all()), 4),
+       Dimension{7, 30}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dimension_to_write(c.op, c.scan), c.expected) << c.what;
+  }
 }
 
 }  // namespace
