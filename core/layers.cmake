@@ -6,6 +6,10 @@
 # so an include of a layer above fails to compile. Sets
 # korvane_layer_targets (bottom to top) for the caller.
 #
+# A layer that needs a library beyond the ones every layer links names it
+# before this file is included, in korvane_layer_<layer>_needs (imported
+# targets); it is linked publicly, since the layer's headers may use it.
+#
 # Leaves in the parent scope, for the checks in tools/: the map of library
 # sources to layers (korvane_layer_map_file) and, per compiled layer, its
 # include directories and headers to probe them with
@@ -66,6 +70,7 @@ foreach(layer IN LISTS korvane_layers)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PRIVATE ${root})
     target_link_libraries(${target} PRIVATE ${korvane_layer_targets} ZLIB::ZLIB ICU::uc ICU::i18n)
+    target_link_libraries(${target} PUBLIC ${korvane_layer_${layer}_needs})
   else()
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE ${korvane_layer_targets})
