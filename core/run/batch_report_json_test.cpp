@@ -4,26 +4,20 @@
 
 #include <cstdlib>
 
+#include "testing/file_reports.h"
+
 namespace korvane::run {
 namespace {
 
 using batch::BatchReport;
 
 FileReport shrunk_report() {
-  FileReport report;
-  report.path = "/in/a \"quoted\" é.xlsx";
-  report.before_bytes = 1000;
-  report.after_bytes = 600;
-  report.savings = {{TransformId::CalcChain, 300}, {TransformId::Shapes, 0}};
-  return report;
+  return testing::shrunk_report("/in/a \"quoted\" é.xlsx", 1000, 600,
+                                {{TransformId::CalcChain, 300}, {TransformId::Shapes, 0}});
 }
 
 FileReport unchanged_report() {
-  FileReport report;
-  report.path = "/in/b.xlsx";
-  report.before_bytes = report.after_bytes = 50;
-  report.outcome = Outcome::unchanged("already as small as this engine can make it");
-  return report;
+  return testing::unchanged_report("/in/b.xlsx", 50, "already as small as this engine can make it");
 }
 
 TEST(BatchReportJsonTest, KeysInOrderPerOutcomeAndCompact) {

@@ -6,21 +6,16 @@
 #include <vector>
 
 #include "run/compact_json.h"
+#include "testing/file_reports.h"
 
 namespace korvane::run {
 namespace {
 
 // The reply's entries are pinned with the whole reply (batch_report_json_test.cpp).
 TEST(ToolLineJsonTest, OneLinePerOutcomeKeysInOrder) {
-  FileReport shrunk;
-  shrunk.path = "/in/a \"q\".xlsx";
-  shrunk.before_bytes = 1000;
-  shrunk.after_bytes = 600;
-  shrunk.savings = {{TransformId::CalcChain, 300}, {TransformId::Shapes, 0}};
-  FileReport unchanged;
-  unchanged.path = "/in/b.xlsx";
-  unchanged.before_bytes = unchanged.after_bytes = 50;
-  unchanged.outcome = Outcome::unchanged("saving below the threshold");
+  const FileReport shrunk =
+      testing::shrunk_report("/in/a \"q\".xlsx", 1000, 600, {{TransformId::CalcChain, 300}, {TransformId::Shapes, 0}});
+  const FileReport unchanged = testing::unchanged_report("/in/b.xlsx", 50, "saving below the threshold");
   const FileReport failed = FileReport::failed("/in/\xff.xlsx", "bad \xc3 entry", StepReason::NameTaken, 7);
 
   struct Case {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/file_reports.h"
+
 namespace korvane::run {
 namespace {
 
@@ -26,15 +28,9 @@ TEST(FileStepTest, StartAndStepPayloads) {
 }
 
 TEST(FileStepTest, DonePayloadsByOutcome) {
-  FileReport shrunk;
-  shrunk.path = "/in/a.xlsx";
-  shrunk.before_bytes = 900;
-  shrunk.after_bytes = 500;
-  shrunk.savings = {{TransformId::CalcChain, 0}, {TransformId::Shapes, 400}};
-  FileReport unchanged;
-  unchanged.path = "/in/b.xlsx";
-  unchanged.before_bytes = unchanged.after_bytes = 70;
-  unchanged.outcome = Outcome::unchanged("saving below the threshold");
+  const FileReport shrunk =
+      testing::shrunk_report("/in/a.xlsx", 900, 500, {{TransformId::CalcChain, 0}, {TransformId::Shapes, 400}});
+  const FileReport unchanged = testing::unchanged_report("/in/b.xlsx", 70, "saving below the threshold");
   const FileReport failed =
       FileReport::failed("/in/c.xlsx", "another queued workbook is already writing this name", StepReason::NameTaken, 9);
 
