@@ -108,10 +108,7 @@ def problems_in(root):
     for path in sources_under(core):
         found += core_problems(core, native, layers, path, root)
     for path in sources_under(root / DEVTOOL):
-        shown = path.relative_to(root).as_posix()
-        for number, target, _ in includes(path):
-            if (native / target).is_file() and not (core / target).is_file():
-                found.append(f"{shown}:{number}: includes {target}: the developer tool may not include the application")
+        found += core_problems(core, native, layers, path, root, own=layers.top)
     if native.is_dir():
         app_layers = read_layers(native / "layers.txt")
         for path in sources_under(native):
@@ -119,9 +116,12 @@ def problems_in(root):
     return found
 
 
-def core_problems(core, native, layers, path, root):
+def core_problems(core, native, layers, path, root, own=None):
+    """A source of core/, or of the developer tool when `own` is layers.top."""
     found = []
-    own = layers.of_path(path.relative_to(core).as_posix())
+    who = "core" if own is None else "the developer tool"
+    if own is None:
+        own = layers.of_path(path.relative_to(core).as_posix())
     shown = path.relative_to(root).as_posix()
     if own is None:
         return [f"{shown}: not in the folder of a layer; move it into one, or add its folder to core/layers.txt"]
@@ -129,7 +129,7 @@ def core_problems(core, native, layers, path, root):
     for number, target, _ in includes(path):
         if not (core / target).is_file():
             if (native / target).is_file():
-                found.append(f"{shown}:{number}: includes {target}: core may not include the application")
+                found.append(f"{shown}:{number}: includes {target}: {who} may not include the application")
             continue  # a file beside the includer, outside the library
         theirs = layers.of_path(target)
         if theirs == TESTING:
@@ -220,7 +220,8 @@ def self_test():
             "core/styles/format.cpp": '#include "styles/format.h"\n',
             "core/engine/options.cpp": '#include "engine/options.h"\n#include "commands/call.h"\n',
             "tools/devtool/main.cpp": '#include "engine/options.h"\n#include <vector>\n',
-            "tools/devtool/shrink.cpp": '#include "shrink.h"\n#include "page_link/page_calls.h"\n',
+            "tools/devtool/shrink.cpp": ('#include "shrink.h"\n#include "page_link/page_calls.h"\n'
+                                         '#include "testing/scratch.h"\n'),
             # The application: a windowless layer under the window's.
             NATIVE + "/layers.txt": "commands windowless\npage_link windowless  # the page\nwindow window\n",
             NATIVE + "/main.cpp": '#include "window/shell.h"\n',
@@ -249,6 +250,7 @@ def self_test():
             "core/styles/format.cpp: not in the folder of a layer",
             "core/styles/format.h: not in the folder of a layer",
             "tools/devtool/shrink.cpp:2: includes page_link/page_calls.h: the developer tool may not include",
+            "tools/devtool/shrink.cpp:3: includes testing/scratch.h: test helpers are for tests",
             NATIVE + "/commands/call.cpp:2: includes testing/scratch.h: test helpers are for tests",
             NATIVE + "/main.cpp: not in the folder of a layer",
             NATIVE + "/page_link/page_calls.cpp:2: includes window/shell.h: page_link may not include window",
