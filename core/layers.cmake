@@ -6,30 +6,22 @@
 # so an include of a layer above fails to compile. Sets
 # korvane_layer_targets (bottom to top) for the caller.
 #
+# A layer that needs a library beyond the ones every layer links names it
+# before this file is included, in korvane_layer_<layer>_needs (imported
+# targets); it is linked publicly, since the layer's headers may use it.
+#
 # Leaves in the parent scope, for the checks in tools/: the map of library
 # sources to layers (korvane_layer_map_file) and, per compiled layer, its
 # include directories and headers to probe them with
 # (korvane_layer_probes_file).
 
 set(korvane_layers_file ${CMAKE_CURRENT_SOURCE_DIR}/layers.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${korvane_layers_file})
 set(korvane_layer_roots ${CMAKE_CURRENT_BINARY_DIR}/layer_roots)
 set(korvane_test_only_regex "_(test|fuzz|bench)\\.cpp$")
 
-# The layers, bottom to top.
-file(STRINGS ${korvane_layers_file} korvane_layers REGEX "^[^#]*[^ \t#]")
-list(TRANSFORM korvane_layers STRIP)
-
-# Code sits in a layer's folder or in testing/; a source file anywhere else
-# in core/ would be built into no library, so it stops the configuration.
-file(GLOB_RECURSE korvane_all_sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-foreach(file IN LISTS korvane_all_sources)
-  string(REGEX REPLACE "/.*$" "" folder "${file}")
-  if(NOT folder IN_LIST korvane_layers AND NOT folder STREQUAL "testing")
-    message(FATAL_ERROR "core/${file}: not in the folder of a layer of core/layers.txt")
-  endif()
-endforeach()
+# The layers, bottom to top; code sits in a layer's folder or in testing/.
+korvane_read_layers(${korvane_layers_file} korvane_layers korvane_layer_lines)
+korvane_require_layer_folders(${CMAKE_CURRENT_SOURCE_DIR} core core/layers.txt "${korvane_layers}" testing)
 
 # Each layer's include root: links to its own and the lower layers' folders.
 # Links left from an earlier configuration whose layer has gone are removed
@@ -66,6 +58,7 @@ foreach(layer IN LISTS korvane_layers)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PRIVATE ${root})
     target_link_libraries(${target} PRIVATE ${korvane_layer_targets} ZLIB::ZLIB ICU::uc ICU::i18n)
+    target_link_libraries(${target} PUBLIC ${korvane_layer_${layer}_needs})
   else()
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE ${korvane_layer_targets})

@@ -12,7 +12,7 @@ std::string_view step_reason_name(StepReason reason) {
   return "other";
 }
 
-std::string_view Outcome::name() const {
+std::string_view Outcome::kind_name(Kind kind) {
   switch (kind) {
     case Kind::Shrunk: return "shrunk";
     case Kind::Unchanged: return "unchanged";

@@ -36,7 +36,8 @@ struct Outcome {
   static Outcome failed(std::string error, StepReason why) { return {Kind::Failed, std::move(error), why}; }
 
   // "shrunk", "unchanged", "failed".
-  std::string_view name() const;
+  static std::string_view kind_name(Kind kind);
+  std::string_view name() const { return kind_name(kind); }
 
   Kind kind;
   std::string text;  // the unchanged reason or the failure's error text

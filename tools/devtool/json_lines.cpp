@@ -7,7 +7,7 @@
 namespace korvane::devtool {
 
 void print_json_line(const nlohmann::ordered_json& object) {
-  std::cout << desktop::compact_json(object) << '\n' << std::flush;
+  std::cout << run::compact_json(object) << '\n' << std::flush;
 }
 
 }  // namespace korvane::devtool

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "json_lines.h"
 #include "run/batch_report_json.h"
+#include "run/file_report_json.h"
 #include "run/run_request.h"
 #include "stop_signals.h"
 
@@ -70,24 +71,6 @@ bool parse_arguments(std::span<const std::string_view> arguments, ShrinkArgument
   return !parsed.dest.empty() && !parsed.paths.empty();
 }
 
-nlohmann::ordered_json report_line(const FileReport& report, double seconds) {
-  nlohmann::ordered_json line;
-  line["path"] = report.path.string();
-  line["outcome"] = report.outcome.name();
-  if (report.outcome.kind == Outcome::Kind::Unchanged) line["reason"] = report.outcome.text;
-  if (report.outcome.kind == Outcome::Kind::Failed) {
-    line["error"] = report.outcome.text;
-    line["step_reason"] = step_reason_name(report.outcome.why);
-  }
-  line["before_bytes"] = report.before_bytes;
-  line["after_bytes"] = report.after_bytes;
-  nlohmann::ordered_json savings = nlohmann::ordered_json::object();
-  for (const MeasuredSaving& saving : report.savings) savings[std::string(saving.id.key())] = saving.bytes;
-  line["savings"] = savings;
-  line["seconds"] = seconds;
-  return line;
-}
-
 // Prints each workbook's line when it is done, timed from its start (0 for
 // a workbook that never started).
 class LinePrinter {
@@ -101,7 +84,7 @@ class LinePrinter {
       const auto started = started_.find(done->report->path);
       const std::chrono::duration<double> seconds =
           started == started_.end() ? std::chrono::duration<double>(0) : now - started->second;
-      print_json_line(report_line(*done->report, seconds.count()));
+      print_json_line(run::tool_line_json(*done->report, seconds.count()));
     }
   }
 
@@ -118,12 +101,12 @@ int run_shrink(std::span<const std::string_view> arguments) {
   // On the command line a relative destination means the current folder's.
   std::error_code ignored;
   const std::filesystem::path dest = std::filesystem::absolute(parsed.dest, ignored);
-  auto options = desktop::run_options({parsed.paths, dest.native(), parsed.words, parsed.min_saving_percent});
+  auto options = run::run_options({parsed.paths, dest.native(), parsed.words, parsed.min_saving_percent});
   if (!options) {
     std::cerr << "korvane-devtool: " << options.error().display() << '\n';
     return kUsageError;
   }
-  const desktop::Cancelled cancelled;
+  const run::Cancelled cancelled;
   options->stop_flag = cancelled.flag();
   const StopOnSignals stop_on_signals(cancelled.flag());
 
@@ -137,7 +120,7 @@ int run_shrink(std::span<const std::string_view> arguments) {
     return 1;
   }
   if (parsed.report) {
-    auto json = desktop::batch_report_json(*report);
+    auto json = run::batch_report_json(*report);
     if (!json) {
       std::cerr << "korvane-devtool: " << json.error().display() << '\n';
       return 1;

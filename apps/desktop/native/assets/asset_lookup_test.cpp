@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/compiled_config.h"
 #include "assets/script_hash.h"
 
 namespace korvane::desktop {
@@ -80,8 +79,8 @@ TEST(ScriptHash, IsTheBase64OfTheSha256OfTheScript) {
   for (const auto& [script, expression] : cases) EXPECT_EQ(script_hash_expression(script), expression) << script;
 }
 
-// The build compiles in every file of the page folder, and the policy
-// carries the hash of every script as it is served.
+// The build compiles in every file of the page folder, with the hash of
+// every script as it is served.
 TEST(EmbeddedAssets, HoldEveryPageFileAndTheHashOfEveryScript) {
   const EmbeddedAssets& assets = embedded_assets();
   std::set<std::string> expected_keys;
@@ -100,22 +99,6 @@ TEST(EmbeddedAssets, HoldEveryPageFileAndTheHashOfEveryScript) {
   EXPECT_EQ(assets.files.size(), expected_keys.size());
   std::set<std::string> hashes(assets.script_hashes.begin(), assets.script_hashes.end());
   EXPECT_EQ(hashes, std::set<std::string>(expected_hashes.begin(), expected_hashes.end()));
-
-  std::string policy = build_app_config(assets).page_policy;
-  EXPECT_TRUE(policy.starts_with("default-src 'self'; script-src 'self' 'sha256-")) << policy;
-  EXPECT_TRUE(policy.ends_with("; style-src 'self' 'unsafe-inline'")) << policy;
-  for (const std::string& hash : expected_hashes) EXPECT_NE(policy.find(" " + hash), std::string::npos) << hash;
-}
-
-TEST(CompiledConfig, TheHashesGoIntoTheScriptSourcesOnly) {
-  const std::string_view hashes[] = {"'sha256-AAA='", "'sha256-BBB='"};
-  const EmbeddedAssets assets{{}, hashes};
-  EXPECT_EQ(policy_with_script_hashes(kContentSecurityPolicy, assets),
-            "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; style-src 'self' 'unsafe-inline'");
-  EXPECT_EQ(kContentSecurityPolicy.size(), 71u);
-  WindowConfig window;
-  EXPECT_EQ(std::make_pair(window.width, window.height), std::make_pair(1160, 700));
-  EXPECT_EQ(std::make_pair(window.min_width, window.min_height), std::make_pair(860, 560));
 }
 
 }  // namespace

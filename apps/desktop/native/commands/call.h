@@ -39,8 +39,8 @@ class ReplySink {
 // run is in progress, the stop flag shared with it, and the lane on which
 // the queue is listed.
 struct SharedState {
-  Busy busy;
-  Cancelled cancelled;
+  run::Busy busy;
+  run::Cancelled cancelled;
   std::shared_ptr<TaskLane> listing = std::make_shared<TaskLane>();
   // Workbooks that a run shrinks at once; 0: one per core.
   unsigned run_workers = 0;

@@ -29,7 +29,7 @@ void run_pick(const Call& call) {
     call.reply->send(Reply::failure("receiving on a closed channel"));
     return;
   }
-  call.reply->send(Reply::success(compact_json(*chosen)));
+  call.reply->send(Reply::success(run::compact_json(*chosen)));
 }
 
 }  // namespace korvane::desktop

@@ -68,7 +68,7 @@ std::string queue_reply_json(const std::vector<std::string>& paths) {
   reply["files"] = std::move(files);
   reply["total_bytes"] = total;
   reply["skipped"] = resolved.problems;
-  return compact_json(reply);
+  return run::compact_json(reply);
 }
 
 }  // namespace korvane::desktop

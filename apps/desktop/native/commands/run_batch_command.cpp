@@ -14,7 +14,7 @@ namespace {
 
 // The run's events, handed to the window shell. Once the window is closed
 // they are dropped: events never fail a run.
-class AppEventChannel final : public EventChannel {
+class AppEventChannel final : public run::EventChannel {
  public:
   explicit AppEventChannel(std::shared_ptr<AppHandle> app) : app_(std::move(app)) {}
   void emit(std::string_view event, std::string_view payload) override { app_->emit(event, std::string(payload)); }
@@ -26,14 +26,14 @@ class AppEventChannel final : public EventChannel {
 // The run's progress as the page gets it: a workbook's steps between its
 // start and its end go out as steps, which the shell may merge while the
 // page lags; everything else as the batch sends it.
-EventSink page_progress_sink(AppHandle& app, EventChannel& channel) {
+EventSink page_progress_sink(AppHandle& app, run::EventChannel& channel) {
   return [&app, &channel](const ProgressEvent& event) {
     if (const auto* step = std::get_if<StepEvent>(&event)) {
-      const FileStep payload = FileStep::step(step->path, step->fraction);
-      (void)app.emit_step(kFileStepEvent, payload.path, payload.json());
+      const run::FileStep payload = run::FileStep::step(step->path, step->fraction);
+      (void)app.emit_step(run::kFileStepEvent, payload.path, payload.json());
       return;
     }
-    emit_progress(channel, event);
+    run::emit_progress(channel, event);
   };
 }
 
@@ -47,7 +47,7 @@ bool take(const Arg<T>& arg, T& into, const Call& call) {
   return true;
 }
 
-void work_run(const Call& call, AcceptedRun accepted) {
+void work_run(const Call& call, run::AcceptedRun accepted) {
   // The job's workers are started from this thread and inherit its
   // priority; the thread ends with the run.
   (void)lower_to_background_priority();
@@ -55,7 +55,7 @@ void work_run(const Call& call, AcceptedRun accepted) {
   EventSink sink = page_progress_sink(*call.app, channel);
   try {
     auto job = batch::run_batch_job(accepted.paths, accepted.options, sink, call.state->run_workers);
-    Result<std::string> reply = finish_run(std::move(accepted), std::move(job));
+    Result<std::string> reply = run::finish_run(std::move(accepted), std::move(job));
     call.reply->send(reply ? Reply::success(*reply) : Reply::failure(reply.error().display()));
   } catch (const std::exception& failure) {
     // `accepted` has released Busy on the way out.
@@ -66,20 +66,20 @@ void work_run(const Call& call, AcceptedRun accepted) {
 }  // namespace
 
 void start_run(Call call) {
-  RunRequest request;
+  run::RunRequest request;
   if (!take(text_list_arg(call, "paths"), request.paths, call) || !take(text_arg(call, "output"), request.output, call) ||
       !take(text_list_arg(call, "transforms"), request.transforms, call) ||
       !take(number_arg(call, "minSavingPercent"), request.min_saving_percent, call)) {
     return;
   }
-  auto accepted = accept_run(call.state->busy, call.state->cancelled, request);
+  auto accepted = run::accept_run(call.state->busy, call.state->cancelled, request);
   if (!accepted) {
     call.reply->send(Reply::failure(accepted.error().display()));
     return;
   }
   std::shared_ptr<AppHandle> app = call.app;
-  auto run = std::make_shared<AcceptedRun>(std::move(accepted).value());
-  app->start_task([call = std::move(call), run] { work_run(call, std::move(*run)); });
+  auto held = std::make_shared<run::AcceptedRun>(std::move(accepted).value());
+  app->start_task([call = std::move(call), held] { work_run(call, std::move(*held)); });
 }
 
 }  // namespace korvane::desktop

@@ -16,7 +16,7 @@ std::string catalog_json() {
     row["slug"] = entry.slug;
     rows.push_back(std::move(row));
   }
-  return compact_json(rows);
+  return run::compact_json(rows);
 }
 
 }  // namespace korvane::desktop

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/choosers.h"
+#include "window/choosers.h"
 
 #include <fcntl.h>
 #include <glib-unix.h>

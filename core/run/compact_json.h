@@ -1,0 +1,22 @@
+// The one JSON writer of the application and the developer tool: command
+// replies, events and report lines. Compact, and with every double in its
+// shortest exact form, which nlohmann's own dump does not give ("0.0" for 0,
+// "0.0001" for 1e-04).
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace korvane::run {
+
+// No white space between tokens, members in insertion order. Strings are
+// escaped as JSON requires (quotation mark, reverse solidus, control
+// characters) and other bytes pass unchanged; text that is not valid UTF-8
+// gets U+FFFD in place of the bad bytes, so writing never fails. Integers
+// are written in decimal, a double in the shortest form that reads back as
+// the same double ("0", "0.5", "1e-07"), and as null when it is NaN or an
+// infinity, which JSON cannot carry.
+std::string compact_json(const nlohmann::ordered_json& value);
+
+}  // namespace korvane::run
