@@ -1,5 +1,7 @@
 #include "sheet/cell_tag.h"
 
+#include <array>
+
 #include "sheet/worksheet_tags.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
@@ -15,6 +17,23 @@ struct CellAttributes {
   std::optional<std::string_view> s;
   std::optional<std::string_view> t;
 };
+
+// The bytes that stop the walk over a value: the quotes, and those that
+// normalizing would change.
+constexpr auto kValueStop = [] {
+  std::array<bool, 256> table{};
+  table['"'] = table['\''] = table['&'] = table['\t'] = table['\n'] = table['\r'] = true;
+  return table;
+}();
+
+// Attribute names are a byte or a few: a loop costs less than memcmp.
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 // Reads into `values` the r, s and t of a tag whose attributes are all
 // written plainly: each a name, '=' and a quoted value that normalizing
@@ -40,13 +59,20 @@ bool read_plain_values(std::string_view raw, std::size_t name_length, CellAttrib
     const std::string_view key = raw.substr(key_start, i - key_start);
     const std::size_t value_start = i + 2;
     i = value_start;
-    while (i < raw.size() && raw[i] != quote) ++i;
-    if (i == raw.size()) return false;
+    // One walk finds the closing quote and any byte that normalizing would
+    // change.
+    for (;;) {
+      while (i < raw.size() && !kValueStop[static_cast<unsigned char>(raw[i])]) ++i;
+      if (i == raw.size()) return false;
+      if (raw[i] == quote) break;
+      if (raw[i] != '"' && raw[i] != '\'') return false;
+      ++i;
+    }
     const std::string_view value = raw.substr(value_start, i - value_start);
     ++i;
-    if (xml::needs_normalizing(value) || name_count == kMostNames) return false;
+    if (name_count == kMostNames) return false;
     for (std::size_t n = 0; n < name_count; ++n) {
-      if (raw.substr(name_starts[n], name_lengths[n]) == key) return false;
+      if (same_bytes(raw.substr(name_starts[n], name_lengths[n]), key)) return false;
     }
     name_starts[name_count] = key_start;
     name_lengths[name_count] = key.size();

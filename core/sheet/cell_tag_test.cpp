@@ -26,6 +26,8 @@ TEST(CellTagReader, AnswersAsTheSeparateLookups) {
       "c r=\"&#66;7\" s=\" 3\" t=\"&#115;\"",  // references
       "c r=\"B\t7\" s=\"\t3\" t=\"s\t\"",      // blanks that normalizing turns into spaces
       "c r=\"\" s=\"\" t=\"\"",
+      "c r=\"B'7\" s='3\"' t=\"s'\"",     // the other quote inside a value
+      "c r='B7' s=\"3\r\" t=\"s&amp;\"",  // a byte to normalize after a plain value
       "c s=\"x\" t=\"str\"",
       "c a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\" h=\"8\" r=\"B7\" s=\"3\"",  // many names
       "c r=\"B7\" r",                       // a name without '=' at the end
