@@ -35,12 +35,13 @@ bool same_bytes(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Reads into `values` the r, s and t of a tag whose attributes are all
-// written plainly: each a name, '=' and a quoted value that normalizing
-// leaves as it is, with nothing malformed and no name repeated. False for
-// any other tag, whose attributes the general walk reads. Almost every cell
-// is written so.
-bool read_plain_values(std::string_view raw, std::size_t name_length, CellAttributes& values) {
+// Calls on_value(name, value) for each attribute of a tag whose attributes
+// are all written plainly: each a name, '=' and a quoted value that
+// normalizing leaves as it is, with nothing malformed and no name repeated.
+// False, perhaps after some calls, for any other tag, whose attributes the
+// general walk reads. Almost every cell and row is written so.
+template <class OnValue>
+bool read_plain_values(std::string_view raw, std::size_t name_length, OnValue on_value) {
   constexpr std::size_t kMostNames = 8;
   // Left uninitialised: this runs for every cell, and only the first
   // name_count entries are read.
@@ -77,17 +78,25 @@ bool read_plain_values(std::string_view raw, std::size_t name_length, CellAttrib
     name_starts[name_count] = key_start;
     name_lengths[name_count] = key.size();
     ++name_count;
-    if (key == "r") values.r = value;
-    if (key == "s") values.s = value;
-    if (key == "t") values.t = value;
+    on_value(key, value);
   }
+}
+
+// The value of a style attribute as style_attr reads it.
+std::uint32_t style_value(std::optional<std::string_view> value) {
+  return value ? text::parse_unsigned_decimal(*value).value_or(kUnreadableStyle) : 0;
 }
 
 }  // namespace
 
 CellTag CellTagReader::read(const xml::Event& tag) {
   CellAttributes values;
-  if (!read_plain_values(tag.raw(), tag.name_length(), values)) {
+  const bool plain = read_plain_values(tag.raw(), tag.name_length(), [&](std::string_view key, std::string_view value) {
+    if (key == "r") values.r = value;
+    if (key == "s") values.s = value;
+    if (key == "t") values.t = value;
+  });
+  if (!plain) {
     values = CellAttributes();
     auto attributes = tag.attributes();
     while (auto item = attributes.next()) {
@@ -105,9 +114,36 @@ CellTag CellTagReader::read(const xml::Event& tag) {
   const auto& [r, s, t] = values;
   CellTag cell;
   if (r) cell.position = parse_ref(*r);
-  if (s) cell.style = text::parse_unsigned_decimal(*s).value_or(kUnreadableStyle);
+  cell.style = style_value(s);
   cell.shared_string = t == "s";
   return cell;
+}
+
+RowTag read_row_tag(const xml::Event& row) {
+  std::optional<std::string_view> r;
+  std::optional<std::string_view> s;
+  std::optional<std::string_view> custom_format;
+  RowTag read;
+  const bool plain = read_plain_values(row.raw(), row.name_length(), [&](std::string_view key, std::string_view value) {
+    if (key == "r") r = value;
+    if (key == "s") s = value;
+    if (key == "customFormat") custom_format = value;
+    if (is_row_setting(key)) read.has_settings = true;
+  });
+  if (!plain) {
+    std::string scratch;
+    const auto number = xml::attr_view(row, "r", scratch);
+    read.number = number ? text::parse_unsigned_decimal(*number) : std::nullopt;
+    const auto style = xml::attr_view(row, "s", scratch);
+    read.listed_style = style ? text::parse_unsigned_decimal(*style) : std::nullopt;
+    read.style = row_style(row);
+    read.has_settings = row_has_settings(row);
+    return read;
+  }
+  read.number = r ? text::parse_unsigned_decimal(*r) : std::nullopt;
+  read.listed_style = s ? text::parse_unsigned_decimal(*s) : std::nullopt;
+  if (custom_format == "1" || custom_format == "true") read.style = style_value(s);
+  return read;
 }
 
 }  // namespace korvane::sheet

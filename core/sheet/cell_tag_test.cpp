@@ -4,6 +4,7 @@
 
 #include "sheet/cell_refs.h"
 #include "sheet/worksheet_tags.h"
+#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
@@ -41,6 +42,36 @@ TEST(CellTagReader, AnswersAsTheSeparateLookups) {
     EXPECT_EQ(cell.position, cell_position(tag)) << raw;
     EXPECT_EQ(cell.style, style_attr(tag, "s")) << raw;
     EXPECT_EQ(cell.shared_string, xml::attr(tag, "t") == "s") << raw;
+  }
+}
+
+// The same for rows: one walk, the answers of the separate lookups.
+TEST(RowTag, AnswersAsTheSeparateLookups) {
+  const char* const tags[] = {
+      "row r=\"7\"",
+      "row r=\"7\" spans=\"1:5\"",
+      "row r=\"7\" s=\"3\" customFormat=\"1\"",
+      "row r='7' s='3' customFormat='true' ht=\"15\"",
+      "row r=\"7\" s=\"3\"",                      // a style without customFormat
+      "row s=\"x\" customFormat=\"1\"",            // an unreadable style
+      "row customFormat=\"1\"",                     // customFormat without a style
+      "row r=\"+7\" s=\"3\" customFormat=\"0\"",
+      "row r=\"7\" r=\"8\" customFormat=\"1\" s=\"2\"",  // a repeated name
+      "row r=\"&#55;\" s=\"\t3\" customFormat=\"1\"",  // values to normalize
+      "row r=\"7\" hidden=\"1\"",
+      "row r=\"7\" x:ht=\"1\"",
+      "row r=\"7",
+      "row",
+  };
+  for (const char* raw : tags) {
+    const xml::Event tag(xml::EventKind::StartTag, raw);
+    const RowTag row = read_row_tag(tag);
+    const auto number = xml::attr(tag, "r");
+    const auto style = xml::attr(tag, "s");
+    EXPECT_EQ(row.number, number ? text::parse_unsigned_decimal(*number) : std::nullopt) << raw;
+    EXPECT_EQ(row.listed_style, style ? text::parse_unsigned_decimal(*style) : std::nullopt) << raw;
+    EXPECT_EQ(row.style, row_style(tag)) << raw;
+    EXPECT_EQ(row.has_settings, row_has_settings(tag)) << raw;
   }
 }
 

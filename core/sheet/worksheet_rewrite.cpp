@@ -12,8 +12,6 @@
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_tags.h"
-#include "support/text.h"
-#include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
@@ -335,7 +333,8 @@ class SheetRewriter {
 
   Result<bool> start_row(const xml::Event& tag) {
     const bool start = tag.kind() == EventKind::StartTag;
-    const auto style = start ? sheet::row_style(tag) : std::nullopt;
+    const sheet::RowTag read = sheet::read_row_tag(tag);
+    const auto style = start ? read.style : std::nullopt;
     row_styled_ = style.has_value();
     row_style_ = style.value_or(0);
     if (sheet::row_may_go(op_, scan_, tag)) {
@@ -349,9 +348,7 @@ class SheetRewriter {
     KORVANE_TRY(flush_row());
     row_open_ = start;
     if (start && op_.last_row) {
-      const auto number = xml::attr(tag, "r");
-      const auto parsed = number ? text::parse_unsigned_decimal(*number) : std::nullopt;
-      if (parsed && *parsed > *op_.last_row) {
+      if (read.number && *read.number > *op_.last_row) {
         hold_row(true);
         return false;
       }

@@ -398,14 +398,11 @@ class WorksheetScanner {
   }
 
   void start_row(const xml::Event& row) {
-    if (const auto style = attr_view(row, "s", scratch_)) {
-      if (const auto index = text::parse_unsigned_decimal(*style)) styles_used_.insert(*index);
-    }
-    const auto style = row_style(row);
-    row_styled_ = style.has_value();
-    row_style_ = style.value_or(0);
-    const auto number = attr_view(row, "r", scratch_);
-    auto parsed = number ? text::parse_unsigned_decimal(*number) : std::nullopt;
+    const RowTag tag = read_row_tag(row);
+    if (tag.listed_style) styles_used_.insert(*tag.listed_style);
+    row_styled_ = tag.style.has_value();
+    row_style_ = tag.style.value_or(0);
+    auto parsed = tag.number;
     // A number off the grid places the row nowhere that readers agree on.
     if (parsed && (*parsed == 0 || *parsed > kMaxRow)) parsed.reset();
     if (!parsed) ++scan_.unreferenced_rows;
@@ -416,7 +413,7 @@ class WorksheetScanner {
     if (parsed) furthest_row_ = std::max(furthest_row_, *parsed);
     current_row_ = parsed.value_or(0);
     scan_.max_row = std::max(scan_.max_row, current_row_);
-    if (row_has_settings(row)) scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
+    if (tag.has_settings) scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
     const bool start = row.kind() == xml::EventKind::StartTag;
     if (!start) row_styled_ = false;
     next_column_ = 1;
