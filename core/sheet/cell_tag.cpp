@@ -1,5 +1,7 @@
 #include "sheet/cell_tag.h"
 
+#include <array>
+
 #include "sheet/worksheet_tags.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
@@ -16,12 +18,30 @@ struct CellAttributes {
   std::optional<std::string_view> t;
 };
 
-// Reads into `values` the r, s and t of a tag whose attributes are all
-// written plainly: each a name, '=' and a quoted value that normalizing
-// leaves as it is, with nothing malformed and no name repeated. False for
-// any other tag, whose attributes the general walk reads. Almost every cell
-// is written so.
-bool read_plain_values(std::string_view raw, std::size_t name_length, CellAttributes& values) {
+// The bytes that stop the walk over a value: the quotes, and those that
+// normalizing would change.
+constexpr auto kValueStop = [] {
+  std::array<bool, 256> table{};
+  table['"'] = table['\''] = table['&'] = table['\t'] = table['\n'] = table['\r'] = true;
+  return table;
+}();
+
+// Attribute names are a byte or a few: a loop costs less than memcmp.
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Calls on_value(name, value) for each attribute of a tag whose attributes
+// are all written plainly: each a name, '=' and a quoted value that
+// normalizing leaves as it is, with nothing malformed and no name repeated.
+// False, perhaps after some calls, for any other tag, whose attributes the
+// general walk reads. Almost every cell and row is written so.
+template <class OnValue>
+bool read_plain_values(std::string_view raw, std::size_t name_length, OnValue on_value) {
   constexpr std::size_t kMostNames = 8;
   // Left uninitialised: this runs for every cell, and only the first
   // name_count entries are read.
@@ -40,28 +60,43 @@ bool read_plain_values(std::string_view raw, std::size_t name_length, CellAttrib
     const std::string_view key = raw.substr(key_start, i - key_start);
     const std::size_t value_start = i + 2;
     i = value_start;
-    while (i < raw.size() && raw[i] != quote) ++i;
-    if (i == raw.size()) return false;
+    // One walk finds the closing quote and any byte that normalizing would
+    // change.
+    for (;;) {
+      while (i < raw.size() && !kValueStop[static_cast<unsigned char>(raw[i])]) ++i;
+      if (i == raw.size()) return false;
+      if (raw[i] == quote) break;
+      if (raw[i] != '"' && raw[i] != '\'') return false;
+      ++i;
+    }
     const std::string_view value = raw.substr(value_start, i - value_start);
     ++i;
-    if (xml::needs_normalizing(value) || name_count == kMostNames) return false;
+    if (name_count == kMostNames) return false;
     for (std::size_t n = 0; n < name_count; ++n) {
-      if (raw.substr(name_starts[n], name_lengths[n]) == key) return false;
+      if (same_bytes(raw.substr(name_starts[n], name_lengths[n]), key)) return false;
     }
     name_starts[name_count] = key_start;
     name_lengths[name_count] = key.size();
     ++name_count;
-    if (key == "r") values.r = value;
-    if (key == "s") values.s = value;
-    if (key == "t") values.t = value;
+    on_value(key, value);
   }
+}
+
+// The value of a style attribute as style_attr reads it.
+std::uint32_t style_value(std::optional<std::string_view> value) {
+  return value ? text::parse_unsigned_decimal(*value).value_or(kUnreadableStyle) : 0;
 }
 
 }  // namespace
 
 CellTag CellTagReader::read(const xml::Event& tag) {
   CellAttributes values;
-  if (!read_plain_values(tag.raw(), tag.name_length(), values)) {
+  const bool plain = read_plain_values(tag.raw(), tag.name_length(), [&](std::string_view key, std::string_view value) {
+    if (key == "r") values.r = value;
+    if (key == "s") values.s = value;
+    if (key == "t") values.t = value;
+  });
+  if (!plain) {
     values = CellAttributes();
     auto attributes = tag.attributes();
     while (auto item = attributes.next()) {
@@ -79,9 +114,36 @@ CellTag CellTagReader::read(const xml::Event& tag) {
   const auto& [r, s, t] = values;
   CellTag cell;
   if (r) cell.position = parse_ref(*r);
-  if (s) cell.style = text::parse_unsigned_decimal(*s).value_or(kUnreadableStyle);
+  cell.style = style_value(s);
   cell.shared_string = t == "s";
   return cell;
+}
+
+RowTag read_row_tag(const xml::Event& row) {
+  std::optional<std::string_view> r;
+  std::optional<std::string_view> s;
+  std::optional<std::string_view> custom_format;
+  RowTag read;
+  const bool plain = read_plain_values(row.raw(), row.name_length(), [&](std::string_view key, std::string_view value) {
+    if (key == "r") r = value;
+    if (key == "s") s = value;
+    if (key == "customFormat") custom_format = value;
+    if (is_row_setting(key)) read.has_settings = true;
+  });
+  if (!plain) {
+    std::string scratch;
+    const auto number = xml::attr_view(row, "r", scratch);
+    read.number = number ? text::parse_unsigned_decimal(*number) : std::nullopt;
+    const auto style = xml::attr_view(row, "s", scratch);
+    read.listed_style = style ? text::parse_unsigned_decimal(*style) : std::nullopt;
+    read.style = row_style(row);
+    read.has_settings = row_has_settings(row);
+    return read;
+  }
+  read.number = r ? text::parse_unsigned_decimal(*r) : std::nullopt;
+  read.listed_style = s ? text::parse_unsigned_decimal(*s) : std::nullopt;
+  if (custom_format == "1" || custom_format == "true") read.style = style_value(s);
+  return read;
 }
 
 }  // namespace korvane::sheet

@@ -1,6 +1,7 @@
-// The position, style and type of a c tag, read in one walk over its
-// attributes: cells are most of a worksheet's tags, and the scan, the
-// rewrite and its verification read them of every cell, all the same way.
+// The position, style and type of a c tag, and what the passes read of a
+// row tag, each read in one walk over its attributes: cells and rows are
+// most of a worksheet's tags, and the scan, the rewrite and its
+// verification read them all the same way.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,14 @@ class CellTagReader {
   std::string s_scratch_;
   std::string t_scratch_;
 };
+
+// What the passes read of a row tag, in one walk over its attributes.
+struct RowTag {
+  std::optional<std::uint32_t> number;        // its r, when an unsigned decimal
+  std::optional<std::uint32_t> listed_style;  // its s, when an unsigned decimal
+  std::optional<std::uint32_t> style;         // row_style of the tag
+  bool has_settings = false;                  // row_has_settings of the tag
+};
+RowTag read_row_tag(const xml::Event& row);
 
 }  // namespace korvane::sheet

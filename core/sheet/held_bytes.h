@@ -23,10 +23,12 @@ class HeldBytes {
       : bound_(bound), what_(what), part_(part) {}
 
   Status add(std::uint64_t bytes) {
-    if (bytes > bound_ - held_) return exceeded();
+    if (!fits(bytes)) return exceeded();
     held_ += bytes;
     return {};
   }
+  // Whether `bytes` more may be added.
+  bool fits(std::uint64_t bytes) const { return bytes <= bound_ - held_; }
   void reset() { held_ = 0; }
   std::uint64_t bound() const { return bound_; }
   Error exceeded() const { return Error::resource_limit(std::string(what_) + " in " + std::string(part_)); }

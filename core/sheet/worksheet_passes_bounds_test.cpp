@@ -49,13 +49,15 @@ TEST(WorksheetPassBounds, ACellWithManyChildrenIsHeldOnlyWhileItMightGo) {
   auto failed = testing::rewrite_text(held, strings_dropped(), SheetScan{}, small_limits());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().display(), "resource limit exceeded: held cell bytes in xl/worksheets/sheet1.xml");
-  // A value first: its fate is known at once and it streams through.
-  const std::string streamed =
-      generated(std::string(kHead) + "<c r=\"B1\"><v>1</v>", children, 100'000, "</c>" + std::string(kTail));
-  auto written = testing::rewrite_text(streamed, strings_dropped(), SheetScan{}, small_limits());
-  ASSERT_TRUE(written.ok()) << written.error().display();
-  EXPECT_EQ(*written, streamed);
-  EXPECT_TRUE(testing::verify_text(streamed, *written, strings_dropped(), SheetScan{}, small_limits()).ok());
+  // Cells that stay whatever follows stream through: a value first, no
+  // position, or an empty value in a format of its own.
+  for (const char* start : {"<c r=\"B1\"><v>1</v>", "<c><v></v>", "<c r=\"B1\" s=\"7\"><v></v>"}) {
+    const std::string streamed = generated(std::string(kHead) + start, children, 100'000, "</c>" + std::string(kTail));
+    auto written = testing::rewrite_text(streamed, strings_dropped(), SheetScan{}, small_limits());
+    ASSERT_TRUE(written.ok()) << start << ": " << written.error().display();
+    EXPECT_EQ(*written, streamed) << start;
+    EXPECT_TRUE(testing::verify_text(streamed, *written, strings_dropped(), SheetScan{}, small_limits()).ok()) << start;
+  }
 }
 
 TEST(WorksheetPassBounds, ManyColumnDefinitions) {

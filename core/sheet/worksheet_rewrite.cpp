@@ -12,8 +12,6 @@
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_tags.h"
-#include "support/text.h"
-#include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
@@ -61,8 +59,11 @@ struct PendingRow {
 };
 
 // A cell held back until its end tag decides its fate; its events so far
-// are kept as the markup to write.
+// are kept as the markup to write, its start tag first.
 struct PendingCell {
+  std::size_t tag_bytes = 0;   // of its start tag, at the front of the held markup
+  bool tag_read = false;       // the position and style below are read
+  bool positioned = false;     // its start tag gives a position
   std::uint32_t column = 0;
   std::uint32_t row = 0;
   std::uint32_t style = 0;
@@ -83,9 +84,11 @@ class SheetRewriter {
         cols_bytes_(limits.metadata_part_bytes, "column definitions bytes", part),
         white_space_bytes_(limits.metadata_part_bytes, "row white space bytes", part) {}
 
-  // Handles one event; true once the end of input was handled. `depth`:
-  // the elements open after it.
-  Result<bool> handle(const xml::Event& event, std::size_t depth) {
+  // Handles one event; true once the end of input was handled. `bytes`:
+  // its input bytes, markup included, which is what goes out for an event
+  // that passes unchanged. `depth`: the elements open after it.
+  Result<bool> handle(const xml::Event& event, std::string_view bytes, std::size_t depth) {
+    source_ = bytes;
     if (skipping_) return skip_format(event, depth);
     if (merged_format_start(event, depth)) return start_merged_format();
     if (cols_) return collect_cols(event);
@@ -170,6 +173,10 @@ class SheetRewriter {
     return {};
   }
 
+  // A held cell's fate is decided only where it is needed: at its end tag,
+  // and where holding one more event would pass the bound on held bytes.
+  // Most cells show a value soon after their start tag, which keeps them
+  // whatever they are, and so are written without their tag being read.
   Result<bool> hold_cell_event(const xml::Event& event) {
     if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "a cell");
     PendingCell& cell = *cell_;
@@ -178,20 +185,24 @@ class SheetRewriter {
     if (event.kind() == EventKind::EndTag && local_name(event.name()) == "c") {
       // A cell whose tags do not pair up stays: leaving it out would leave
       // the worksheet's other tags unpaired.
-      if (cell.open_tags != 0 || !cell_may_go(cell)) {
+      if (cell.open_tags != 0 || !cell_may_go(cell, cell.content)) {
         KORVANE_TRY(write_held_cell());
-        KORVANE_TRY(output_.write(event));
+        KORVANE_TRY(write_source());
       }
       drop_held_cell();
       return false;
     }
     if (event.kind() == EventKind::StartTag) ++cell.open_tags;
     if (event.kind() == EventKind::EndTag) --cell.open_tags;
-    KORVANE_TRY(hold(event));
+    if (!cell_bytes_.fits(source_.size()) && gone_out_before(cell, before)) {
+      KORVANE_TRY(write_held_cell());
+      drop_held_cell();
+      cell_passing_ = true;
+      return pass_cell_event(event);
+    }
+    KORVANE_TRY(hold());
     // Once the cell must stay, whatever follows, it goes out at once.
-    const bool changed = before.has_content != cell.content.has_content ||
-                         before.has_children != cell.content.has_children;
-    if (changed && (cell.content.has_content || (cell.content.has_children && !cell_may_go(cell)))) {
+    if (cell.content.has_content) {
       KORVANE_TRY(write_held_cell());
       drop_held_cell();
       cell_passing_ = true;
@@ -199,11 +210,38 @@ class SheetRewriter {
     return false;
   }
 
-  Status hold(const xml::Event& event) {
-    const std::size_t before = cell_markup_.size();
-    xml::append_event(cell_markup_, event);
-    return cell_bytes_.add(cell_markup_.size() - before);
+  // Whether the held cell, seen up to `before`, must stay whatever follows
+  // it: a cell without a position stays, and so does one whose children
+  // showed without content where its format says so. Such a cell needs no
+  // holding; this tells it from one that is held because it may yet go.
+  bool gone_out_before(PendingCell& cell, const CellContent& before) {
+    read_held_tag(cell);
+    if (!cell.positioned) return true;
+    return before.has_children && !before.has_content && !cell_may_go(cell, before);
   }
+
+  // Reads the position and style of the held cell from its start tag.
+  void read_held_tag(PendingCell& cell) {
+    if (cell.tag_read) return;
+    cell.tag_read = true;
+    const std::string_view raw = std::string_view(cell_markup_).substr(1, cell.tag_bytes - 2);
+    const sheet::CellTag tag = cell_tags_.read(xml::Event(EventKind::StartTag, raw));
+    cell.positioned = tag.position.has_value();
+    if (tag.position) {
+      cell.column = tag.position->col;
+      cell.row = tag.position->row;
+    }
+    cell.style = tag.style;
+  }
+
+  // Holds the current event, which is part of the held cell.
+  Status hold() {
+    cell_markup_ += source_;
+    return cell_bytes_.add(source_.size());
+  }
+
+  // The current event goes out as it stands in the input.
+  Status write_source() { return output_.write_bytes(source_); }
 
   // What is held goes out, and stays, before anything is written in place
   // of a source element (a merged format, new column definitions): written
@@ -228,15 +266,17 @@ class SheetRewriter {
     cell_bytes_.reset();
   }
 
-  bool cell_may_go(const PendingCell& cell) const {
-    return sheet::cell_may_go(op_, scan_, {cell.column, cell.row, row_styled_, row_style_},
-                              {cell.style, true, cell.content});
+  // A held cell with the given content: a cell without a position stays.
+  bool cell_may_go(PendingCell& cell, const CellContent& content) {
+    read_held_tag(cell);
+    return cell.positioned && sheet::cell_may_go(op_, scan_, {cell.column, cell.row, row_styled_, row_style_},
+                                                 {cell.style, true, content});
   }
 
   Result<bool> pass_cell_event(const xml::Event& event) {
     if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "a cell");
     if (event.kind() == EventKind::EndTag && local_name(event.name()) == "c") cell_passing_ = false;
-    KORVANE_TRY(output_.write(event));
+    KORVANE_TRY(write_source());
     return false;
   }
 
@@ -248,7 +288,7 @@ class SheetRewriter {
         KORVANE_TRY(output_.flush());
         return true;
       case EventKind::EndTag:
-        if (name == "row") return end_row(event);
+        if (name == "row") return end_row();
         break;
       case EventKind::Text:
         if (row_ && xml::is_blank_text(event)) {
@@ -271,19 +311,19 @@ class SheetRewriter {
         break;
     }
     KORVANE_TRY(flush_row());
-    KORVANE_TRY(output_.write(event));
+    KORVANE_TRY(write_source());
     return false;
   }
 
-  Result<bool> end_row(const xml::Event& event) {
+  Result<bool> end_row() {
     if (row_) {
       if (row_->keep) {
         KORVANE_TRY(flush_row());
-        KORVANE_TRY(output_.write(event));
+        KORVANE_TRY(write_source());
       }
       drop_row();
     } else {
-      KORVANE_TRY(output_.write(event));
+      KORVANE_TRY(write_source());
     }
     row_open_ = false;
     row_styled_ = false;
@@ -293,13 +333,14 @@ class SheetRewriter {
 
   Result<bool> start_row(const xml::Event& tag) {
     const bool start = tag.kind() == EventKind::StartTag;
-    const auto style = start ? sheet::row_style(tag) : std::nullopt;
+    const sheet::RowTag read = sheet::read_row_tag(tag);
+    const auto style = start ? read.style : std::nullopt;
     row_styled_ = style.has_value();
     row_style_ = style.value_or(0);
     if (sheet::row_may_go(op_, scan_, tag)) {
       if (start) {
         KORVANE_TRY(flush_row());  // a row left open before this one
-        hold_row(tag, false);
+        hold_row(false);
       }
       row_open_ = start;
       return false;
@@ -307,43 +348,50 @@ class SheetRewriter {
     KORVANE_TRY(flush_row());
     row_open_ = start;
     if (start && op_.last_row) {
-      const auto number = xml::attr(tag, "r");
-      const auto parsed = number ? text::parse_unsigned_decimal(*number) : std::nullopt;
-      if (parsed && *parsed > *op_.last_row) {
-        hold_row(tag, true);
+      if (read.number && *read.number > *op_.last_row) {
+        hold_row(true);
         return false;
       }
     }
-    KORVANE_TRY(output_.write(tag));
+    KORVANE_TRY(write_source());
     return false;
   }
 
   Result<bool> start_cell(const xml::Event& tag) {
-    const sheet::CellTag cell = cell_tags_.read(tag);
     const bool start = tag.kind() == EventKind::StartTag;
-    if (!cell.position) return write_kept_cell(tag);
+    // With empty strings to drop, a cell with an end tag waits for its
+    // content whatever its tag says, and its tag is read when its fate is.
+    if (start && op_.drop_empty_strings) return hold_cell_start(PendingCell{});
+    const sheet::CellTag cell = cell_tags_.read(tag);
+    if (!cell.position) return write_kept_cell(start);
     const bool may_go = sheet::cell_may_go(op_, scan_,
                                            {cell.position->col, cell.position->row, row_styled_, row_style_},
                                            {cell.style, start, CellContent{}});
-    if (!start) return may_go ? Result<bool>(false) : write_kept_cell(tag);
-    if (!may_go && !op_.drop_empty_strings) return write_kept_cell(tag);
+    if (!may_go) return write_kept_cell(start);
+    if (!start) return false;
+    return hold_cell_start(
+        PendingCell{0, true, true, cell.position->col, cell.position->row, cell.style, CellContent{}, 0});
+  }
+
+  Result<bool> hold_cell_start(PendingCell cell) {
     drop_held_cell();
-    cell_.emplace(PendingCell{cell.position->col, cell.position->row, cell.style, CellContent{}, 0});
-    KORVANE_TRY(hold(tag));
+    cell.tag_bytes = source_.size();
+    cell_.emplace(cell);
+    KORVANE_TRY(hold());
     return false;
   }
 
-  Result<bool> write_kept_cell(const xml::Event& tag) {
+  // `start`: the cell has an end tag, up to which it passes.
+  Result<bool> write_kept_cell(bool start) {
     KORVANE_TRY(flush_row());
-    KORVANE_TRY(output_.write(tag));
-    cell_passing_ = tag.kind() == EventKind::StartTag;
+    KORVANE_TRY(write_source());
+    cell_passing_ = start;
     return false;
   }
 
-  void hold_row(const xml::Event& tag, bool keep) {
+  void hold_row(bool keep) {
     row_.emplace(PendingRow{keep});
-    row_markup_.clear();
-    xml::append_event(row_markup_, tag);
+    row_markup_ = source_;
     white_space_bytes_.reset();
   }
 
@@ -361,6 +409,7 @@ class SheetRewriter {
   }
 
   BufferedOutput output_;
+  std::string_view source_;  // the input bytes of the event being handled
   const SheetOp& op_;
   const SheetScan& scan_;
   std::string_view part_;
@@ -396,7 +445,7 @@ Status sheet::rewrite_sheet(InputStream& source, OutputStream& out, const SheetO
     auto event = reader.next();
     if (!event) return sheet::xml_error(part, event.error());
     if (stop_check.stops()) return Error::cancelled();
-    KORVANE_ASSIGN_OR_RETURN(const bool finished, rewriter.handle(*event, reader.depth()));
+    KORVANE_ASSIGN_OR_RETURN(const bool finished, rewriter.handle(*event, reader.event_bytes(), reader.depth()));
     if (finished) return {};
   }
 }

@@ -185,19 +185,10 @@ class WorksheetScanner {
   // `tag`: tag_of the event.
   Result<bool> take_conditional_format_event(const xml::Event& event, Tag tag, std::size_t depth) {
     depth_ = depth;
+    // Kept apart from what follows so that this test, made for every event,
+    // is compiled into the reading loop.
     if (!hold_formats_) return false;
-    if (tag == Tag::CfRule && event.kind() != xml::EventKind::EndTag) KORVANE_TRY(note_priority(event));
-    if (depth == 1 && event.kind() == xml::EventKind::StartTag) root_prefix_ = xml::name_prefix(event.name());
-    if (!open_format_) return false;
-    if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
-    // No row or cell stands in a conditional format (see note_place).
-    if ((tag == Tag::Cell || tag == Tag::Row) && event.is_start_or_empty_tag()) ++scan_.misplaced_elements;
-    KORVANE_TRY(budget_.hold_bytes(held_bytes(event.raw())));
-    open_bytes_ += held_bytes(event.raw());
-    open_format_->emplace_back(event);
-    // The end tag that closes the block's start tag, whatever it names.
-    if (event.kind() == xml::EventKind::EndTag && depth == 1) KORVANE_TRY(close_conditional_format());
-    return true;
+    return take_held_format_event(event, tag, depth);
   }
 
   // Counts the entries that the sets and maps gained since the last call;
@@ -242,6 +233,23 @@ class WorksheetScanner {
   }
 
  private:
+  // The events of a held conditional format, and the cfRule priorities.
+  Result<bool> take_held_format_event(const xml::Event& event, Tag tag, std::size_t depth) {
+    if (tag == Tag::CfRule && event.kind() != xml::EventKind::EndTag) KORVANE_TRY(note_priority(event));
+    if (depth == 1 && event.kind() == xml::EventKind::StartTag) root_prefix_ = xml::name_prefix(event.name());
+    if (!open_format_) return false;
+    if (event.kind() == xml::EventKind::EndOfInput) return truncated(part_, "a conditional format");
+    // No row or cell stands in a conditional format (see note_place).
+    if ((tag == Tag::Cell || tag == Tag::Row) && event.is_start_or_empty_tag()) ++scan_.misplaced_elements;
+    KORVANE_TRY(budget_.hold_bytes(held_bytes(event.raw())));
+    open_bytes_ += held_bytes(event.raw());
+    open_format_->emplace_back(event);
+    // The end tag that closes the block's start tag, whatever it names.
+    if (event.kind() == xml::EventKind::EndTag && depth == 1) KORVANE_TRY(close_conditional_format());
+    return true;
+  }
+
+
   // What holding a copy of an event costs: the copy, room for it in a list
   // that grows by doubling, and its bytes.
   static std::uint64_t held_bytes(std::string_view raw) { return 2 * sizeof(xml::OwnedEvent) + raw.size(); }
@@ -390,14 +398,11 @@ class WorksheetScanner {
   }
 
   void start_row(const xml::Event& row) {
-    if (const auto style = attr_view(row, "s", scratch_)) {
-      if (const auto index = text::parse_unsigned_decimal(*style)) styles_used_.insert(*index);
-    }
-    const auto style = row_style(row);
-    row_styled_ = style.has_value();
-    row_style_ = style.value_or(0);
-    const auto number = attr_view(row, "r", scratch_);
-    auto parsed = number ? text::parse_unsigned_decimal(*number) : std::nullopt;
+    const RowTag tag = read_row_tag(row);
+    if (tag.listed_style) styles_used_.insert(*tag.listed_style);
+    row_styled_ = tag.style.has_value();
+    row_style_ = tag.style.value_or(0);
+    auto parsed = tag.number;
     // A number off the grid places the row nowhere that readers agree on.
     if (parsed && (*parsed == 0 || *parsed > kMaxRow)) parsed.reset();
     if (!parsed) ++scan_.unreferenced_rows;
@@ -408,7 +413,7 @@ class WorksheetScanner {
     if (parsed) furthest_row_ = std::max(furthest_row_, *parsed);
     current_row_ = parsed.value_or(0);
     scan_.max_row = std::max(scan_.max_row, current_row_);
-    if (row_has_settings(row)) scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
+    if (tag.has_settings) scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
     const bool start = row.kind() == xml::EventKind::StartTag;
     if (!start) row_styled_ = false;
     next_column_ = 1;

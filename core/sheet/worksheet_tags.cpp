@@ -22,18 +22,21 @@ std::optional<std::uint32_t> row_style(const xml::Event& row) {
   return style_attr(row, "s");
 }
 
-bool row_has_settings(const xml::Event& row) {
+bool is_row_setting(std::string_view name) {
   static constexpr std::array<std::string_view, 9> kSettings = {
       "hidden", "outlineLevel", "collapsed", "customHeight", "ht", "customFormat", "s", "thickTop", "thickBot"};
+  for (const auto setting : kSettings) {
+    if (name == setting) return true;
+  }
+  return false;
+}
+
+bool row_has_settings(const xml::Event& row) {
   // One walk over the attributes rather than one lookup per setting: every
   // row of a worksheet is asked.
   auto attributes = row.attributes();
   while (auto item = attributes.next()) {
-    if (!item->ok()) continue;
-    const std::string_view name = item->value().name;
-    for (const auto setting : kSettings) {
-      if (name == setting) return true;
-    }
+    if (item->ok() && is_row_setting(item->value().name)) return true;
   }
   return false;
 }

@@ -21,6 +21,8 @@ std::uint32_t style_attr(const xml::Event& tag, std::string_view name);
 std::optional<std::uint32_t> row_style(const xml::Event& row);
 // Whether the row carries any attribute beyond its number and spans.
 bool row_has_settings(const xml::Event& row);
+// Whether an attribute of that name is one of those settings.
+bool is_row_setting(std::string_view name);
 // Whether a sheetProtection tag protects its sheet for some reader. Its
 // sheet attribute defaults to false, and many writers put the element on
 // every sheet with the other flags only, so a missing sheet, or one written

@@ -155,16 +155,4 @@ bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix)
          equals_ignore_ascii_case(text.substr(text.size() - suffix.size()), suffix);
 }
 
-std::optional<std::uint32_t> parse_unsigned_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + std::uint64_t(c - '0');
-    if (value > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
 }  // namespace korvane::text

@@ -44,6 +44,18 @@ bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefi
 bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix);
 
 // An optional single "+", then one or more ASCII digits, at most 4,294,967,295.
-std::optional<std::uint32_t> parse_unsigned_decimal(std::string_view text);
+// Inline: the worksheet passes read every cell's reference and style and
+// every row's number through it, and the call cost as much as the digits.
+inline std::optional<std::uint32_t> parse_unsigned_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFF'FFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
 
 }  // namespace korvane::text

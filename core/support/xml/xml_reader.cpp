@@ -12,29 +12,37 @@
 namespace korvane::xml {
 namespace {
 
-XmlError syntax_error(std::string_view what) {
+// The steps of the usual events are folded into next(), which then reads
+// such an event without a call of its own: the calls' prologues cost more
+// than most events' bytes.
+#define KORVANE_READER_HOT [[gnu::always_inline]] inline
+
+// The texts of failures are made out of line ([[gnu::cold]]), so that the
+// code that reads every event saves few registers and builds no strings.
+
+[[gnu::cold]] XmlError syntax_error(std::string_view what) {
   return XmlError{XmlError::Kind::Syntax, "syntax error: " + std::string(what)};
 }
 
-XmlError ill_formed(std::string_view what) {
+[[gnu::cold]] XmlError ill_formed(std::string_view what) {
   return XmlError{XmlError::Kind::IllFormed, "ill-formed document: " + std::string(what)};
 }
 
-XmlError tag_not_closed() { return syntax_error("tag not closed: `>` not found before end of input"); }
+[[gnu::cold]] XmlError tag_not_closed() { return syntax_error("tag not closed: `>` not found before end of input"); }
 
-XmlError value_not_closed(char quote) {
+[[gnu::cold]] XmlError value_not_closed(char quote) {
   return syntax_error(std::string("attribute value not closed: `") + quote + "` not found before end of input");
 }
 
-XmlError event_too_large() {
+[[gnu::cold]] XmlError event_too_large() {
   return XmlError{XmlError::Kind::TooLarge, "event too large: more than the reader may hold for one event"};
 }
 
-XmlError nested_too_deep() {
+[[gnu::cold]] XmlError nested_too_deep() {
   return XmlError{XmlError::Kind::TooDeep, "nested too deep: more elements open than the reader may track"};
 }
 
-XmlError reference_not_closed() {
+[[gnu::cold]] XmlError reference_not_closed() {
   return ill_formed("entity or character reference not closed: `;` not found before end of input");
 }
 
@@ -45,6 +53,15 @@ constexpr std::size_t kQuickScan = 32;
 constexpr auto kTagDelimiter = [] {
   std::array<bool, 256> table{};
   table['>'] = table['"'] = table['\''] = true;
+  return table;
+}();
+
+// The bytes that can end a start tag's name: white space, or a byte that
+// ends the tag or belongs to an attribute (which makes the name unusable).
+constexpr auto kNameStop = [] {
+  std::array<bool, 256> table{};
+  table[' '] = table['\t'] = table['\n'] = table['\r'] = true;
+  table['>'] = table['"'] = table['\''] = table['='] = true;
   return table;
 }();
 
@@ -64,6 +81,25 @@ PrefixMatch match_keyword(std::string_view bytes, std::string_view keyword, bool
     if (a != b) return PrefixMatch::No;
   }
   return n == keyword.size() ? PrefixMatch::Yes : PrefixMatch::Partial;
+}
+
+// Element names are mostly a byte or three: copied and compared here, they
+// cost less than the calls to memcpy and memcmp would.
+KORVANE_READER_HOT void copy_name(char* to, std::string_view name) {
+  if (name.size() > 16) {
+    std::memcpy(to, name.data(), name.size());
+    return;
+  }
+  for (const char c : name) *to++ = c;
+}
+
+KORVANE_READER_HOT bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() > 16) return a == b;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -96,10 +132,14 @@ Reader& Reader::operator=(Reader&&) noexcept = default;
 Reader::~Reader() = default;
 
 XmlResult<Event> Reader::next() {
-  // The usual event needs none of these: this call then passes straight on.
-  if (error_ || pop_scope_on_next_ || finished_ || !started_) [[unlikely]] return next_with_care();
+  // The usual event needs none of next_with_care: this call then passes
+  // straight on.
+  if (!plain_next_) [[unlikely]] return next_with_care();
   discard_consumed();
-  return read_capped_event();
+  // The result is built once, here: the steps below leave the event in
+  // event_ and any failure in error_.
+  if (!read_capped_event()) [[unlikely]] return *error_;
+  return event_;
 }
 
 XmlResult<Event> Reader::next_with_care() {
@@ -108,13 +148,17 @@ XmlResult<Event> Reader::next_with_care() {
     namespaces_.pop();
     pop_scope_on_next_ = false;
   }
-  if (finished_) return Event();
+  if (finished_) {
+    event_bytes_ = {};
+    return Event();
+  }
   discard_consumed();
-  if (!started_) return read_first_event();
-  return read_capped_event();
+  if (!(started_ ? read_capped_event() : read_first_event())) return *error_;
+  plain_next_ = !error_ && !pop_scope_on_next_ && !finished_ && started_;
+  return event_;
 }
 
-XmlResult<Event> Reader::read_first_event() {
+bool Reader::read_first_event() {
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   const bool at_head = position() == 0;
   bool kept_mark = false;
@@ -132,32 +176,35 @@ XmlResult<Event> Reader::read_first_event() {
       }
     }
   }
-  XmlResult<Event> event = read_capped_event();
+  const bool read = read_capped_event();
   // A kept mark is delivered on its own when markup follows it: the
   // declaration, if any, is the next event and still to be checked.
-  if (kept_mark && event.ok() && event->raw() == kUtf8Mark) return event;
+  if (kept_mark && read && event_.raw() == kUtf8Mark) return true;
   started_ = true;
-  if (options_.utf8_only && event.ok() && event->kind() == EventKind::Declaration) {
-    if (std::optional<XmlError> foreign = foreign_declared_encoding(*event)) return fail(*foreign);
+  if (options_.utf8_only && read && event_.kind() == EventKind::Declaration) {
+    if (std::optional<XmlError> foreign = foreign_declared_encoding(event_)) return fail(*foreign);
   }
-  return event;
+  return read;
 }
 
-// One return of one named result, so that the result is built in place:
-// this runs for every event.
-XmlResult<Event> Reader::read_capped_event() {
+KORVANE_READER_HOT bool Reader::read_capped_event() {
   const std::uint64_t start = position();
-  XmlResult<Event> event = read_event();
-  // An event that ended inside the buffer may still be longer than the cap.
-  if (position() - start > event_cap_) [[unlikely]] event = fail(event_too_large());
-  return event;
+  const bool read = read_event();
+  // An event that ended inside the buffer may still be longer than the cap,
+  // and that failure is the one reported even when a check after its end
+  // failed too.
+  if (position() - start > event_cap_) [[unlikely]] return fail(event_too_large());
+  return read;
 }
 
-XmlResult<Event> Reader::read_event() {
+KORVANE_READER_HOT bool Reader::read_event() {
   if (available() == 0 && !refill()) {
     if (read_error_) return fail(*read_error_);
     finished_ = true;
-    return Event();
+    plain_next_ = false;
+    event_ = Event();
+    event_bytes_ = {};
+    return true;
   }
   const char first = current()[0];
   if (first == '&') return read_reference();
@@ -171,7 +218,7 @@ XmlResult<Event> Reader::read_event() {
   }
 }
 
-XmlResult<Event> Reader::read_text() {
+KORVANE_READER_HOT bool Reader::read_text() {
   std::size_t scanned = 1;  // the first byte is neither '<' nor '&'
   for (;;) {
     const char* bytes = current();
@@ -196,7 +243,7 @@ XmlResult<Event> Reader::read_text() {
   }
 }
 
-XmlResult<Event> Reader::read_reference() {
+bool Reader::read_reference() {
   std::size_t scanned = 1;
   for (;;) {
     const char* bytes = current();
@@ -211,7 +258,7 @@ XmlResult<Event> Reader::read_reference() {
   }
 }
 
-XmlResult<Event> Reader::read_bang() {
+bool Reader::read_bang() {
   static constexpr std::string_view kComment = "<!--";
   static constexpr std::string_view kCData = "<![CDATA[";
   static constexpr std::string_view kDocType = "<!DOCTYPE";
@@ -233,7 +280,7 @@ XmlResult<Event> Reader::read_bang() {
   return fail(syntax_error("unknown or missed symbol in markup"));
 }
 
-XmlResult<Event> Reader::read_comment() {
+bool Reader::read_comment() {
   static constexpr std::size_t kOpen = 4;  // "<!--"
   std::size_t scanned = kOpen;
   for (;;) {
@@ -251,7 +298,7 @@ XmlResult<Event> Reader::read_comment() {
   }
 }
 
-XmlResult<Event> Reader::read_cdata() {
+bool Reader::read_cdata() {
   static constexpr std::size_t kOpen = 9;  // "<![CDATA["
   std::size_t scanned = kOpen;
   for (;;) {
@@ -263,7 +310,7 @@ XmlResult<Event> Reader::read_cdata() {
   }
 }
 
-XmlResult<Event> Reader::read_doctype() {
+bool Reader::read_doctype() {
   static constexpr std::size_t kKeyword = 7;  // "DOCTYPE" after "<!"
   std::size_t i = 2 + kKeyword;
   std::size_t depth = 0;  // of "[" ... "]", the internal subset
@@ -288,7 +335,7 @@ XmlResult<Event> Reader::read_doctype() {
   }
 }
 
-XmlResult<Event> Reader::read_instruction() {
+bool Reader::read_instruction() {
   static constexpr std::size_t kOpen = 2;  // "<?"
   std::size_t scanned = kOpen;
   for (;;) {
@@ -309,7 +356,7 @@ XmlResult<Event> Reader::read_instruction() {
   }
 }
 
-XmlResult<Event> Reader::read_end_tag() {
+KORVANE_READER_HOT bool Reader::read_end_tag() {
   static constexpr std::size_t kOpen = 2;  // "</"
   std::size_t scanned = kOpen;
   for (;;) {
@@ -324,22 +371,28 @@ XmlResult<Event> Reader::read_end_tag() {
     }
     if (close < size) {
       const std::size_t name_length = end_tag_name_length(std::string_view(bytes + kOpen, close - kOpen));
-      const Event event = finish_named(EventKind::EndTag, kOpen, close - kOpen, name_length, close + 1);
-      if (!close_element(event.name())) return *error_;
-      if (options_.resolve_namespaces) pop_scope_on_next_ = true;
-      return event;
+      finish_named(EventKind::EndTag, kOpen, close - kOpen, name_length, close + 1);
+      if (!close_element(event_.name())) return false;
+      if (options_.resolve_namespaces) leave_scope_on_next();
+      return true;
     }
     scanned = size;
     if (!refill()) return fail_at_end(tag_not_closed());
   }
 }
 
-XmlResult<Event> Reader::read_start_tag() {
+KORVANE_READER_HOT bool Reader::read_start_tag() {
   std::size_t i = 1;
+  // Where the element's name stops, found in the same walk: 0 until then.
+  std::size_t name_stop = 0;
   char quote = 0;  // the quote of the attribute value being read, if any
   for (;;) {
     const char* bytes = current();
     const std::size_t size = available();
+    if (name_stop == 0) {
+      while (i < size && !kNameStop[static_cast<unsigned char>(bytes[i])]) ++i;
+      if (i < size) name_stop = i;
+    }
     while (i < size) {
       if (quote != 0) {
         while (i < size && bytes[i] != quote) ++i;
@@ -350,103 +403,109 @@ XmlResult<Event> Reader::read_start_tag() {
       }
       while (i < size && !kTagDelimiter[static_cast<unsigned char>(bytes[i])]) ++i;
       if (i == size) break;
-      if (bytes[i] == '>') return take_start_tag(i);
+      if (bytes[i] == '>') return take_start_tag(i, name_stop);
       quote = bytes[i++];
     }
     if (!refill()) return fail_at_end(quote != 0 ? value_not_closed(quote) : tag_not_closed());
   }
 }
 
-namespace {
-
-// The length of a start tag's name, or 0 when the name cannot name an
-// element: empty, or holding a quote or '=', which delimit attributes.
-std::size_t element_name_length(std::string_view raw) {
-  std::size_t i = 0;
-  for (; i < raw.size() && !is_markup_space(raw[i]); ++i) {
-    if (raw[i] == '"' || raw[i] == '\'' || raw[i] == '=') return 0;
-  }
-  return i;
-}
-
-}  // namespace
-
-XmlResult<Event> Reader::take_start_tag(std::size_t close) {
-  const bool empty = close > 1 && current()[close - 1] == '/';
+KORVANE_READER_HOT bool Reader::take_start_tag(std::size_t close, std::size_t name_stop) {
+  const char* bytes = current();
+  const bool empty = close > 1 && bytes[close - 1] == '/';
   const EventKind kind = empty ? EventKind::EmptyTag : EventKind::StartTag;
   const std::size_t raw_length = close - 1 - (empty ? 1 : 0);
   // `< a>` or `<>` names no element, and a quote or '=' cannot stand in a
   // name: taking such a tag would let a byte-level edit of its attributes
-  // turn it into other markup.
-  const std::size_t name_length = element_name_length(std::string_view(current() + 1, raw_length));
+  // turn it into other markup. The name runs to the first white space, or
+  // to the end of the raw text.
+  const char stop = bytes[name_stop];
+  const bool named = stop != '"' && stop != '\'' && stop != '=';
+  const std::size_t name_length = named ? std::min(name_stop - 1, raw_length) : 0;
   if (name_length == 0) return fail(syntax_error("unknown or missed symbol in markup"));
-  const Event event = finish_named(kind, 1, raw_length, name_length, close + 1);
+  finish_named(kind, 1, raw_length, name_length, close + 1);
   if (options_.resolve_namespaces) {
-    if (auto pushed = namespaces_.push(event.raw(), event.name_length()); !pushed.ok()) {
+    if (auto pushed = namespaces_.push(event_.raw(), event_.name_length()); !pushed.ok()) {
       return fail(pushed.take_error());
     }
-    if (empty) pop_scope_on_next_ = true;
+    if (empty) leave_scope_on_next();
   }
-  if (!empty && !open_element(event.name())) return *error_;
-  return event;
+  return empty || open_element(event_.name());
 }
 
-Event Reader::finish(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t consumed) {
-  const Event event(kind, std::string_view(current() + raw_start, raw_length));
+KORVANE_READER_HOT bool Reader::finish(EventKind kind, std::size_t raw_start, std::size_t raw_length,
+                                       std::size_t consumed) {
+  event_ = Event(kind, std::string_view(current() + raw_start, raw_length));
+  event_bytes_ = std::string_view(current(), consumed);
   begin_ += consumed;
-  return event;
+  return true;
 }
 
-Event Reader::finish_named(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t name_length,
-                           std::size_t consumed) {
-  const Event event(kind, std::string_view(current() + raw_start, raw_length), name_length);
+KORVANE_READER_HOT bool Reader::finish_named(EventKind kind, std::size_t raw_start, std::size_t raw_length,
+                                             std::size_t name_length, std::size_t consumed) {
+  event_ = Event(kind, std::string_view(current() + raw_start, raw_length), name_length);
+  event_bytes_ = std::string_view(current(), consumed);
   begin_ += consumed;
-  return event;
+  return true;
 }
 
-XmlError Reader::fail(XmlError error) {
-  error_ = error;
-  return error;
+[[gnu::cold]] bool Reader::fail(XmlError error) {
+  error_ = std::move(error);
+  plain_next_ = false;
+  return false;
 }
 
-XmlError Reader::fail_at_end(XmlError error) { return fail(read_error_ ? *read_error_ : std::move(error)); }
+void Reader::leave_scope_on_next() {
+  pop_scope_on_next_ = true;
+  plain_next_ = false;
+}
 
-bool Reader::open_element(std::string_view name) {
-  if (options_.max_depth != 0 && depth_ >= options_.max_depth) {
-    fail(nested_too_deep());
-    return false;
-  }
+[[gnu::cold]] bool Reader::fail_unopened_close(std::string_view name) {
+  return fail(ill_formed("close tag `</" + std::string(name) + ">` does not match any open tag"));
+}
+
+[[gnu::cold]] bool Reader::fail_mismatched_close(std::string_view name) {
+  return fail(ill_formed("expected `</" + std::string(innermost_name()) + ">`, but `</" + std::string(name) +
+                         ">` was found"));
+}
+
+[[gnu::cold]] bool Reader::fail_too_deep() { return fail(nested_too_deep()); }
+
+void Reader::grow_open_names(std::size_t needed) { open_names_.resize(std::max(needed, 2 * open_names_.size())); }
+
+KORVANE_READER_HOT std::string_view Reader::innermost_name() const {
+  std::size_t length = 0;
+  const char* length_bytes = open_names_.data() + open_names_used_ - sizeof length;
+  std::memcpy(&length, length_bytes, sizeof length);
+  return std::string_view(length_bytes - length, length);
+}
+
+bool Reader::fail_at_end(XmlError error) { return fail(read_error_ ? *read_error_ : std::move(error)); }
+
+KORVANE_READER_HOT bool Reader::open_element(std::string_view name) {
+  if (options_.max_depth != 0 && depth_ >= options_.max_depth) [[unlikely]] return fail_too_deep();
   ++depth_;
   if (options_.check_end_names) {
     // Each open name is followed by its length, so that the innermost one
     // is found from the end without a second container.
-    const std::size_t needed = open_names_used_ + name.size() + sizeof(std::size_t);
-    if (needed > open_names_.size()) open_names_.resize(std::max(needed, 2 * open_names_.size()));
-    char* end = open_names_.data() + open_names_used_;
-    std::memcpy(end, name.data(), name.size());
     const std::size_t length = name.size();
+    const std::size_t needed = open_names_used_ + length + sizeof length;
+    if (needed > open_names_.size()) [[unlikely]] grow_open_names(needed);
+    char* end = open_names_.data() + open_names_used_;
+    copy_name(end, name);
     std::memcpy(end + length, &length, sizeof length);
     open_names_used_ = needed;
   }
   return true;
 }
 
-bool Reader::close_element(std::string_view name) {
-  if (depth_ == 0) {
-    fail(ill_formed("close tag `</" + std::string(name) + ">` does not match any open tag"));
-    return false;
-  }
+KORVANE_READER_HOT bool Reader::close_element(std::string_view name) {
+  if (depth_ == 0) [[unlikely]] return fail_unopened_close(name);
   --depth_;
   if (options_.check_end_names) {
-    std::size_t length = 0;
-    const char* length_bytes = open_names_.data() + open_names_used_ - sizeof length;
-    std::memcpy(&length, length_bytes, sizeof length);
-    const std::string_view expected(length_bytes - length, length);
-    if (expected != name) {
-      fail(ill_formed("expected `</" + std::string(expected) + ">`, but `</" + std::string(name) + ">` was found"));
-      return false;
-    }
-    open_names_used_ -= length + sizeof length;
+    const std::string_view expected = innermost_name();
+    if (!same_name(expected, name)) [[unlikely]] return fail_mismatched_close(name);
+    open_names_used_ -= expected.size() + sizeof(std::size_t);
   }
   return true;
 }
@@ -458,7 +517,7 @@ bool Reader::ensure(std::size_t bytes) {
   return true;
 }
 
-void Reader::discard_consumed() {
+KORVANE_READER_HOT void Reader::discard_consumed() {
   if (stream_ != nullptr && begin_ == end_) {
     base_offset_ += begin_;
     begin_ = end_ = 0;
@@ -509,5 +568,7 @@ bool Reader::refill() {
     return true;
   }
 }
+
+#undef KORVANE_READER_HOT
 
 }  // namespace korvane::xml

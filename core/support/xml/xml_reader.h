@@ -98,6 +98,10 @@ class Reader {
   std::uint64_t position() const { return base_offset_ + begin_; }
   // Elements open after the last event.
   std::size_t depth() const { return depth_; }
+  // The input bytes of the last event, its markup included: what writing
+  // the event back gives (append_event in xml_writer.h), borrowed like the
+  // event. Empty for EndOfInput.
+  std::string_view event_bytes() const { return event_bytes_; }
 
   // Prefix resolution in the scope of the last event (a start or empty tag's
   // own declarations included; an end tag's scope is dropped on the next
@@ -110,35 +114,50 @@ class Reader {
   }
 
  private:
+  // The steps below read one event into event_ and return true, or record
+  // the failure in error_ (returned again by next()) and return false.
   // next() when an error, a scope to leave, the end or the start needs
   // looking at.
   XmlResult<Event> next_with_care();
   // The first event (and, after a UTF-8 byte-order mark kept as an event of
   // its own, the second), with the encoding checks of utf8_only and the
   // mark skipped when the options say so.
-  XmlResult<Event> read_first_event();
-  XmlResult<Event> read_capped_event();
-  XmlResult<Event> read_event();
-  XmlResult<Event> read_text();
-  XmlResult<Event> read_reference();
-  XmlResult<Event> read_bang();
-  XmlResult<Event> read_instruction();
-  XmlResult<Event> read_end_tag();
-  XmlResult<Event> read_start_tag();
-  XmlResult<Event> take_start_tag(std::size_t close);
-  XmlResult<Event> read_comment();
-  XmlResult<Event> read_cdata();
-  XmlResult<Event> read_doctype();
+  bool read_first_event();
+  bool read_capped_event();
+  bool read_event();
+  bool read_text();
+  bool read_reference();
+  bool read_bang();
+  bool read_instruction();
+  bool read_end_tag();
+  bool read_start_tag();
+  // `name_stop`: where the walk over the tag found the first byte that ends
+  // or spoils the element's name.
+  bool take_start_tag(std::size_t close, std::size_t name_stop);
+  bool read_comment();
+  bool read_cdata();
+  bool read_doctype();
   // The event whose raw text is [raw_start, raw_start + raw_length) of the
   // current bytes; consumes `consumed` bytes.
-  Event finish(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t consumed);
+  bool finish(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t consumed);
   // The same for an event whose name length the caller already knows.
-  Event finish_named(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t name_length,
-                     std::size_t consumed);
-  XmlError fail(XmlError error);
+  bool finish_named(EventKind kind, std::size_t raw_start, std::size_t raw_length, std::size_t name_length,
+                    std::size_t consumed);
+  bool fail(XmlError error);
+  // The failures of an end tag that closes no open element, and of one that
+  // does not close the innermost.
+  bool fail_unopened_close(std::string_view name);
+  bool fail_mismatched_close(std::string_view name);
+  bool fail_too_deep();
+  // Makes room for at least `needed` bytes of open names.
+  void grow_open_names(std::size_t needed);
+  // The innermost open element's name, when end names are checked.
+  std::string_view innermost_name() const;
+  // Drops the last event's namespace scope at the next read.
+  void leave_scope_on_next();
   // The error for input that ended inside an event: the stream's failure
   // when a read failed, else the given error.
-  XmlError fail_at_end(XmlError error);
+  bool fail_at_end(XmlError error);
   // False after recording the error (returned again by next()).
   bool open_element(std::string_view name);
   bool close_element(std::string_view name);
@@ -169,6 +188,8 @@ class Reader {
   bool started_ = false;  // read_first_event is done
   bool finished_ = false;
   std::optional<XmlError> error_;  // returned again by every later call
+  Event event_;  // the last event read
+  std::string_view event_bytes_;  // its input bytes
 
   std::size_t depth_ = 0;
   // Names of the open elements, only kept when end names are checked: the
@@ -177,6 +198,9 @@ class Reader {
   std::size_t open_names_used_ = 0;
   NamespaceScopes namespaces_;
   bool pop_scope_on_next_ = false;
+  // No error, no scope to leave, the first event read and the end not
+  // reached: next() may go straight to reading.
+  bool plain_next_ = false;
 };
 
 }  // namespace korvane::xml

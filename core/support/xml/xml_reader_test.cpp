@@ -28,7 +28,10 @@ Transcript read_all(Reader& reader) {
       transcript.error = event.error();
       return transcript;
     }
+    const std::size_t before = transcript.written.size();
     append_event(transcript.written, *event);
+    // An event's input bytes are what writing it back gives.
+    EXPECT_EQ(reader.event_bytes(), std::string_view(transcript.written).substr(before));
     transcript.positions.push_back(reader.position());
     if (event->kind() == EventKind::EndOfInput) return transcript;
     transcript.events.push_back(std::string(kind_name(event->kind())) + ":" + std::string(event->raw()));
@@ -274,6 +277,24 @@ TEST(XmlReader, NamesAndPositions) {
     EXPECT_EQ(reader.position(), position);
   }
   EXPECT_EQ(reader.next()->kind(), EventKind::EndOfInput);
+}
+
+// A start tag's name runs to the first white space, or to the end of its
+// raw text; however a stream splits the tag.
+TEST(XmlReader, StartTagNames) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"<a/>", "a"},          {"<a />", "a"},         {"<a/ >", "a/"},        {"<a/b/>", "a/b"},
+      {"<ab\tc='1'>", "ab"}, {"<x:row r=\"1\">", "x:row"}, {"<c\nr='>'/>", "c"}, {"<worksheet>", "worksheet"},
+  };
+  for (const auto& [tag, name] : cases) {
+    for (std::size_t piece = 1; piece <= tag.size(); ++piece) {
+      testing::SplitStream stream(tag, piece);
+      Reader reader(stream);
+      auto event = reader.next();
+      ASSERT_TRUE(event.ok()) << tag;
+      EXPECT_EQ(event->name(), name) << tag << " in pieces of " << piece;
+    }
+  }
 }
 
 TEST(XmlReader, DepthCountsOpenElements) {
