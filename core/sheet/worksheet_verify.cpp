@@ -78,6 +78,15 @@ class SheetVerifier {
   Status run() {
     for (;;) {
       KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_source());
+      if (text_.empty() && !needs_care(event)) {
+        KORVANE_TRY(fill_ahead());
+        if (*ahead_ == event) {
+          ahead_.reset();
+          track(event);
+          if (event.kind() == EventKind::EndOfInput) return check_merged_priorities();
+          continue;
+        }
+      }
       KORVANE_ASSIGN_OR_RETURN(const bool finished, handle(event));
       if (finished) return {};
     }
@@ -118,6 +127,28 @@ class SheetVerifier {
   }
 
   Error fail(std::string_view message) const { return sheet::verification_failed(part_, message); }
+
+  // Whether `event` needs handle() even when the candidate's next event is
+  // the same: what handle() does before it compares must not be passed over.
+  // Most events (cells, their values, rows) need only track().
+  bool needs_care(const xml::Event& event) const {
+    switch (event.kind()) {
+      case EventKind::Text:
+        return !in_cell_;  // gathered until the candidate's text is all of it
+      case EventKind::StartTag:
+        // The worksheet's prefix and the numbered conditional formats.
+        if (source_.depth() <= 2) return true;
+        [[fallthrough]];
+      case EventKind::EmptyTag:
+        if (op_.hoisted_styles.empty()) return false;
+        {
+          const std::string_view name = local_name(event.name());
+          return name == "cols" || name == "sheetData";
+        }
+      default:
+        return false;
+    }
+  }
 
   Result<bool> handle(const xml::Event& event) {
     if (event.kind() == EventKind::StartTag && source_.depth() == 1) root_prefix_ = name_prefix(event.name());
@@ -212,7 +243,8 @@ class SheetVerifier {
   }
 
   // A source cell that the candidate lacks; `row` names the missing row it
-  // stood in, if any.
+  // stood in, if any. `tag` is read before read_cell reads on, which ends
+  // its bytes.
   Status check_missing_cell(const xml::Event& tag, std::optional<std::uint32_t> row) {
     const sheet::CellTag cell = cell_tags_.read(tag);
     const auto& position = cell.position;
@@ -247,8 +279,7 @@ class SheetVerifier {
       if (is_blank_text(event)) continue;
       const std::string_view name = local_name(event.name());
       if (event.is_start_or_empty_tag() && name == "c") {
-        const xml::OwnedEvent cell(event);  // read_cell reads on
-        KORVANE_TRY(check_missing_cell(cell.view(), number));
+        KORVANE_TRY(check_missing_cell(event, number));
         continue;
       }
       if (event.kind() == EventKind::EndTag && name == "row") {
