@@ -77,9 +77,18 @@ class SheetVerifier {
 
   Status run() {
     for (;;) {
-      KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_source());
+      // The source's event is used in place, not copied out of its result:
+      // this loop runs for every event of the worksheet.
+      const auto read = source_.next();
+      if (!read) return sheet::xml_error(part_, read.error());
+      if (stop_check_.stops()) return Error::cancelled();
+      const xml::Event& event = *read;
       if (text_.empty() && !needs_care(event)) {
-        KORVANE_TRY(fill_ahead());
+        if (!ahead_) {
+          const auto next = candidate_.next();
+          if (!next) return sheet::xml_error(part_, next.error());
+          ahead_ = *next;
+        }
         if (*ahead_ == event) {
           ahead_.reset();
           track(event);
@@ -190,16 +199,32 @@ class SheetVerifier {
     return false;
   }
 
+  // Cells first: they outnumber rows.
   void track(const xml::Event& event) {
-    const std::string_view name = local_name(event.name());
-    if (event.kind() == EventKind::StartTag) {
-      if (name == "row") set_row_style(event);
-      if (name == "c") in_cell_ = true;
-    } else if (event.kind() == EventKind::EmptyTag) {
-      if (name == "row") clear_row_style();
-    } else if (event.kind() == EventKind::EndTag) {
-      if (name == "row") clear_row_style();
-      if (name == "c") in_cell_ = false;
+    switch (event.kind()) {
+      case EventKind::StartTag: {
+        const std::string_view name = local_name(event.name());
+        if (name == "c") {
+          in_cell_ = true;
+        } else if (name == "row") {
+          set_row_style(event);
+        }
+        return;
+      }
+      case EventKind::EndTag: {
+        const std::string_view name = local_name(event.name());
+        if (name == "c") {
+          in_cell_ = false;
+        } else if (name == "row") {
+          clear_row_style();
+        }
+        return;
+      }
+      case EventKind::EmptyTag:
+        if (local_name(event.name()) == "row") clear_row_style();
+        return;
+      default:
+        return;
     }
   }
 
