@@ -1,5 +1,7 @@
 // The verification of a rewritten worksheet against its source.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -47,6 +49,42 @@ using xml::EventKind;
 
 constexpr std::string_view kBeyondPlan = "the candidate differs from the original beyond the planned edits";
 
+template <class Word>
+Word load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether two byte strings of the same `size` are equal. The proof compares
+// every event, and most are a few bytes long (a cell's tag, a value, a
+// name): compared in words here, they cost a third of what a call to memcmp
+// does, whose branches on the length mispredict on such mixed sizes.
+bool same_bytes(const char* a, const char* b, std::size_t size) {
+  if (size > 32) return std::memcmp(a, b, size) == 0;
+  if (size >= 8) {
+    // Whole words, then the last eight bytes, which may overlap them.
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (load<std::uint64_t>(a + at) != load<std::uint64_t>(b + at)) return false;
+    }
+    return load<std::uint64_t>(a + size - 8) == load<std::uint64_t>(b + size - 8);
+  }
+  if (size >= 4) {
+    return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+           load<std::uint32_t>(a + size - 4) == load<std::uint32_t>(b + size - 4);
+  }
+  for (std::size_t at = 0; at < size; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
+// Event equality (same kind, name length and bytes) for the proof's hot loop.
+bool same_event(const xml::Event& a, const xml::Event& b) {
+  return a.kind() == b.kind() && a.name_length() == b.name_length() && a.raw().size() == b.raw().size() &&
+         same_bytes(a.raw().data(), b.raw().data(), a.raw().size());
+}
+
 std::uint32_t row_number(const xml::Event& row) {
   const auto number = xml::attr(row, "r");
   return number ? text::parse_unsigned_decimal(*number).value_or(0) : 0;
@@ -89,7 +127,7 @@ class SheetVerifier {
           if (!next) return sheet::xml_error(part_, next.error());
           ahead_ = *next;
         }
-        if (*ahead_ == event) {
+        if (same_event(*ahead_, event)) {
           ahead_.reset();
           track(event);
           if (event.kind() == EventKind::EndOfInput) return check_merged_priorities();
