@@ -245,7 +245,7 @@ class SheetVerifier {
         if (name == "c") {
           in_cell_ = true;
         } else if (name == "row") {
-          set_row_style(event);
+          open_row(event);
         }
         return;
       }
@@ -254,26 +254,34 @@ class SheetVerifier {
         if (name == "c") {
           in_cell_ = false;
         } else if (name == "row") {
-          clear_row_style();
+          close_row();
         }
         return;
       }
       case EventKind::EmptyTag:
-        if (local_name(event.name()) == "row") clear_row_style();
+        if (local_name(event.name()) == "row") close_row();
         return;
       default:
         return;
     }
   }
 
-  void set_row_style(const xml::Event& row) {
-    const auto style = sheet::row_style(row);
-    row_styled_ = style.has_value();
-    row_style_ = style.value_or(0);
+  // The row's style is read once one of its cells is missing: most rows
+  // are matched whole, and a copy of the tag costs less than reading its
+  // attributes.
+  void open_row(const xml::Event& row) {
+    row_tag_.assign(row.raw());
+    in_row_ = true;
+    row_style_read_ = false;
   }
-  void clear_row_style() {
-    row_styled_ = false;
-    row_style_ = 0;
+  void close_row() { in_row_ = false; }
+  std::optional<std::uint32_t> row_style() {
+    if (!in_row_) return std::nullopt;
+    if (!row_style_read_) {
+      row_style_ = sheet::row_style(xml::Event(EventKind::StartTag, row_tag_));
+      row_style_read_ = true;
+    }
+    return row_style_;
   }
 
   // Source text (outside cells) read since the last matched event stands
@@ -322,7 +330,8 @@ class SheetVerifier {
       KORVANE_ASSIGN_OR_RETURN(content, sheet::read_cell(source_, part_, stop_check_));
       in_cell_ = false;
     }
-    if (sheet::cell_may_go(op_, scan_, {position->col, position->row, row_styled_, row_style_},
+    const std::optional<std::uint32_t> row_style = this->row_style();
+    if (sheet::cell_may_go(op_, scan_, {position->col, position->row, row_style.has_value(), row_style.value_or(0)},
                            {style, start, content})) {
       return {};
     }
@@ -346,7 +355,7 @@ class SheetVerifier {
         continue;
       }
       if (event.kind() == EventKind::EndTag && name == "row") {
-        clear_row_style();
+        close_row();
         return {};
       }
       if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "a row");
@@ -469,8 +478,10 @@ class SheetVerifier {
   std::map<std::string, PrioritySpan, std::less<>> dropped_spans_;
   bool columns_done_ = false;
   bool in_cell_ = false;
-  bool row_styled_ = false;
-  std::uint32_t row_style_ = 0;
+  std::string row_tag_;  // of the source row open now, if in_row_
+  bool in_row_ = false;
+  bool row_style_read_ = false;
+  std::optional<std::uint32_t> row_style_;  // of row_tag_, once read
   sheet::CellTagReader cell_tags_;
 };
 
