@@ -324,6 +324,38 @@ TEST(VerifySheet, WhatTheProofNotesOfEventsTheCandidateRepeats) {
   }
 }
 
+TEST(VerifySheet, EachRowsOwnStyleDecidesItsMissingCells) {
+  // A blank cell of its row's style may go; the same cell in a row without
+  // a style may not.
+  const std::string source =
+      "<worksheet><sheetData><row r=\"1\" customFormat=\"1\" s=\"3\"><c r=\"A1\" s=\"3\"/><c r=\"B1\" s=\"3\"/>"
+      "</row><row r=\"2\"><c r=\"A2\" s=\"3\"/><c r=\"B2\"/></row></sheetData></worksheet>";
+  SheetOp op;
+  op.empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {}};
+  const SheetScan scan = scan_text(source);
+  const struct {
+    const char* what;
+    std::vector<std::string> missing;
+    const char* message;
+  } cases[] = {
+      {"the styled row's cells and the plain row's plain cell", {"<c r=\"A1\" s=\"3\"/>", "<c r=\"B1\" s=\"3\"/>",
+       "<c r=\"B2\"/>"}, nullptr},
+      {"a styled cell of the plain row, after the styled row's", {"<c r=\"A1\" s=\"3\"/>", "<c r=\"A2\" s=\"3\"/>"},
+       "cell at row 2 column 1 is missing from the candidate"},
+  };
+  for (const auto& c : cases) {
+    std::string candidate = source;
+    for (const std::string& cell : c.missing) candidate.erase(candidate.find(cell), cell.size());
+    const Status verified = verify_text(source, candidate, op, scan);
+    if (!c.message) {
+      EXPECT_TRUE(verified.ok()) << c.what << ": " << verified.error().display();
+    } else {
+      ASSERT_FALSE(verified.ok()) << c.what;
+      EXPECT_EQ(verified.error().display(), std::string(kFailed) + c.message) << c.what;
+    }
+  }
+}
+
 TEST(VerifySheet, ReadCellAndTheVerificationError) {
   xml::Reader reader(std::string_view("<c><v></v><is><t>x</t></is></c><c>"), xml::ReaderOptions::worksheet());
   ASSERT_TRUE(reader.next().ok());  // the start tag
