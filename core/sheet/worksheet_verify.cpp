@@ -115,8 +115,9 @@ class SheetVerifier {
 
   Status run() {
     for (;;) {
-      // The source's event is used in place, not copied out of its result:
-      // this loop runs for every event of the worksheet.
+      // Both sides' events are used in place, not copied out of their
+      // results (fill_ahead, next_source): this loop runs for every event
+      // of the worksheet.
       const auto read = source_.next();
       if (!read) return sheet::xml_error(part_, read.error());
       if (stop_check_.stops()) return Error::cancelled();
