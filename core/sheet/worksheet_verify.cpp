@@ -1,5 +1,7 @@
 // The verification of a rewritten worksheet against its source.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -47,6 +49,42 @@ using xml::EventKind;
 
 constexpr std::string_view kBeyondPlan = "the candidate differs from the original beyond the planned edits";
 
+template <class Word>
+Word load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether two byte strings of the same `size` are equal. The proof compares
+// every event, and most are a few bytes long (a cell's tag, a value, a
+// name): compared in words here, they cost a third of what a call to memcmp
+// does, whose branches on the length mispredict on such mixed sizes.
+bool same_bytes(const char* a, const char* b, std::size_t size) {
+  if (size > 32) return std::memcmp(a, b, size) == 0;
+  if (size >= 8) {
+    // Whole words, then the last eight bytes, which may overlap them.
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+      if (load<std::uint64_t>(a + at) != load<std::uint64_t>(b + at)) return false;
+    }
+    return load<std::uint64_t>(a + size - 8) == load<std::uint64_t>(b + size - 8);
+  }
+  if (size >= 4) {
+    return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+           load<std::uint32_t>(a + size - 4) == load<std::uint32_t>(b + size - 4);
+  }
+  for (std::size_t at = 0; at < size; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
+// Event equality (same kind, name length and bytes) for the proof's hot loop.
+bool same_event(const xml::Event& a, const xml::Event& b) {
+  return a.kind() == b.kind() && a.name_length() == b.name_length() && a.raw().size() == b.raw().size() &&
+         same_bytes(a.raw().data(), b.raw().data(), a.raw().size());
+}
+
 std::uint32_t row_number(const xml::Event& row) {
   const auto number = xml::attr(row, "r");
   return number ? text::parse_unsigned_decimal(*number).value_or(0) : 0;
@@ -77,7 +115,26 @@ class SheetVerifier {
 
   Status run() {
     for (;;) {
-      KORVANE_ASSIGN_OR_RETURN(const xml::Event event, next_source());
+      // Both sides' events are used in place, not copied out of their
+      // results (fill_ahead, next_source): this loop runs for every event
+      // of the worksheet.
+      const auto read = source_.next();
+      if (!read) return sheet::xml_error(part_, read.error());
+      if (stop_check_.stops()) return Error::cancelled();
+      const xml::Event& event = *read;
+      if (text_.empty() && !needs_care(event)) {
+        if (!ahead_) {
+          const auto next = candidate_.next();
+          if (!next) return sheet::xml_error(part_, next.error());
+          ahead_ = *next;
+        }
+        if (same_event(*ahead_, event)) {
+          ahead_.reset();
+          track(event);
+          if (event.kind() == EventKind::EndOfInput) return check_merged_priorities();
+          continue;
+        }
+      }
       KORVANE_ASSIGN_OR_RETURN(const bool finished, handle(event));
       if (finished) return {};
     }
@@ -119,6 +176,28 @@ class SheetVerifier {
 
   Error fail(std::string_view message) const { return sheet::verification_failed(part_, message); }
 
+  // Whether `event` needs handle() even when the candidate's next event is
+  // the same: what handle() does before it compares must not be passed over.
+  // Most events (cells, their values, rows) need only track().
+  bool needs_care(const xml::Event& event) const {
+    switch (event.kind()) {
+      case EventKind::Text:
+        return !in_cell_;  // gathered until the candidate's text is all of it
+      case EventKind::StartTag:
+        // The worksheet's prefix and the numbered conditional formats.
+        if (source_.depth() <= 2) return true;
+        [[fallthrough]];
+      case EventKind::EmptyTag:
+        if (op_.hoisted_styles.empty()) return false;
+        {
+          const std::string_view name = local_name(event.name());
+          return name == "cols" || name == "sheetData";
+        }
+      default:
+        return false;
+    }
+  }
+
   Result<bool> handle(const xml::Event& event) {
     if (event.kind() == EventKind::StartTag && source_.depth() == 1) root_prefix_ = name_prefix(event.name());
     // Only the worksheet element's own children are numbered, as the scan
@@ -159,27 +238,51 @@ class SheetVerifier {
     return false;
   }
 
+  // Cells first: they outnumber rows.
   void track(const xml::Event& event) {
-    const std::string_view name = local_name(event.name());
-    if (event.kind() == EventKind::StartTag) {
-      if (name == "row") set_row_style(event);
-      if (name == "c") in_cell_ = true;
-    } else if (event.kind() == EventKind::EmptyTag) {
-      if (name == "row") clear_row_style();
-    } else if (event.kind() == EventKind::EndTag) {
-      if (name == "row") clear_row_style();
-      if (name == "c") in_cell_ = false;
+    switch (event.kind()) {
+      case EventKind::StartTag: {
+        const std::string_view name = local_name(event.name());
+        if (name == "c") {
+          in_cell_ = true;
+        } else if (name == "row") {
+          open_row(event);
+        }
+        return;
+      }
+      case EventKind::EndTag: {
+        const std::string_view name = local_name(event.name());
+        if (name == "c") {
+          in_cell_ = false;
+        } else if (name == "row") {
+          close_row();
+        }
+        return;
+      }
+      case EventKind::EmptyTag:
+        if (local_name(event.name()) == "row") close_row();
+        return;
+      default:
+        return;
     }
   }
 
-  void set_row_style(const xml::Event& row) {
-    const auto style = sheet::row_style(row);
-    row_styled_ = style.has_value();
-    row_style_ = style.value_or(0);
+  // The row's style is read once one of its cells is missing: most rows
+  // are matched whole, and a copy of the tag costs less than reading its
+  // attributes.
+  void open_row(const xml::Event& row) {
+    row_tag_.assign(row.raw());
+    in_row_ = true;
+    row_style_read_ = false;
   }
-  void clear_row_style() {
-    row_styled_ = false;
-    row_style_ = 0;
+  void close_row() { in_row_ = false; }
+  std::optional<std::uint32_t> row_style() {
+    if (!in_row_) return std::nullopt;
+    if (!row_style_read_) {
+      row_style_ = sheet::row_style(xml::Event(EventKind::StartTag, row_tag_));
+      row_style_read_ = true;
+    }
+    return row_style_;
   }
 
   // Source text (outside cells) read since the last matched event stands
@@ -212,7 +315,8 @@ class SheetVerifier {
   }
 
   // A source cell that the candidate lacks; `row` names the missing row it
-  // stood in, if any.
+  // stood in, if any. `tag` is read before read_cell reads on, which ends
+  // its bytes.
   Status check_missing_cell(const xml::Event& tag, std::optional<std::uint32_t> row) {
     const sheet::CellTag cell = cell_tags_.read(tag);
     const auto& position = cell.position;
@@ -227,7 +331,8 @@ class SheetVerifier {
       KORVANE_ASSIGN_OR_RETURN(content, sheet::read_cell(source_, part_, stop_check_));
       in_cell_ = false;
     }
-    if (sheet::cell_may_go(op_, scan_, {position->col, position->row, row_styled_, row_style_},
+    const std::optional<std::uint32_t> row_style = this->row_style();
+    if (sheet::cell_may_go(op_, scan_, {position->col, position->row, row_style.has_value(), row_style.value_or(0)},
                            {style, start, content})) {
       return {};
     }
@@ -247,12 +352,11 @@ class SheetVerifier {
       if (is_blank_text(event)) continue;
       const std::string_view name = local_name(event.name());
       if (event.is_start_or_empty_tag() && name == "c") {
-        const xml::OwnedEvent cell(event);  // read_cell reads on
-        KORVANE_TRY(check_missing_cell(cell.view(), number));
+        KORVANE_TRY(check_missing_cell(event, number));
         continue;
       }
       if (event.kind() == EventKind::EndTag && name == "row") {
-        clear_row_style();
+        close_row();
         return {};
       }
       if (event.kind() == EventKind::EndOfInput) return sheet::truncated(part_, "a row");
@@ -375,8 +479,10 @@ class SheetVerifier {
   std::map<std::string, PrioritySpan, std::less<>> dropped_spans_;
   bool columns_done_ = false;
   bool in_cell_ = false;
-  bool row_styled_ = false;
-  std::uint32_t row_style_ = 0;
+  std::string row_tag_;  // of the source row open now, if in_row_
+  bool in_row_ = false;
+  bool row_style_read_ = false;
+  std::optional<std::uint32_t> row_style_;  // of row_tag_, once read
   sheet::CellTagReader cell_tags_;
 };
 

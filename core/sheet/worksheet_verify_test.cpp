@@ -265,6 +265,97 @@ TEST(VerifySheet, ColumnDefinitionsEndAtTheFirstEndTagNamedCols) {
   }
 }
 
+TEST(VerifySheet, AByteChangedAnywhereInAnEventFails) {
+  // Events of every length up to past the longest compared in words.
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string value(length, '7');
+    const std::string source = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>" + value +
+                               "</v></c></row></sheetData></worksheet>";
+    const SheetScan scan = scan_text(source);
+    EXPECT_TRUE(verify_text(source, source, SheetOp{}, scan).ok()) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string changed = source;
+      changed[source.find(value) + at] = '8';
+      const Status verified = verify_text(source, changed, SheetOp{}, scan);
+      ASSERT_FALSE(verified.ok()) << length << " " << at;
+      EXPECT_EQ(verified.error().display(),
+                std::string(kFailed) + "the candidate differs from the original beyond the planned edits");
+    }
+  }
+}
+
+TEST(VerifySheet, WhatTheProofNotesOfEventsTheCandidateRepeats) {
+  // The worksheet element's prefix decides which formats readers read, so
+  // a prefixed worksheet's own formats merge.
+  const auto format = [](std::string_view sqref, int priority) {
+    return "<x:conditionalFormatting sqref=\"" + std::string(sqref) + "\"><x:cfRule type=\"cellIs\" dxfId=\"0\" "
+           "priority=\"" + std::to_string(priority) + "\" operator=\"equal\"><x:formula>1</x:formula></x:cfRule>"
+           "</x:conditionalFormatting>";
+  };
+  const std::string prefixed = "<x:worksheet xmlns:x=\"urn:main\"><x:sheetData/>" + format("A1", 1) +
+                               format("A2", 2) + "</x:worksheet>";
+  SheetOp merge;
+  CfMergePlan& plan = merge.merged_formats.emplace();
+  plan.dropped = {0, 1};
+  const std::string body = sheet::cf_rules(testing::events_of(format("A1", 1))).at(0).body;
+  plan.pairs = {{body, "A1"}, {body, "A2"}};
+  plan.replacements[0] = format("A1:A2", 1);
+  const SheetScan scan = scan_text(prefixed);
+  const auto merged = rewrite_text(prefixed, merge, scan);
+  ASSERT_TRUE(merged.ok()) << merged.error().display();
+  const Status verified = verify_text(prefixed, *merged, merge, scan);
+  EXPECT_TRUE(verified.ok()) << verified.error().display();
+
+  // Column definitions after the hoisted ones are refused even where the
+  // candidate repeats them.
+  SheetOp hoist;
+  hoist.hoisted_styles = {{2, 1}};
+  const auto hoisted = rewrite_text("<worksheet><sheetData/></worksheet>", hoist, SheetScan{});
+  ASSERT_TRUE(hoisted.ok()) << hoisted.error().display();
+  for (const std::string later : {"<cols/>", "<x><x:cols></x:cols></x>"}) {
+    std::string candidate = *hoisted;
+    candidate.insert(candidate.find("</worksheet>"), later);
+    const Status refused = verify_text("<worksheet><sheetData/>" + later + "</worksheet>", candidate, hoist,
+                                       SheetScan{});
+    ASSERT_FALSE(refused.ok()) << later;
+    EXPECT_EQ(refused.error().display(), "invalid package: worksheet XML in xl/worksheets/sheet1.xml: column "
+                                         "definitions follow the ones that carry the hoisted styles")
+        << later;
+  }
+}
+
+TEST(VerifySheet, EachRowsOwnStyleDecidesItsMissingCells) {
+  // A blank cell of its row's style may go; the same cell in a row without
+  // a style may not.
+  const std::string source =
+      "<worksheet><sheetData><row r=\"1\" customFormat=\"1\" s=\"3\"><c r=\"A1\" s=\"3\"/><c r=\"B1\" s=\"3\"/>"
+      "</row><row r=\"2\"><c r=\"A2\" s=\"3\"/><c r=\"B2\"/></row></sheetData></worksheet>";
+  SheetOp op;
+  op.empty_cells = EmptyCellRule{EmptyCellRule::Kind::All, {}};
+  const SheetScan scan = scan_text(source);
+  const struct {
+    const char* what;
+    std::vector<std::string> missing;
+    const char* message;
+  } cases[] = {
+      {"the styled row's cells and the plain row's plain cell", {"<c r=\"A1\" s=\"3\"/>", "<c r=\"B1\" s=\"3\"/>",
+       "<c r=\"B2\"/>"}, nullptr},
+      {"a styled cell of the plain row, after the styled row's", {"<c r=\"A1\" s=\"3\"/>", "<c r=\"A2\" s=\"3\"/>"},
+       "cell at row 2 column 1 is missing from the candidate"},
+  };
+  for (const auto& c : cases) {
+    std::string candidate = source;
+    for (const std::string& cell : c.missing) candidate.erase(candidate.find(cell), cell.size());
+    const Status verified = verify_text(source, candidate, op, scan);
+    if (!c.message) {
+      EXPECT_TRUE(verified.ok()) << c.what << ": " << verified.error().display();
+    } else {
+      ASSERT_FALSE(verified.ok()) << c.what;
+      EXPECT_EQ(verified.error().display(), std::string(kFailed) + c.message) << c.what;
+    }
+  }
+}
+
 TEST(VerifySheet, ReadCellAndTheVerificationError) {
   xml::Reader reader(std::string_view("<c><v></v><is><t>x</t></is></c><c>"), xml::ReaderOptions::worksheet());
   ASSERT_TRUE(reader.next().ok());  // the start tag
