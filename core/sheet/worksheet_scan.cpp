@@ -179,15 +179,19 @@ class WorksheetScanner {
         budget_(budget),
         hold_formats_(formats == ConditionalFormatBlocks::Held) {}
 
-  // Steps 3 and 4 of the reading loop: cfRule priorities, and the events of
-  // an open conditional format. `depth`: the elements open after the event.
-  // True when the event was taken by the conditional format.
-  // `tag`: tag_of the event.
-  Result<bool> take_conditional_format_event(const xml::Event& event, Tag tag, std::size_t depth) {
+  // Whether take_conditional_format_event must see the event: only a held
+  // format's events, cfRule tags and the worksheet element's start tag, so
+  // that the reading loop builds no Result for the rest. `depth`: the
+  // elements open after the event. `tag`: tag_of the event.
+  bool wants_format_event(Tag tag, std::size_t depth) {
     depth_ = depth;
-    // Kept apart from what follows so that this test, made for every event,
-    // is compiled into the reading loop.
-    if (!hold_formats_) return false;
+    return hold_formats_ && (open_format_ || tag == Tag::CfRule || depth == 1);
+  }
+
+  // Steps 3 and 4 of the reading loop: cfRule priorities, and the events of
+  // an open conditional format; for events that wants_format_event chose.
+  // True when the event was taken by the conditional format.
+  Result<bool> take_conditional_format_event(const xml::Event& event, Tag tag, std::size_t depth) {
     return take_held_format_event(event, tag, depth);
   }
 
@@ -550,9 +554,11 @@ Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
     if (stop_check.stops()) return Error::cancelled();
     if (stop_check.at_interval()) KORVANE_TRY(scanner.count_entries());
     const Tag tag = tag_of(*event);
-    KORVANE_ASSIGN_OR_RETURN(const bool in_format,
-                             scanner.take_conditional_format_event(*event, tag, reader.depth()));
-    if (in_format) continue;
+    if (scanner.wants_format_event(tag, reader.depth())) {
+      KORVANE_ASSIGN_OR_RETURN(const bool in_format,
+                               scanner.take_conditional_format_event(*event, tag, reader.depth()));
+      if (in_format) continue;
+    }
     if (event->kind() == xml::EventKind::EndOfInput) return scanner.finish();
     scanner.handle(*event, tag);
     if (event_limit && stop_check.events() > *event_limit) {
