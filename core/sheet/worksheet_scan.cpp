@@ -208,7 +208,7 @@ class WorksheetScanner {
 
   // `tag`: tag_of the event.
   void handle(const xml::Event& event, Tag tag) {
-    if (cell_) cell_->content.note(event);
+    if (cell_ && content_still_read()) cell_->content.note(event);
     switch (event.kind()) {
       case xml::EventKind::StartTag:
       case xml::EventKind::EmptyTag:
@@ -237,6 +237,12 @@ class WorksheetScanner {
   }
 
  private:
+  // Whether the open cell's events still change what the scan records of
+  // it. Once it has content, only a shared string's index is still to be
+  // read, for which the scan follows its value; every other cell is then
+  // settled, and most cells have their value soon after their start tag.
+  bool content_still_read() const { return !cell_->content.has_content || cell_->shared_string; }
+
   // The events of a held conditional format, and the cfRule priorities.
   Result<bool> take_held_format_event(const xml::Event& event, Tag tag, std::size_t depth) {
     if (tag == Tag::CfRule && event.kind() != xml::EventKind::EndTag) KORVANE_TRY(note_priority(event));
