@@ -496,9 +496,12 @@ class WorksheetScanner {
 
   void end_cell() {
     if (!cell_) return;
-    // A child beside the value is content without a value or formula.
-    if (cell_->content.has_content) scan_.content_extent.widen(cell_->row, cell_->column);
-    if (record_blank_cell(scan_, *cell_, tally_of(cell_->column))) ++blank_style_entries_;
+    if (cell_->content.has_content) {
+      // A child beside the value is content without a value or formula.
+      scan_.content_extent.widen(cell_->row, cell_->column);
+    } else if (record_blank_cell(scan_, *cell_, tally_of(cell_->column))) {
+      ++blank_style_entries_;
+    }
     cell_.reset();
   }
 
