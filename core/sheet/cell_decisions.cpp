@@ -53,11 +53,12 @@ bool past_limits(const SheetOp& op, std::uint32_t column, std::uint32_t row) {
 
 bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row) {
   if (has_unreferenced(scan)) return false;
-  const auto number = attr(row, "r");
-  if (!number) return false;
-  const auto parsed = text::parse_unsigned_decimal(*number);
-  if (!parsed || !op.last_row || *parsed <= *op.last_row) return false;
-  return !row_has_settings(row);
+  return row_may_go(op, scan, read_row_tag(row));
+}
+
+bool row_may_go(const SheetOp& op, const SheetScan& scan, const RowTag& row) {
+  if (has_unreferenced(scan) || !row.number || !op.last_row || *row.number <= *op.last_row) return false;
+  return !row.has_settings;
 }
 
 bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& place, const CellFacts& cell) {

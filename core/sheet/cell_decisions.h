@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "sheet/cell_tag.h"
 #include "sheet/sheet_op.h"
 #include "sheet/sheet_scan.h"
 #include "support/xml/xml_event.h"
@@ -26,6 +27,9 @@ struct ColumnStyle {
 // some cell or row of the worksheet has no usable reference, since dropping
 // anything there moves what follows.
 bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row);
+// The same answer from what read_row_tag read of the row tag, for a pass
+// that has read it already.
+bool row_may_go(const SheetOp& op, const SheetScan& scan, const RowTag& row);
 
 // Where a c element stands: its position and what its row gives it.
 struct CellPlace {

@@ -337,7 +337,7 @@ class SheetRewriter {
     const auto style = start ? read.style : std::nullopt;
     row_styled_ = style.has_value();
     row_style_ = style.value_or(0);
-    if (sheet::row_may_go(op_, scan_, tag)) {
+    if (sheet::row_may_go(op_, scan_, read)) {
       if (start) {
         KORVANE_TRY(flush_row());  // a row left open before this one
         hold_row(false);

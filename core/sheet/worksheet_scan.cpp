@@ -179,15 +179,19 @@ class WorksheetScanner {
         budget_(budget),
         hold_formats_(formats == ConditionalFormatBlocks::Held) {}
 
-  // Steps 3 and 4 of the reading loop: cfRule priorities, and the events of
-  // an open conditional format. `depth`: the elements open after the event.
-  // True when the event was taken by the conditional format.
-  // `tag`: tag_of the event.
-  Result<bool> take_conditional_format_event(const xml::Event& event, Tag tag, std::size_t depth) {
+  // Whether take_conditional_format_event must see the event: only a held
+  // format's events, cfRule tags and the worksheet element's start tag, so
+  // that the reading loop builds no Result for the rest. `depth`: the
+  // elements open after the event. `tag`: tag_of the event.
+  bool wants_format_event(Tag tag, std::size_t depth) {
     depth_ = depth;
-    // Kept apart from what follows so that this test, made for every event,
-    // is compiled into the reading loop.
-    if (!hold_formats_) return false;
+    return hold_formats_ && (open_format_ || tag == Tag::CfRule || depth == 1);
+  }
+
+  // Steps 3 and 4 of the reading loop: cfRule priorities, and the events of
+  // an open conditional format; for events that wants_format_event chose.
+  // True when the event was taken by the conditional format.
+  Result<bool> take_conditional_format_event(const xml::Event& event, Tag tag, std::size_t depth) {
     return take_held_format_event(event, tag, depth);
   }
 
@@ -204,7 +208,7 @@ class WorksheetScanner {
 
   // `tag`: tag_of the event.
   void handle(const xml::Event& event, Tag tag) {
-    if (cell_) cell_->content.note(event);
+    if (cell_ && content_still_read()) cell_->content.note(event);
     switch (event.kind()) {
       case xml::EventKind::StartTag:
       case xml::EventKind::EmptyTag:
@@ -233,6 +237,12 @@ class WorksheetScanner {
   }
 
  private:
+  // Whether the open cell's events still change what the scan records of
+  // it. Once it has content, only a shared string's index is still to be
+  // read, for which the scan follows its value; every other cell is then
+  // settled, and most cells have their value soon after their start tag.
+  bool content_still_read() const { return !cell_->content.has_content || cell_->shared_string; }
+
   // The events of a held conditional format, and the cfRule priorities.
   Result<bool> take_held_format_event(const xml::Event& event, Tag tag, std::size_t depth) {
     if (tag == Tag::CfRule && event.kind() != xml::EventKind::EndTag) KORVANE_TRY(note_priority(event));
@@ -486,9 +496,12 @@ class WorksheetScanner {
 
   void end_cell() {
     if (!cell_) return;
-    // A child beside the value is content without a value or formula.
-    if (cell_->content.has_content) scan_.content_extent.widen(cell_->row, cell_->column);
-    if (record_blank_cell(scan_, *cell_, tally_of(cell_->column))) ++blank_style_entries_;
+    if (cell_->content.has_content) {
+      // A child beside the value is content without a value or formula.
+      scan_.content_extent.widen(cell_->row, cell_->column);
+    } else if (record_blank_cell(scan_, *cell_, tally_of(cell_->column))) {
+      ++blank_style_entries_;
+    }
     cell_.reset();
   }
 
@@ -550,9 +563,11 @@ Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
     if (stop_check.stops()) return Error::cancelled();
     if (stop_check.at_interval()) KORVANE_TRY(scanner.count_entries());
     const Tag tag = tag_of(*event);
-    KORVANE_ASSIGN_OR_RETURN(const bool in_format,
-                             scanner.take_conditional_format_event(*event, tag, reader.depth()));
-    if (in_format) continue;
+    if (scanner.wants_format_event(tag, reader.depth())) {
+      KORVANE_ASSIGN_OR_RETURN(const bool in_format,
+                               scanner.take_conditional_format_event(*event, tag, reader.depth()));
+      if (in_format) continue;
+    }
     if (event->kind() == xml::EventKind::EndOfInput) return scanner.finish();
     scanner.handle(*event, tag);
     if (event_limit && stop_check.events() > *event_limit) {

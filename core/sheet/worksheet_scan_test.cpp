@@ -92,11 +92,14 @@ TEST(WorksheetScan, CellWithoutPositionIsOnlyCounted) {
 TEST(WorksheetScan, ContentAndSharedStrings) {
   const SheetScan scan = scan_ok(rows(
       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c><c r=\"B1\" t=\"s\"><v> 8\n</v></c>"
-      "<c r=\"C1\"><v>9</v></c><c r=\"D1\" t=\"str\"><v>10</v></c></row>"
+      "<c r=\"C1\"><v>9</v></c><c r=\"D1\" t=\"str\"><v>10</v></c>"
+      // A formula gives the cell content before its value, which still names
+      // a shared string; text beside the value names none.
+      "<c r=\"F1\" t=\"s\"><f>A1</f><v>11</v>12</c></row>"
       "<row r=\"3\"><c r=\"E3\"><v> </v></c></row>"
       "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>x</t></is></c></row>"));
-  EXPECT_EQ(scan.shared_strings_used, (IndexSet{7, 8}));
-  EXPECT_EQ(scan.content_extent, (Extent{4, 5}));
+  EXPECT_EQ(scan.shared_strings_used, (IndexSet{7, 8, 11}));
+  EXPECT_EQ(scan.content_extent, (Extent{4, 6}));
   EXPECT_EQ(scan.blank_cells, 0u);
 }
 
