@@ -37,8 +37,10 @@
         mine.slice(0, -1).every((e, i, all) => e.outcome === null && (i === 0 || e.fraction >= all[i - 1].fraction));
     }
     check('run_batch events reach the page in order', ordered && lateEvents === 0, events);
-    check('run_batch progress', progress.length === 2 && progress.every((p) => p.total === 2) &&
-      progress.map((p) => p.done).sort().join() === '1,2', progress);
+    // While the page is busy only the latest count waits for it, so the
+    // count of one workbook may be taken over by the next.
+    check('run_batch progress', progress.length >= 1 && progress.length <= 2 && progress.every((p) => p.total === 2) &&
+      progress.every((p, i) => i === 0 || p.done > progress[i - 1].done) && progress[progress.length - 1].done === 2, progress);
     check('run_batch reply', report.files.length === 2 && report.shrunk + report.unchanged === 2 && report.failed === 0 &&
       Object.keys(report).join() === 'files,total_before_bytes,total_after_bytes,shrunk,unchanged,failed,unreadable,elapsed_seconds', report);
     stopSteps();
