@@ -62,7 +62,7 @@ void CellContent::note(const xml::Event& event) {
       // inline string outside its t elements, white space is markup, but
       // other text is a value that some reader may show.
       if (in_value && !event.raw().empty()) has_content = true;
-      if (in_inline_string && event.raw().find_first_not_of(" \t\r\n") != std::string_view::npos) {
+      if (in_inline_string && !has_content && event.raw().find_first_not_of(" \t\r\n") != std::string_view::npos) {
         has_content = true;
       }
       return;

@@ -102,6 +102,11 @@ KORVANE_READER_HOT bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+// max_depth, or no cap at all: one comparison per opened element either way.
+std::size_t depth_cap(const ReaderOptions& options) {
+  return options.max_depth == 0 ? std::numeric_limits<std::size_t>::max() : options.max_depth;
+}
+
 }  // namespace
 
 ReaderOptions ReaderOptions::metadata() {
@@ -120,12 +125,14 @@ ReaderOptions ReaderOptions::worksheet() {
 }
 
 Reader::Reader(std::string_view text, ReaderOptions options)
-    : options_(options), data_(text.data()), end_(text.size()), input_ended_(true) {}
+    : options_(options), data_(text.data()), end_(text.size()), input_ended_(true),
+      depth_cap_(depth_cap(options)) {}
 
 Reader::Reader(InputStream& stream, ReaderOptions options)
     : options_(options), stream_(&stream), buffer_(new char[kStreamChunk]), capacity_(kStreamChunk),
       data_(buffer_.get()),
-      event_cap_(options.max_event_bytes == 0 ? std::numeric_limits<std::uint64_t>::max() : options.max_event_bytes) {}
+      event_cap_(options.max_event_bytes == 0 ? std::numeric_limits<std::uint64_t>::max() : options.max_event_bytes),
+      depth_cap_(depth_cap(options)) {}
 
 Reader::Reader(Reader&&) noexcept = default;
 Reader& Reader::operator=(Reader&&) noexcept = default;
@@ -135,7 +142,8 @@ XmlResult<Event> Reader::next() {
   // The usual event needs none of next_with_care: this call then passes
   // straight on.
   if (!plain_next_) [[unlikely]] return next_with_care();
-  discard_consumed();
+  // No discard_consumed here: with every byte consumed, read_event refills,
+  // and the refill drops the consumed bytes itself.
   // The result is built once, here: the steps below leave the event in
   // event_ and any failure in error_.
   if (!read_capped_event()) [[unlikely]] return *error_;
@@ -483,7 +491,7 @@ KORVANE_READER_HOT std::string_view Reader::innermost_name() const {
 bool Reader::fail_at_end(XmlError error) { return fail(read_error_ ? *read_error_ : std::move(error)); }
 
 KORVANE_READER_HOT bool Reader::open_element(std::string_view name) {
-  if (options_.max_depth != 0 && depth_ >= options_.max_depth) [[unlikely]] return fail_too_deep();
+  if (depth_ >= depth_cap_) [[unlikely]] return fail_too_deep();
   ++depth_;
   if (options_.check_end_names) {
     // Each open name is followed by its length, so that the innermost one

@@ -192,6 +192,7 @@ class Reader {
   std::string_view event_bytes_;  // its input bytes
 
   std::size_t depth_ = 0;
+  std::size_t depth_cap_;  // max_depth, or no cap at all
   // Names of the open elements, only kept when end names are checked: the
   // first open_names_used_ bytes hold each name followed by its length.
   std::string open_names_;
