@@ -19,6 +19,7 @@
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_tags.h"
+#include "support/short_bytes.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
@@ -49,40 +50,10 @@ using xml::EventKind;
 
 constexpr std::string_view kBeyondPlan = "the candidate differs from the original beyond the planned edits";
 
-template <class Word>
-Word load(const char* bytes) {
-  Word word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// Whether two byte strings of the same `size` are equal. The proof compares
-// every event, and most are a few bytes long (a cell's tag, a value, a
-// name): compared in words here, they cost a third of what a call to memcmp
-// does, whose branches on the length mispredict on such mixed sizes.
-bool same_bytes(const char* a, const char* b, std::size_t size) {
-  if (size > 32) return std::memcmp(a, b, size) == 0;
-  if (size >= 8) {
-    // Whole words, then the last eight bytes, which may overlap them.
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-      if (load<std::uint64_t>(a + at) != load<std::uint64_t>(b + at)) return false;
-    }
-    return load<std::uint64_t>(a + size - 8) == load<std::uint64_t>(b + size - 8);
-  }
-  if (size >= 4) {
-    return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
-           load<std::uint32_t>(a + size - 4) == load<std::uint32_t>(b + size - 4);
-  }
-  for (std::size_t at = 0; at < size; ++at) {
-    if (a[at] != b[at]) return false;
-  }
-  return true;
-}
-
 // Event equality (same kind, name length and bytes) for the proof's hot loop.
 bool same_event(const xml::Event& a, const xml::Event& b) {
   return a.kind() == b.kind() && a.name_length() == b.name_length() && a.raw().size() == b.raw().size() &&
-         same_bytes(a.raw().data(), b.raw().data(), a.raw().size());
+         same_short_bytes(a.raw().data(), b.raw().data(), a.raw().size());
 }
 
 std::uint32_t row_number(const xml::Event& row) {
@@ -123,6 +94,12 @@ class SheetVerifier {
       if (stop_check_.stops()) return Error::cancelled();
       const xml::Event& event = *read;
       if (text_.empty() && !needs_care(event)) {
+        // Most candidate events are the source's bytes again: matched as
+        // bytes, they are not walked a second time.
+        if (!ahead_ && candidate_.next_if_same(event, source_.event_bytes())) {
+          track(event);
+          continue;
+        }
         if (!ahead_) {
           const auto next = candidate_.next();
           if (!next) return sheet::xml_error(part_, next.error());

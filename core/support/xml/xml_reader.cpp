@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <span>
 
+#include "support/short_bytes.h"
 #include "support/xml/xml_encoding.h"
 #include "support/xml/xml_syntax.h"
 
@@ -148,6 +150,45 @@ XmlResult<Event> Reader::next() {
   // event_ and any failure in error_.
   if (!read_capped_event()) [[unlikely]] return *error_;
   return event_;
+}
+
+bool Reader::next_if_same(const Event& expected, std::string_view bytes) {
+  // Only where next() would go straight to reading, and only within the
+  // bytes already buffered (one more for a text, whose end is the next
+  // byte): no read, and so no failure, can happen here.
+  const std::size_t size = bytes.size();
+  if (!plain_next_ || options_.resolve_namespaces || size == 0 || available() < size) return false;
+  // Where the expected event's raw text starts in its bytes; a raw text
+  // that does not lie within them wraps round to a large offset.
+  const std::size_t raw_start =
+      reinterpret_cast<std::uintptr_t>(expected.raw().data()) - reinterpret_cast<std::uintptr_t>(bytes.data());
+  if (raw_start > size || expected.raw().size() > size - raw_start || size > event_cap_) return false;
+  const char* at = current();
+  if (!same_short_bytes(at, bytes.data(), size)) return false;
+  // The same bytes make the same event: a tag ends at its own '>', a text
+  // at the byte after it, which must start markup here too. What opening or
+  // closing the element checks is checked first, so that a failure is left
+  // to next().
+  const std::string_view name(at + raw_start, expected.name_length());
+  switch (expected.kind()) {
+    case EventKind::Text:
+      if (available() == size || (at[size] != '<' && at[size] != '&')) return false;
+      break;
+    case EventKind::EmptyTag:
+      break;
+    case EventKind::StartTag:
+      if (depth_ >= depth_cap_) return false;
+      break;
+    case EventKind::EndTag:
+      if (depth_ == 0 || (options_.check_end_names && !same_name(innermost_name(), name))) return false;
+      break;
+    default:
+      return false;
+  }
+  finish_named(expected.kind(), raw_start, expected.raw().size(), expected.name_length(), size);
+  if (expected.kind() == EventKind::StartTag) return open_element(name);
+  if (expected.kind() == EventKind::EndTag) return close_element(name);
+  return true;
 }
 
 XmlResult<Event> Reader::next_with_care() {

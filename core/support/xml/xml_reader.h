@@ -94,6 +94,16 @@ class Reader {
   // The next event; EndOfInput at the end (again on every later call).
   XmlResult<Event> next();
 
+  // Reads the next event as next() would, but only when its input bytes
+  // are exactly `bytes`, the input bytes of `expected` (an event of another
+  // reader with the same options, and its event_bytes()), and then returns
+  // true: the event read is then equal to `expected`. Returns false and
+  // reads nothing otherwise, and also whenever telling would need more
+  // input, or the event is not a tag or text: next() then reads it, with
+  // every check. A proof that walks two inputs side by side matches most
+  // events this way, with one comparison of bytes instead of a second walk.
+  bool next_if_same(const Event& expected, std::string_view bytes);
+
   // Bytes of input consumed so far: the offset just past the last event.
   std::uint64_t position() const { return base_offset_ + begin_; }
   // Elements open after the last event.

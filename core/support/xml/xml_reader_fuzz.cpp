@@ -1,10 +1,14 @@
 // Reads arbitrary bytes from a slice and from a stream split at a fuzzed
 // piece size: both must deliver the same events and the same error, and the
-// events written back must reproduce the input.
+// events written back must reproduce the input. A third reader, over the
+// input or a copy with one byte changed, is offered the slice's events one
+// for one and takes them with next_if_same where it can: it must read what
+// next() alone reads.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "support/xml/xml_declaration.h"
@@ -44,6 +48,7 @@ void look_inside(const Event& event) {
 struct Transcript {
   std::string written;
   std::string kinds;
+  std::string depths;  // the reader's depth after each event
   std::string error;
   bool failed = false;
 };
@@ -63,9 +68,38 @@ Transcript read_all(Reader& reader, bool inspect) {
       check(OwnedEvent(*event).view() == *event);
     }
     transcript.kinds += static_cast<char>(event->kind());
+    transcript.depths += static_cast<char>(reader.depth());
     append_event(transcript.written, *event);
     if (event->kind() == EventKind::EndOfInput) return transcript;
   }
+}
+
+Transcript read_matching(Reader& guide, Reader& reader) {
+  Transcript transcript;
+  for (;;) {
+    const auto offered = guide.next();
+    std::optional<Event> event;
+    if (offered.ok() && reader.next_if_same(*offered, guide.event_bytes())) {
+      event = *offered;
+    } else {
+      auto read = reader.next();
+      if (!read.ok()) {
+        transcript.failed = true;
+        transcript.error = read.error().text;
+        return transcript;
+      }
+      event = *read;
+    }
+    transcript.kinds += static_cast<char>(event->kind());
+    transcript.depths += static_cast<char>(reader.depth());
+    append_event(transcript.written, *event);
+    if (event->kind() == EventKind::EndOfInput) return transcript;
+  }
+}
+
+bool same_transcript(const Transcript& a, const Transcript& b) {
+  return a.failed == b.failed && a.error == b.error && a.kinds == b.kinds && a.depths == b.depths &&
+         a.written == b.written;
 }
 
 }  // namespace
@@ -87,8 +121,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader stream_reader(stream, options);
   const Transcript streamed = read_all(stream_reader, false);
 
-  check(slice.failed == streamed.failed && slice.error == streamed.error);
-  check(slice.kinds == streamed.kinds && slice.written == streamed.written);
+  check(same_transcript(slice, streamed));
+
+  std::string changed(text);
+  if ((setup & 16) && !changed.empty()) changed[(data[1] * 7919u) % changed.size()] ^= static_cast<char>(setup | 1);
+  Reader guide(text, options);
+  SplitStream matched_stream(changed, piece);
+  Reader matcher(matched_stream, options);
+  const Transcript matched = read_matching(guide, matcher);
+  if (changed == text) {
+    check(same_transcript(matched, streamed));
+  } else {
+    SplitStream changed_stream(changed, piece);
+    Reader changed_reader(changed_stream, options);
+    check(same_transcript(matched, read_all(changed_reader, false)));
+  }
   if (!slice.failed) {
     const bool bom_skipped = options.skip_byte_order_mark && text.starts_with("\xEF\xBB\xBF");
     check(slice.written == (bom_skipped ? text.substr(3) : text));

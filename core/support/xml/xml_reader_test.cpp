@@ -297,6 +297,66 @@ TEST(XmlReader, StartTagNames) {
   }
 }
 
+// A reader over `candidate` that is offered the events of a reader over
+// `guide` one for one, taking each with next_if_same where it can: "+" for
+// an event taken so, "-" for one next() read. What it reads must be what
+// next() alone reads.
+std::string match_against(std::string_view guide_text, std::string_view candidate, ReaderOptions options) {
+  Reader guide(guide_text, options);
+  Reader matcher(candidate, options);
+  Transcript transcript;
+  std::string taken;
+  for (;;) {
+    const auto offered = guide.next();
+    const bool same = offered.ok() && matcher.next_if_same(*offered, guide.event_bytes());
+    taken += same ? '+' : '-';
+    std::optional<Event> event;
+    if (same) {
+      event = *offered;
+    } else {
+      auto read = matcher.next();
+      if (!read.ok()) {
+        transcript.error = read.error();
+        break;
+      }
+      event = *read;
+    }
+    append_event(transcript.written, *event);
+    transcript.positions.push_back(matcher.position());
+    if (event->kind() == EventKind::EndOfInput) break;
+    transcript.events.push_back(std::string(kind_name(event->kind())) + ":" + std::string(event->raw()));
+  }
+  EXPECT_EQ(transcript, read_slice(candidate, options)) << guide_text << " against " << candidate;
+  return taken;
+}
+
+TEST(XmlReader, NextIfSameTakesOnlyWhatNextWouldRead) {
+  struct Case {
+    std::string_view guide;
+    std::string_view candidate;
+    std::string_view taken;
+  };
+  const Case cases[] = {
+      // The first event is always left to next(), as is the end.
+      {"<a><b x='1'/>t</a>", "<a><b x='1'/>t</a>", "-+++-"},
+      {"<a>ab</a>", "<a>abc</a>", "--+-"},        // the text would run on
+      {"<a>ab</a>", "<a>ab&amp;</a>", "-+---"},    // it ends where a reference starts
+      {"<a><b x='1'/></a>", "<a><b x='2'/></a>", "--+-"},
+      {"<a><b></b></a>", "<a><c></b></a>", "--++-"},  // end names unchecked here
+      {"<a><!--c--></a>", "<a><!--c--></a>", "--+-"},  // only tags and texts are taken
+      {"<a>x</a>", "<a>x", "---"},                // no byte after the text
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(match_against(c.guide, c.candidate, ReaderOptions::worksheet()), c.taken) << c.candidate;
+  }
+  ReaderOptions paired = ReaderOptions::worksheet();
+  paired.check_end_names = true;
+  paired.max_depth = 2;
+  EXPECT_EQ(match_against("<a><b><c/></b></a>", "<a><b><c/></b></a>", paired), "-++++-");
+  EXPECT_EQ(match_against("<a><b><c>", "<a><b><c>", paired), "-+-");  // the third is one too deep
+  EXPECT_EQ(match_against("<a><b></b></a>", "<b><b></b></a>", paired), "-++-");
+}
+
 TEST(XmlReader, DepthCountsOpenElements) {
   Reader reader("<a><b/><c>", ReaderOptions::worksheet());
   std::vector<std::size_t> depths;
