@@ -117,8 +117,7 @@ ChainingValue parent_chaining_value(const ChainingValue& left, const ChainingVal
 
 // The lane code below is plain C++; on x86-64 it is compiled twice more for
 // wider vector units and the best copy is picked when the program loads.
-// Measured on AVX-512 hardware: 2.7 GB/s against 1.0 GB/s for the baseline
-// copy.
+// Measured on AVX-512 hardware: 3.1-3.5 GB/s (16 MiB in 64 KiB pieces).
 // Sanitizer builds keep the baseline copy: the load-time chooser runs
 // before the sanitizer's runtime is ready, and ThreadSanitizer binaries
 // crash there before main.
