@@ -1,6 +1,7 @@
 #include "support/blake3.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace korvane {
@@ -63,6 +64,9 @@ template <class Word>
 
 template <class Word>
 [[gnu::always_inline]] inline void seven_rounds(Word (&v)[16], const Word* m) {
+  // Unrolled, every message word is read at a fixed place instead of
+  // through the schedule table.
+#pragma GCC unroll 7
   for (const auto& s : kSchedule.rounds) {
     mix(v[0], v[4], v[8], v[12], m[s[0]], m[s[1]]);
     mix(v[1], v[5], v[9], v[13], m[s[2]], m[s[3]]);
@@ -113,8 +117,7 @@ ChainingValue parent_chaining_value(const ChainingValue& left, const ChainingVal
 
 // The lane code below is plain C++; on x86-64 it is compiled twice more for
 // wider vector units and the best copy is picked when the program loads.
-// Measured on AVX-512 hardware: 2.7 GB/s against 1.0 GB/s for the baseline
-// copy.
+// Measured on AVX-512 hardware: 3.1-3.5 GB/s (16 MiB in 64 KiB pieces).
 // Sanitizer builds keep the baseline copy: the load-time chooser runs
 // before the sanitizer's runtime is ready, and ThreadSanitizer binaries
 // crash there before main.
@@ -135,6 +138,76 @@ ChainingValue parent_chaining_value(const ChainingValue& left, const ChainingVal
 // AVX-512 register in the widest copy.
 constexpr std::size_t kLanes = 16;
 using Lanes = std::uint32_t __attribute__((vector_size(4 * kLanes)));
+// Four words: the widest vector that every copy shuffles in registers.
+// GCC breaks a shuffle of a vector wider than the machine's into single
+// words, so the transposes below are written in quads and only join them.
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+using QuadPair = std::uint32_t __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Quad load_quad(const std::uint8_t* bytes) {
+  Quad words;
+  std::memcpy(&words, bytes, sizeof words);
+  if constexpr (std::endian::native == std::endian::big) {
+    for (std::size_t i = 0; i < 4; ++i) words[i] = __builtin_bswap32(words[i]);
+  }
+  return words;
+}
+
+// Turns four rows of four words into the four columns.
+[[gnu::always_inline]] inline void transpose(Quad (&rows)[4]) {
+  const Quad low01 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 1, 5);
+  const Quad high01 = __builtin_shufflevector(rows[0], rows[1], 2, 6, 3, 7);
+  const Quad low23 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 1, 5);
+  const Quad high23 = __builtin_shufflevector(rows[2], rows[3], 2, 6, 3, 7);
+  rows[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+  rows[1] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+  rows[2] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+  rows[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+}
+
+[[gnu::always_inline]] inline void join(const Quad& a, const Quad& b, const Quad& c, const Quad& d, Lanes& out) {
+  const QuadPair low = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+  const QuadPair high = __builtin_shufflevector(c, d, 0, 1, 2, 3, 4, 5, 6, 7);
+  out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+// Gathers the 64-byte block at `offset` from every lane's input so that
+// message word i of all lanes forms one vector. The 16x16 matrix of words
+// is transposed as 4x4 tiles of quads: each tile is transposed in
+// registers, and tile (lanes, words) lands in quad `lanes` of four message
+// vectors.
+[[gnu::always_inline]] inline void load_message(const std::uint8_t* const (&lanes)[kLanes], std::size_t offset,
+                                                Lanes (&message)[16]) {
+  for (std::size_t word = 0; word < 16; word += 4) {
+    Quad tiles[4][4];
+    for (std::size_t quad = 0; quad < 4; ++quad) {
+      for (std::size_t row = 0; row < 4; ++row) {
+        tiles[quad][row] = load_quad(lanes[4 * quad + row] + offset + 4 * word);
+      }
+      transpose(tiles[quad]);
+    }
+    for (std::size_t column = 0; column < 4; ++column) {
+      join(tiles[0][column], tiles[1][column], tiles[2][column], tiles[3][column], message[word + column]);
+    }
+  }
+}
+
+// Stores lane i's eight chaining words as out[i], for the first `count`
+// lanes: the same tiled transpose, run backwards.
+[[gnu::always_inline]] inline void store_chaining_values(const Lanes (&cv)[8], std::size_t count,
+                                                         ChainingValue* out) {
+  Quad quads[8][4];
+  std::memcpy(quads, cv, sizeof quads);
+  for (std::size_t quad = 0; quad < 4; ++quad) {
+    for (std::size_t word = 0; word < 8; word += 4) {
+      Quad tile[4] = {quads[word][quad], quads[word + 1][quad], quads[word + 2][quad], quads[word + 3][quad]};
+      transpose(tile);
+      for (std::size_t row = 0; row < 4 && 4 * quad + row < count; ++row) {
+        std::memcpy(out[4 * quad + row].data() + word, &tile[row], sizeof tile[row]);
+      }
+    }
+  }
+}
 
 // One compression in every lane.
 [[gnu::always_inline]] inline void compress_lanes(Lanes (&cv)[8], const Lanes* message, const Lanes& counter_low,
@@ -146,60 +219,58 @@ using Lanes = std::uint32_t __attribute__((vector_size(4 * kLanes)));
   for (std::size_t i = 0; i < 8; ++i) cv[i] = v[i] ^ v[i + 8];
 }
 
-// Hashes `count` (at most kLanes) whole chunks that lie back to back at
-// `input`, one per lane, and stores their chaining values. None of them may
-// be the root: the caller keeps the input's last chunk for later.
+// Hashes `count` (1 to kLanes) whole chunks, one per lane, that start at
+// `chunks` and have consecutive counters, and stores their chaining values.
+// None of them may be the root: the caller keeps the input's last chunk for
+// later.
 KORVANE_WIDE_VECTOR_COPIES
-void hash_chunks(const std::uint8_t* input, std::size_t count, std::uint64_t first_counter, ChainingValue* out) {
+void hash_chunks(const std::uint8_t* const* chunks, std::size_t count, std::uint64_t first_counter,
+                 ChainingValue* out) {
+  // Idle lanes hash the first chunk again and their results are dropped.
+  const std::uint8_t* lanes[kLanes];
+  for (std::size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = chunks[lane < count ? lane : 0];
   Lanes cv[8];
   for (std::size_t i = 0; i < 8; ++i) cv[i] = Lanes{} + kIv[i];
-  Lanes counter_low{}, counter_high{};
+  Lanes counter_low, counter_high;
   for (std::size_t lane = 0; lane < kLanes; ++lane) {
     counter_low[lane] = static_cast<std::uint32_t>(first_counter + lane);
     counter_high[lane] = static_cast<std::uint32_t>((first_counter + lane) >> 32);
   }
   for (std::size_t block = 0; block < kBlocksPerChunk; ++block) {
-    // Word i of every lane's block forms one vector; idle lanes read zeros.
-    std::uint32_t words[16][kLanes];
-    if (count < kLanes) std::memset(words, 0, sizeof words);
-    for (std::size_t lane = 0; lane < count; ++lane) {
-      const std::uint8_t* bytes = input + lane * kChunkLength + block * kBlockLength;
-      for (std::size_t i = 0; i < 16; ++i) words[i][lane] = load_le32(bytes + 4 * i);
-    }
     Lanes message[16];
-    std::memcpy(message, words, sizeof message);
+    load_message(lanes, block * kBlockLength, message);
     const std::uint32_t flags = (block == 0 ? kChunkStart : 0) | (block == kBlocksPerChunk - 1 ? kChunkEnd : 0);
     compress_lanes(cv, message, counter_low, counter_high, flags);
   }
-  for (std::size_t lane = 0; lane < count; ++lane) {
-    for (std::size_t i = 0; i < 8; ++i) out[lane][i] = cv[i][lane];
-  }
+  store_chaining_values(cv, count, out);
 }
 
-// The chaining value of a complete subtree of kLanes chunks, never the root,
-// computed one level at a time with that level's parents side by side.
+// Replaces the chaining values of `count` (a power of two) sibling
+// subtrees, none of them the root, with that of the subtree they make up,
+// in level[0]. Each level's parents are computed side by side; a parent's
+// block is its two children's chaining values, which lie next to each other
+// in `level`.
 KORVANE_WIDE_VECTOR_COPIES
-ChainingValue reduce_subtree(const ChainingValue* chunks) {
-  ChainingValue level[kLanes];
-  std::copy(chunks, chunks + kLanes, level);
-  for (std::size_t parents = kLanes / 2; parents > 0; parents /= 2) {
-    std::uint32_t words[16][kLanes] = {};
-    for (std::size_t lane = 0; lane < parents; ++lane) {
-      for (std::size_t i = 0; i < 8; ++i) {
-        words[i][lane] = level[2 * lane][i];
-        words[8 + i][lane] = level[2 * lane + 1][i];
+void reduce_subtree(ChainingValue* level, std::size_t count) {
+  static_assert(sizeof(ChainingValue) == kBlockLength / 2);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(level);
+  for (std::size_t parents = count / 2; parents > 0; parents /= 2) {
+    // Each batch reads level[2 * first ...] before it writes level[first ...],
+    // which no later batch reads.
+    for (std::size_t first = 0; first < parents; first += kLanes) {
+      const std::size_t batch = std::min(kLanes, parents - first);
+      const std::uint8_t* lanes[kLanes];
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        lanes[lane] = bytes + (first + (lane < batch ? lane : 0)) * kBlockLength;
       }
-    }
-    Lanes message[16];
-    std::memcpy(message, words, sizeof message);
-    Lanes cv[8];
-    for (std::size_t i = 0; i < 8; ++i) cv[i] = Lanes{} + kIv[i];
-    compress_lanes(cv, message, Lanes{}, Lanes{}, kParent);
-    for (std::size_t lane = 0; lane < parents; ++lane) {
-      for (std::size_t i = 0; i < 8; ++i) level[lane][i] = cv[i][lane];
+      Lanes message[16];
+      load_message(lanes, 0, message);
+      Lanes cv[8];
+      for (std::size_t i = 0; i < 8; ++i) cv[i] = Lanes{} + kIv[i];
+      compress_lanes(cv, message, Lanes{}, Lanes{}, kParent);
+      store_chaining_values(cv, batch, level + first);
     }
   }
-  return level[0];
 }
 
 // What the last compression of a node needs; it becomes a chaining value,
@@ -218,7 +289,21 @@ Output parent_output(const ChainingValue& left, const ChainingValue& right) {
   return {kIv, parent_block(left, right), 0, kBlockLength, kParent};
 }
 
-std::uint32_t chunk_flags(std::size_t blocks_compressed) { return blocks_compressed == 0 ? kChunkStart : 0; }
+// The last block of a chunk of `length` bytes (at most one chunk) starting
+// at `bytes`, with the chaining value of the blocks before it.
+Output chunk_output(const std::uint8_t* bytes, std::size_t length, std::uint64_t counter) {
+  const std::size_t blocks_before = length == 0 ? 0 : (length - 1) / kBlockLength;
+  ChainingValue cv = kIv;
+  for (std::size_t block = 0; block < blocks_before; ++block) {
+    cv = compress(cv, load_block(bytes + block * kBlockLength), counter, kBlockLength,
+                  block == 0 ? kChunkStart : 0);
+  }
+  const std::size_t last_length = length - blocks_before * kBlockLength;
+  std::uint8_t last_block[kBlockLength] = {};
+  std::memcpy(last_block, bytes + blocks_before * kBlockLength, last_length);
+  return {cv, load_block(last_block), counter, static_cast<std::uint32_t>(last_length),
+          kChunkEnd | (blocks_before == 0 ? kChunkStart : 0)};
+}
 
 }  // namespace
 
@@ -229,19 +314,12 @@ void Blake3::SubtreeStack::push(ChainingValue cv, std::uint64_t done) {
   values[size++] = cv;
 }
 
-Blake3::Blake3() { start_chunk(0); }
-
-void Blake3::start_chunk(std::uint64_t counter) {
-  chunk_ = ChunkState{};
-  chunk_.chaining_value = kIv;
-  chunk_.counter = counter;
-}
-
 void Blake3::update(std::string_view bytes) {
   while (!bytes.empty()) {
-    // A full chunk is closed only once more input shows it is not the last.
-    if (chunk_.length() == kChunkLength) close_full_chunk();
-    if (chunk_.length() == 0 && bytes.size() > kChunkLength) {
+    // A full chunk is hashed only once more input shows it is not the last;
+    // then it joins the whole chunks of that input if there are any.
+    if (chunk_.length == kChunkLength && bytes.size() <= kChunkLength) close_full_chunk();
+    if ((chunk_.length == 0 || chunk_.length == kChunkLength) && bytes.size() > kChunkLength) {
       hash_whole_chunks(bytes);
     } else {
       absorb_into_chunk(bytes);
@@ -250,61 +328,70 @@ void Blake3::update(std::string_view bytes) {
 }
 
 void Blake3::close_full_chunk() {
-  group_[group_size_++] = compress(chunk_.chaining_value, load_block(chunk_.block.data()), chunk_.counter,
-                                   kBlockLength, kChunkEnd | chunk_flags(chunk_.blocks_compressed));
-  if (group_size_ == kGroupChunks) group_filled(chunk_.counter + 1);
-  start_chunk(chunk_.counter + 1);
+  group_[group_size_++] = chunk_output(chunk_.bytes.data(), kChunkLength, chunk_.counter).chaining_value();
+  chunk_.length = 0;
+  ++chunk_.counter;
+  if (group_size_ == kGroupChunks) group_filled(chunk_.counter);
 }
 
 void Blake3::hash_whole_chunks(std::string_view& bytes) {
-  // Every whole chunk but one that may be the input's last.
-  const std::size_t chunks = (bytes.size() - 1) / kChunkLength;
+  // The buffered full chunk if there is one, then every whole chunk of the
+  // input but one that may be the input's last.
+  const bool buffered = chunk_.length == kChunkLength;
+  const std::size_t from_input = (bytes.size() - 1) / kChunkLength;
+  const std::size_t chunks = from_input + (buffered ? 1 : 0);
   const auto* input = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  std::uint64_t counter = chunk_.counter;
   for (std::size_t done = 0; done < chunks;) {
-    const std::size_t count = std::min(chunks - done, kGroupChunks - group_size_);
-    hash_chunks(input + done * kChunkLength, count, counter + done, &group_[group_size_]);
+    const std::size_t count = std::min({chunks - done, kLanes, kGroupChunks - group_size_});
+    const std::uint8_t* starts[kLanes];
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t chunk = done + i;
+      if (!buffered) {
+        starts[i] = input + chunk * kChunkLength;
+      } else {
+        starts[i] = chunk == 0 ? chunk_.bytes.data() : input + (chunk - 1) * kChunkLength;
+      }
+    }
+    hash_chunks(starts, count, chunk_.counter, &group_[group_size_]);
     group_size_ += count;
     done += count;
-    if (group_size_ == kGroupChunks) group_filled(counter + done);
+    chunk_.counter += count;
+    if (group_size_ == kGroupChunks) group_filled(chunk_.counter);
   }
-  bytes.remove_prefix(chunks * kChunkLength);
-  start_chunk(counter + chunks);
+  bytes.remove_prefix(from_input * kChunkLength);
+  chunk_.length = 0;
 }
 
 void Blake3::group_filled(std::uint64_t chunks_done) {
-  static_assert(kGroupChunks == kLanes);
-  subtrees_.push(reduce_subtree(group_.data()), chunks_done / kGroupChunks);
+  static_assert(std::has_single_bit(kGroupChunks));
+  reduce_subtree(group_.data(), kGroupChunks);
+  subtrees_.push(group_[0], chunks_done / kGroupChunks);
   group_size_ = 0;
 }
 
 void Blake3::absorb_into_chunk(std::string_view& bytes) {
-  while (!bytes.empty() && chunk_.length() < kChunkLength) {
-    // The buffered block is compressed only when more bytes follow it, since
-    // the chunk's last block carries the end flag.
-    if (chunk_.block_length == kBlockLength) {
-      chunk_.chaining_value = compress(chunk_.chaining_value, load_block(chunk_.block.data()), chunk_.counter,
-                                       kBlockLength, chunk_flags(chunk_.blocks_compressed));
-      ++chunk_.blocks_compressed;
-      chunk_.block_length = 0;
-    }
-    const std::size_t take = std::min(kBlockLength - chunk_.block_length, bytes.size());
-    std::memcpy(chunk_.block.data() + chunk_.block_length, bytes.data(), take);
-    chunk_.block_length += take;
-    bytes.remove_prefix(take);
-  }
+  const std::size_t take = std::min(kChunkLength - chunk_.length, bytes.size());
+  std::memcpy(chunk_.bytes.data() + chunk_.length, bytes.data(), take);
+  chunk_.length += take;
+  bytes.remove_prefix(take);
 }
 
 Blake3::Digest Blake3::digest() const {
-  // Fold the waiting chunks into a copy of the stack as single chunks.
+  // Fold the waiting chunks into a copy of the stack as the largest whole
+  // subtrees they make up, biggest first.
   SubtreeStack stack = subtrees_;
-  const std::uint64_t group_start = chunk_.counter - group_size_;
-  for (std::size_t i = 0; i < group_size_; ++i) stack.push(group_[i], group_start + i + 1);
+  std::array<ChainingValue, kGroupChunks> group = group_;
+  std::uint64_t chunks_done = chunk_.counter - group_size_;
+  std::size_t first = 0;
+  for (std::size_t size = kGroupChunks / 2; size > 0; size /= 2) {
+    if ((group_size_ & size) == 0) continue;
+    reduce_subtree(&group[first], size);
+    stack.push(group[first], (chunks_done + size) / size);
+    chunks_done += size;
+    first += size;
+  }
 
-  std::uint8_t last_block[kBlockLength] = {};
-  std::memcpy(last_block, chunk_.block.data(), chunk_.block_length);
-  Output output{chunk_.chaining_value, load_block(last_block), chunk_.counter,
-                static_cast<std::uint32_t>(chunk_.block_length), kChunkEnd | chunk_flags(chunk_.blocks_compressed)};
+  Output output = chunk_output(chunk_.bytes.data(), chunk_.length, chunk_.counter);
   for (std::size_t i = stack.size; i > 0; --i) output = parent_output(stack.values[i - 1], output.chaining_value());
 
   const ChainingValue root =

@@ -16,7 +16,7 @@ class Blake3 {
   using Digest = std::array<std::uint8_t, 32>;
   using ChainingValue = std::array<std::uint32_t, 8>;
 
-  Blake3();
+  Blake3() = default;
 
   // Adds the next bytes of the input; any split of the input gives the same
   // digest as one call with all of it.
@@ -29,15 +29,13 @@ class Blake3 {
   std::string hex_digest() const;
 
  private:
-  // The chunk (1024 bytes of input) being filled.
+  // The chunk (1024 bytes of input) being filled. Its bytes are kept whole
+  // until more input shows it is not the last, so that it can be hashed
+  // side by side with the chunks that follow it.
   struct ChunkState {
-    ChainingValue chaining_value;
     std::uint64_t counter = 0;
-    std::array<std::uint8_t, 64> block{};
-    std::size_t block_length = 0;
-    std::size_t blocks_compressed = 0;
-
-    std::size_t length() const { return blocks_compressed * 64 + block_length; }
+    std::array<std::uint8_t, 1024> bytes;
+    std::size_t length = 0;
   };
 
   // Chaining values of completed subtrees, one per set bit of the number of
@@ -52,10 +50,10 @@ class Blake3 {
   };
 
   // Completed chunks wait in groups of this many, so that a full group's
-  // parents can be computed side by side.
-  static constexpr std::size_t kGroupChunks = 16;
+  // parents can be computed side by side; a power of two, and large enough
+  // that most levels fill every lane.
+  static constexpr std::size_t kGroupChunks = 64;
 
-  void start_chunk(std::uint64_t counter);
   void absorb_into_chunk(std::string_view& bytes);
   void hash_whole_chunks(std::string_view& bytes);
   void close_full_chunk();
