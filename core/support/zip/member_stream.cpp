@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "support/zip/crc32.h"
 #include "support/zip/zip_format.h"
 
 namespace korvane::zip {
@@ -66,8 +67,7 @@ IoResult<std::size_t> MemberStream::read(std::span<char> buffer) {
     data_ended_ = true;
     return end_of_data();
   }
-  crc_ = static_cast<std::uint32_t>(
-      crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer.data()), *count));
+  crc_ = update_crc32(crc_, buffer.first(*count));
   return count;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "support/zip/crc32.h"
 #include "support/zip/zip_format.h"
 
 namespace korvane::zip {
@@ -96,8 +97,7 @@ IoStatus ZipWriter::write_all(std::string_view bytes) {
     return fail(IoError::other("entry too large for an archive without ZIP64"));
   }
   entry.size += bytes.size();
-  entry.crc32 = static_cast<std::uint32_t>(
-      crc32_z(entry.crc32, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  entry.crc32 = update_crc32(entry.crc32, bytes);
   return deflate_input(bytes);
 }
 
