@@ -49,6 +49,9 @@ repack_all() {
 
 measure() {  # appends the CPU seconds (user + sys) of the command to file $1
   local log=$1; shift
+  # What the side before wrote is on disk before this side starts: writing it
+  # back meanwhile would slow this side down, unevenly from round to round.
+  sync
   /usr/bin/time -f '%U %S' -o "$work/time" "$@" >"$work/output"
   awk '{ print $1 + $2 }' "$work/time" >>"$log"
 }
