@@ -263,6 +263,7 @@ FileReport shrink_workbook(const std::filesystem::path& source_path, File source
   // the ceiling; the report of the failure is made after the scope, from
   // memory that is not charged.
   MemoryAccount account(options.limits.memory_bytes);
+  account.fail_charge(failing_charge_of_workbook_accounts());
   try {
     const ChargedScope charged(account);
     return shrink_contained(source_path, std::move(source_file), destination, options, size, sink);

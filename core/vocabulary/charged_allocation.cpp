@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -96,6 +97,18 @@ ChargedScope::ChargedScope(MemoryAccount& account) noexcept : previous_(current_
 }
 
 ChargedScope::~ChargedScope() { current_account = previous_; }
+
+UnchargedScope::UnchargedScope() noexcept : previous_(current_account) { current_account = nullptr; }
+
+UnchargedScope::~UnchargedScope() { current_account = previous_; }
+
+namespace {
+std::atomic<std::uint64_t> failing_workbook_charge{0};
+}  // namespace
+
+void fail_nth_charge_of_workbook_accounts(std::uint64_t n) noexcept { failing_workbook_charge.store(n); }
+
+std::uint64_t failing_charge_of_workbook_accounts() noexcept { return failing_workbook_charge.load(); }
 
 }  // namespace korvane
 

@@ -25,7 +25,7 @@ class MemoryAccount {
   // Charges `bytes`, or returns false and charges nothing when they would
   // take what is held past the ceiling.
   bool charge(std::size_t bytes) noexcept {
-    if (!fits(bytes)) return false;
+    if (!fits(bytes) || charges_ + 1 == failing_charge_) return false;
     used_ += static_cast<std::int64_t>(bytes);
     if (used_ > peak_) peak_ = used_;
     ++charges_;
@@ -48,6 +48,11 @@ class MemoryAccount {
   std::uint64_t charges() const noexcept { return charges_; }
   std::uint64_t ceiling() const noexcept { return static_cast<std::uint64_t>(ceiling_); }
 
+  // For tests that fail every allocation in turn: the `n`th charge from
+  // now (1: the next one) is refused as if it passed the ceiling, and so
+  // is nothing else; 0 switches this off.
+  void fail_charge(std::uint64_t n) noexcept { failing_charge_ = n == 0 ? 0 : charges_ + n; }
+
  private:
   // Used by the one thread whose current account it is, so plain counters
   // suffice.
@@ -55,7 +60,15 @@ class MemoryAccount {
   std::int64_t used_ = 0;
   std::int64_t peak_ = 0;
   std::uint64_t charges_ = 0;
+  std::uint64_t failing_charge_ = 0;  // the value of charges_ + 1 that is refused
 };
+
+// For tests: every account that the engine makes for a workbook from now
+// on refuses its `n`th charge (counting from 1); 0 switches this off.
+// Accounts made directly are not affected.
+void fail_nth_charge_of_workbook_accounts(std::uint64_t n) noexcept;
+// The `n` set above, 0 when none is set.
+std::uint64_t failing_charge_of_workbook_accounts() noexcept;
 
 // The account that this thread's allocations are charged to, if any.
 MemoryAccount* current_memory_account() noexcept;
@@ -70,6 +83,21 @@ class ChargedScope {
   ~ChargedScope();
   ChargedScope(const ChargedScope&) = delete;
   ChargedScope& operator=(const ChargedScope&) = delete;
+
+ private:
+  MemoryAccount* previous_;
+};
+
+// Makes no account current for as long as the scope lives, then restores
+// the one before: for code that a workbook's handling calls back into but
+// that is not the workbook's own work (a front end's event sink), so that
+// its memory is never charged to, nor refused by, the workbook.
+class UnchargedScope {
+ public:
+  UnchargedScope() noexcept;
+  ~UnchargedScope();
+  UnchargedScope(const UnchargedScope&) = delete;
+  UnchargedScope& operator=(const UnchargedScope&) = delete;
 
  private:
   MemoryAccount* previous_;
