@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sheet/schema_values.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 
@@ -59,7 +60,7 @@ std::optional<ColumnSpan> column_span(const xml::Event& col) {
   std::string scratch;
   const auto bound = [&](std::string_view name) -> std::optional<std::uint32_t> {
     const auto value = attr_view(col, name, scratch);
-    return value ? text::parse_unsigned_decimal(*value) : std::nullopt;
+    return value ? schema_unsigned(*value) : std::nullopt;
   };
   const auto min = bound("min");
   const auto max = bound("max");

@@ -38,8 +38,8 @@ std::optional<CellRef> parse_ref(std::string_view text);
 std::optional<CellRef> parse_ref_without_dollars(std::string_view text);
 // parse_ref of the tag's r attribute.
 std::optional<CellRef> cell_position(const xml::Event& cell);
-// The min and max of a col element, as written: absent unless both are
-// unsigned decimals. Readers ignore a col without them, so it covers no
+// The min and max of a col element: absent unless both are unsigned ints
+// (schema_unsigned). Readers ignore a col without them, so it covers no
 // column; one whose min passes its max covers none either.
 struct ColumnSpan {
   std::uint32_t min = 0;

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "sheet/schema_values.h"
 #include "sheet/worksheet_tags.h"
-#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_syntax.h"
 
@@ -82,11 +82,6 @@ bool read_plain_values(std::string_view raw, std::size_t name_length, OnValue on
   }
 }
 
-// The value of a style attribute as style_attr reads it.
-std::uint32_t style_value(std::optional<std::string_view> value) {
-  return value ? text::parse_unsigned_decimal(*value).value_or(kUnreadableStyle) : 0;
-}
-
 }  // namespace
 
 CellTag CellTagReader::read(const xml::Event& tag) {
@@ -130,19 +125,19 @@ RowTag read_row_tag(const xml::Event& row) {
     if (key == "customFormat") custom_format = value;
     if (is_row_setting(key)) read.has_settings = true;
   });
+  // The general walk's values live in these until the row is read.
+  std::string r_scratch;
+  std::string s_scratch;
+  std::string custom_scratch;
   if (!plain) {
-    std::string scratch;
-    const auto number = xml::attr_view(row, "r", scratch);
-    read.number = number ? text::parse_unsigned_decimal(*number) : std::nullopt;
-    const auto style = xml::attr_view(row, "s", scratch);
-    read.listed_style = style ? text::parse_unsigned_decimal(*style) : std::nullopt;
-    read.style = row_style(row);
+    r = xml::attr_view(row, "r", r_scratch);
+    s = xml::attr_view(row, "s", s_scratch);
+    custom_format = xml::attr_view(row, "customFormat", custom_scratch);
     read.has_settings = row_has_settings(row);
-    return read;
   }
-  read.number = r ? text::parse_unsigned_decimal(*r) : std::nullopt;
-  read.listed_style = s ? text::parse_unsigned_decimal(*s) : std::nullopt;
-  if (custom_format == "1" || custom_format == "true") read.style = style_value(s);
+  read.number = r ? schema_unsigned(*r) : std::nullopt;
+  read.listed_style = s ? schema_unsigned(*s) : std::nullopt;
+  read.style = row_style_of(custom_format, s);
   return read;
 }
 

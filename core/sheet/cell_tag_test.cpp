@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sheet/cell_refs.h"
+#include "sheet/schema_values.h"
 #include "sheet/worksheet_tags.h"
-#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
@@ -26,6 +26,7 @@ TEST(CellTagReader, AnswersAsTheSeparateLookups) {
       "c =\"1\" r=\"B7\"",                  // an attribute without a name
       "c r=\"&#66;7\" s=\" 3\" t=\"&#115;\"",  // references
       "c r=\"B\t7\" s=\"\t3\" t=\"s\t\"",      // blanks that normalizing turns into spaces
+      "c r=\" B7\" s=\" 3 \" t=\" s\"",          // spaces as written
       "c r=\"\" s=\"\" t=\"\"",
       "c r=\"B'7\" s='3\"' t=\"s'\"",     // the other quote inside a value
       "c r='B7' s=\"3\r\" t=\"s&amp;\"",  // a byte to normalize after a plain value
@@ -58,6 +59,11 @@ TEST(RowTag, AnswersAsTheSeparateLookups) {
       "row r=\"+7\" s=\"3\" customFormat=\"0\"",
       "row r=\"7\" r=\"8\" customFormat=\"1\" s=\"2\"",  // a repeated name
       "row r=\"&#55;\" s=\"\t3\" customFormat=\"1\"",  // values to normalize
+      "row r=\" 7\" s=\"3 \" customFormat=\" 1\"",     // white space around typed values
+      "row r=\"7&#9;\" s=\"3\" customFormat=\"&#10;1\"",
+      "row r=\"7\" s=\"3\" customFormat=\" true\"",      // flags that readers read otherwise
+      "row r=\"7\" s=\"3\" customFormat=\"yes\"",
+      "row r=\"7\" s=\"3\" customFormat=\"&#32;true\"",
       "row r=\"7\" hidden=\"1\"",
       "row r=\"7\" x:ht=\"1\"",
       "row r=\"7",
@@ -68,8 +74,8 @@ TEST(RowTag, AnswersAsTheSeparateLookups) {
     const RowTag row = read_row_tag(tag);
     const auto number = xml::attr(tag, "r");
     const auto style = xml::attr(tag, "s");
-    EXPECT_EQ(row.number, number ? text::parse_unsigned_decimal(*number) : std::nullopt) << raw;
-    EXPECT_EQ(row.listed_style, style ? text::parse_unsigned_decimal(*style) : std::nullopt) << raw;
+    EXPECT_EQ(row.number, number ? schema_unsigned(*number) : std::nullopt) << raw;
+    EXPECT_EQ(row.listed_style, style ? schema_unsigned(*style) : std::nullopt) << raw;
     EXPECT_EQ(row.style, row_style(tag)) << raw;
     EXPECT_EQ(row.has_settings, row_has_settings(tag)) << raw;
   }

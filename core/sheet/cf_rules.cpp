@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "sheet/schema_values.h"
 #include "sheet/tag_edit.h"
 #include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
@@ -107,10 +108,7 @@ void note_rule_event(OpenRule& rule, const xml::Event& event) {
 }  // namespace
 
 std::optional<std::uint32_t> cf_priority(std::string_view value) {
-  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
-  while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
-  return text::parse_unsigned_decimal(value);
+  return schema_unsigned(value);
 }
 
 bool is_constant_formula_text(std::string_view raw_text) {

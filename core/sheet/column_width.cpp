@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "support/text.h"
+#include "sheet/schema_values.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
@@ -38,9 +38,12 @@ std::string width_of_base(std::uint32_t base) {
 }  // namespace
 
 std::string new_col_width(const SheetScan& scan) {
-  if (scan.default_col_width && is_width(*scan.default_col_width)) return *scan.default_col_width;
+  if (scan.default_col_width) {
+    const std::string_view width = collapsed(*scan.default_col_width);
+    if (is_width(width)) return std::string(width);
+  }
   std::optional<std::uint32_t> base;
-  if (scan.base_col_width) base = text::parse_unsigned_decimal(*scan.base_col_width);
+  if (scan.base_col_width) base = schema_unsigned(*scan.base_col_width);
   if (!base || *base > kMaxBaseWidth) base = kDefaultBaseWidth;
   return width_of_base(*base);
 }

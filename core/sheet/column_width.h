@@ -14,7 +14,8 @@ inline constexpr std::uint32_t kDefaultDigitWidthPx = 7;
 
 // The width, as written in a col element's width attribute, of a column
 // that has no width of its own: the worksheet's defaultColWidth when it is
-// a positive number, else the default width that its baseColWidth (8 when
+// a positive number (without the white space around it, which a typed value
+// sheds), else the default width that its baseColWidth (8 when
 // missing or not a number below 256) gives. A col written without a width
 // shows at zero width in widely used readers, hiding its cells.
 //

@@ -3,23 +3,38 @@
 #include <array>
 #include <string>
 
-#include "support/text.h"
+#include "sheet/schema_values.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
 
+std::uint32_t style_value(std::optional<std::string_view> value) {
+  return value ? schema_unsigned(*value).value_or(kUnreadableStyle) : 0;
+}
+
 std::uint32_t style_attr(const xml::Event& tag, std::string_view name) {
   std::string scratch;
-  const auto value = xml::attr_view(tag, name, scratch);
-  if (!value) return 0;
-  return text::parse_unsigned_decimal(*value).value_or(kUnreadableStyle);
+  return style_value(xml::attr_view(tag, name, scratch));
+}
+
+std::optional<std::uint32_t> row_style_of(std::optional<std::string_view> custom_format,
+                                          std::optional<std::string_view> style) {
+  if (!custom_format) return std::nullopt;
+  switch (schema_flag(*custom_format)) {
+    case Flag::False:
+      return std::nullopt;
+    case Flag::True:
+      return style_value(style);
+    case Flag::Unsure:
+      break;
+  }
+  return kUnreadableStyle;
 }
 
 std::optional<std::uint32_t> row_style(const xml::Event& row) {
-  std::string scratch;
-  const auto custom = xml::attr_view(row, "customFormat", scratch);
-  if (!custom || (*custom != "1" && *custom != "true")) return std::nullopt;
-  return style_attr(row, "s");
+  std::string custom_scratch;
+  std::string style_scratch;
+  return row_style_of(xml::attr_view(row, "customFormat", custom_scratch), xml::attr_view(row, "s", style_scratch));
 }
 
 bool is_row_setting(std::string_view name) {

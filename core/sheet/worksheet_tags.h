@@ -15,9 +15,19 @@ namespace korvane::sheet {
 // it never equals a real cell format.
 inline constexpr std::uint32_t kUnreadableStyle = 4'294'967'295u;
 
-// Missing: 0; an unsigned decimal: its value; anything else: kUnreadableStyle.
+// A style index as written (normalized): missing, 0; an unsigned int
+// (schema_unsigned), its value; anything else, kUnreadableStyle.
+std::uint32_t style_value(std::optional<std::string_view> value);
+// style_value of the tag's attribute of that name.
 std::uint32_t style_attr(const xml::Event& tag, std::string_view name);
-// The row's style when customFormat is exactly "1" or "true", else absent.
+// The style that a row gives its cells, from its customFormat and s values
+// as written (normalized): absent when customFormat is missing or false
+// (schema_flag), style_value of s when it is true. When it is Unsure,
+// kUnreadableStyle: a row that some reader styles and another does not
+// leaves no cell of it matching what it inherits, so none goes.
+std::optional<std::uint32_t> row_style_of(std::optional<std::string_view> custom_format,
+                                          std::optional<std::string_view> style);
+// row_style_of the row tag's customFormat and s.
 std::optional<std::uint32_t> row_style(const xml::Event& row);
 // Whether the row carries any attribute beyond its number and spans.
 bool row_has_settings(const xml::Event& row);

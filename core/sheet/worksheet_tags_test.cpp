@@ -18,19 +18,33 @@ TEST(WorksheetTags, StyleAttr) {
   } cases[] = {
       {"c r=\"A1\"", 0},           {"c s=\"7\"", 7},          {"c s=\"+7\"", 7},
       {"c s=\"007\"", 7},          {"c s=\"\"", kUnreadableStyle}, {"c s=\"-1\"", kUnreadableStyle},
-      {"c s=\" 7\"", kUnreadableStyle}, {"c s=\"7.0\"", kUnreadableStyle},
+      {"c s=\"7.0\"", kUnreadableStyle},
+      // White space around a typed value is no part of it.
+      {"c s=\" 7\"", 7},            {"c s=\"7&#9;\"", 7},       {"c s=\"&#10;+7&#13; \"", 7},
+      {"c s=\"7 7\"", kUnreadableStyle}, {"c s=\" \"", kUnreadableStyle}, {"c s=\"&#160;7\"", kUnreadableStyle},
       {"c s=\"4294967296\"", kUnreadableStyle}, {"c s=\"4294967295\"", 4294967295u},
   };
   for (const auto& c : cases) EXPECT_EQ(style_attr(tag(c.raw).view(), "s"), c.expected) << c.raw;
 }
 
+// The spellings of the flag itself are in the engine's attribute spelling
+// test, which copies rows of each.
 TEST(WorksheetTags, RowStyleNeedsCustomFormat) {
-  EXPECT_EQ(row_style(tag("row customFormat=\"1\" s=\"4\"").view()), 4u);
-  EXPECT_EQ(row_style(tag("row customFormat=\"true\"").view()), 0u);
-  EXPECT_EQ(row_style(tag("row customFormat=\"TRUE\" s=\"4\"").view()), std::nullopt);
-  EXPECT_EQ(row_style(tag("row customFormat=\"0\" s=\"4\"").view()), std::nullopt);
-  EXPECT_EQ(row_style(tag("row s=\"4\"").view()), std::nullopt);
-  EXPECT_EQ(row_style(tag("row customFormat=\"1\" s=\"x\"").view()), kUnreadableStyle);
+  const struct {
+    const char* raw;
+    std::optional<std::uint32_t> style;
+  } cases[] = {
+      {"row customFormat=\"1\" s=\"4\"", 4u},
+      {"row customFormat=\"true\"", 0u},
+      {"row customFormat=\" 1\" s=\" 4 \"", 4u},
+      {"row customFormat=\"0\" s=\"4\"", std::nullopt},
+      {"row s=\"4\"", std::nullopt},
+      {"row customFormat=\"1\" s=\"x\"", kUnreadableStyle},
+      // Styled for some reader and not for another: no style matches it.
+      {"row customFormat=\"TRUE\" s=\"4\"", kUnreadableStyle},
+      {"row customFormat=\"\"", kUnreadableStyle},
+  };
+  for (const auto& c : cases) EXPECT_EQ(row_style(tag(c.raw).view()), c.style) << c.raw;
 }
 
 TEST(WorksheetTags, RowSettings) {
