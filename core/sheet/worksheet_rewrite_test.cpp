@@ -258,6 +258,11 @@ TEST(WorksheetRewrite, NewColumnDefinitionsAlwaysHaveAWidth) {
        "<col min=\"2\" max=\"2\" width=\"11.42578125\" style=\"5\"/>"},
       {"a defaultColWidth that is no width", "<sheetFormatPr defaultColWidth=\"-3\" baseColWidth=\"x\"/>",
        "<col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/>"},
+      // White space around a typed value is no part of it.
+      {"a spaced defaultColWidth", "<sheetFormatPr defaultColWidth=\" 12.5&#9;\"/>",
+       "<col min=\"2\" max=\"2\" width=\"12.5\" style=\"5\"/>"},
+      {"a spaced baseColWidth", "<sheetFormatPr baseColWidth=\"10 \"/>",
+       "<col min=\"2\" max=\"2\" width=\"11.42578125\" style=\"5\"/>"},
       // Readers show a col without a width at zero width: so its pieces.
       {"pieces of a col without a width", "<sheetFormatPr defaultColWidth=\"7\"/><cols><col min=\"1\" max=\"3\"/></cols>",
        "<col min=\"1\" max=\"1\"/><col min=\"2\" max=\"2\" style=\"5\"/><col min=\"3\" max=\"3\"/>"},
