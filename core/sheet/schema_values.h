@@ -16,19 +16,11 @@
 
 namespace korvane::sheet {
 
-// Space, tab, line feed and carriage return: the white space that a typed
-// value sheds at either end. An attribute value holds the last three only
-// when written as references (&#9;, &#10;, &#13;): normalizing turns the
-// bytes themselves into spaces.
-constexpr bool is_schema_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The value without schema white space at either end. Inline, as the
-// decimal reader is: every cell's style and every row's number pass here.
-inline std::string_view collapsed(std::string_view value) {
-  while (!value.empty() && is_schema_space(value.front())) value.remove_prefix(1);
-  while (!value.empty() && is_schema_space(value.back())) value.remove_suffix(1);
-  return value;
-}
+// The value without schema white space (space, tab, line feed, carriage
+// return) at either end. An attribute value holds the last three only when
+// written as references (&#9;, &#10;, &#13;): normalizing turns the bytes
+// themselves into spaces.
+inline std::string_view collapsed(std::string_view value) { return text::trim_xml_space(value); }
 
 // An unsigned int as a typed attribute holds it: text::parse_unsigned_decimal
 // of the collapsed value.

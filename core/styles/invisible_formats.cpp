@@ -21,7 +21,8 @@ std::uint32_t id_attr(const xml::Event& tag, std::string_view name) {
   std::string scratch;
   const std::optional<std::string_view> value = xml::attr_view(tag, name, scratch);
   if (!value) return 0;
-  return text::parse_unsigned_decimal(*value).value_or(0);
+  // A typed number: white space at either end is no part of it.
+  return text::parse_unsigned_decimal(text::trim_xml_space(*value)).value_or(0);
 }
 
 // Present and anything but "none": a line or pattern is drawn.

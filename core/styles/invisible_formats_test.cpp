@@ -69,6 +69,7 @@ TEST(InvisibleCellFormatsTest, FillsBordersAndBaseStyles) {
       {"base style with an out-of-range border", styles_part(kNoFill, kNoBorder, "<xf borderId=\"3\"/>", plain), {}},
       {"no cell styles", styles_part(kNoFill, kNoBorder, "", plain), {}},
       {"unreadable ids count as 0", with_cell_xfs("<xf fillId=\"-1\" borderId=\" 0\" xfId=\"x\"/><xf fillId=\"+1\"/><xf fillId=\"4294967297\"/>"), {0, 2}},
+      {"white space around an id is no part of it", with_cell_xfs("<xf fillId=\" 1\"/><xf fillId=\"&#9;0 \" borderId=\"0&#10;\"/>"), {1}},
       {"ids with '+' and leading zeros", with_cell_xfs("<xf fillId=\"+01\"/><xf fillId=\"00\" xfId=\"+0\"/>"), {1}},
       {"escaped attribute values are unescaped", styles_part("<fill><patternFill patternType=\"&#110;one\"/></fill>", kNoBorder, kPlainXf, "<xf fillId=\"&#48;\"/>"), {0}},
       {"pattern type compared exactly", styles_part("<fill><patternFill patternType=\"None\"/></fill>", kNoBorder, kPlainXf, plain), {}},
