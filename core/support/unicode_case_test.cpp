@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
+
+#include "vocabulary/memory_account.h"
+
 namespace korvane::text {
 namespace {
 
@@ -13,9 +18,26 @@ TEST(UnicodeCaseTest, LowerCasesBeyondAscii) {
       {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"},  // ΣΟΦΙΑ
       {"\xC4\xB0", "i\xCC\x87"},                         // İ -> i + combining dot (full mapping)
       {"\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82", "\xD0\xBB\xD0\xB8\xD1\x81\xD1\x82"},  // Лист
+      {"A\xFF", "a\xEF\xBF\xBD"},                      // an invalid byte becomes U+FFFD
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(unicode_lowercase(in), out) << in;
+}
+
+// Its buffers come from operator new: a long name that the workbook's
+// account cannot hold fails it as memory, whole, at the first refusal.
+TEST(UnicodeCaseTest, ANameTooLongForTheAccountFailsAsMemory) {
+  if (!operator_new_is_charged) GTEST_SKIP() << "AddressSanitizer's own operator new is kept";
+  const std::string name(1'000'000, 'A');
+  for (const std::int64_t ceiling : {500'000, 3'000'000}) {
+    MemoryAccount account(static_cast<std::uint64_t>(ceiling));
+    const ChargedScope scope(account);
+    EXPECT_THROW((void)unicode_lowercase(name), std::bad_alloc) << ceiling;
+    EXPECT_EQ(account.used(), 0) << ceiling;
+  }
+  MemoryAccount enough(4'200'000);  // the UTF-16 input is freed before the result is made
+  const ChargedScope scope(enough);
+  EXPECT_EQ(unicode_lowercase(name), std::string(1'000'000, 'a'));
 }
 
 }  // namespace
