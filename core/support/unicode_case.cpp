@@ -41,13 +41,7 @@ void convert_into(Text& output, Convert convert) {
   output.resize(static_cast<std::size_t>(length));
 }
 
-}  // namespace
-
-// The C functions of ICU allocate nothing when their output does not
-// overlap their input: every buffer here comes from operator new, charged
-// and refused as any other. Most text keeps its length when lower-cased, so
-// each buffer starts at the input's length.
-std::string unicode_lowercase(std::string_view utf8) {
+std::u16string utf16_of(std::string_view utf8) {
   const int32_t utf8_length = length_for_icu(utf8.size());
   std::u16string utf16(utf8.size(), u'\0');
   convert_into(utf16, [&](UChar* out, int32_t capacity, UErrorCode* status) {
@@ -55,18 +49,37 @@ std::string unicode_lowercase(std::string_view utf8) {
     u_strFromUTF8WithSub(out, capacity, &length, utf8.data(), utf8_length, kReplacementCharacter, nullptr, status);
     return length;
   });
+  return utf16;
+}
+
+std::u16string lower_case_of(const std::u16string& utf16) {
   std::u16string lowered(utf16.size(), u'\0');
   convert_into(lowered, [&](UChar* out, int32_t capacity, UErrorCode* status) {
     return u_strToLower(out, capacity, utf16.data(), length_for_icu(utf16.size()), kRootLocale, status);
   });
-  utf16 = std::u16string();
-  std::string result(utf8.size(), '\0');
-  convert_into(result, [&](char* out, int32_t capacity, UErrorCode* status) {
+  return lowered;
+}
+
+std::string utf8_of(const std::u16string& utf16, std::size_t expected_length) {
+  std::string utf8(expected_length, '\0');
+  convert_into(utf8, [&](char* out, int32_t capacity, UErrorCode* status) {
     int32_t length = 0;
-    u_strToUTF8(out, capacity, &length, lowered.data(), length_for_icu(lowered.size()), status);
+    u_strToUTF8(out, capacity, &length, utf16.data(), length_for_icu(utf16.size()), status);
     return length;
   });
-  return result;
+  return utf8;
+}
+
+}  // namespace
+
+// The C functions of ICU allocate nothing when their output does not
+// overlap their input: every buffer here comes from operator new, charged
+// and refused as any other. Most text keeps its length when lower-cased, so
+// each buffer starts at the input's length, and the UTF-16 input is freed
+// before the result is made.
+std::string unicode_lowercase(std::string_view utf8) {
+  const std::u16string lowered = lower_case_of(utf16_of(utf8));
+  return utf8_of(lowered, utf8.size());
 }
 
 }  // namespace korvane::text

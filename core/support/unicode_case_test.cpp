@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -29,15 +30,24 @@ TEST(UnicodeCaseTest, LowerCasesBeyondAscii) {
 TEST(UnicodeCaseTest, ANameTooLongForTheAccountFailsAsMemory) {
   if (!operator_new_is_charged) GTEST_SKIP() << "AddressSanitizer's own operator new is kept";
   const std::string name(1'000'000, 'A');
-  for (const std::int64_t ceiling : {500'000, 3'000'000}) {
-    MemoryAccount account(static_cast<std::uint64_t>(ceiling));
-    const ChargedScope scope(account);
-    EXPECT_THROW((void)unicode_lowercase(name), std::bad_alloc) << ceiling;
-    EXPECT_EQ(account.used(), 0) << ceiling;
+  // The second ceiling holds the UTF-16 text but not its lower case; the
+  // third both, since the UTF-16 input is freed before the result is made.
+  for (const std::uint64_t ceiling : {500'000u, 3'000'000u, 4'200'000u}) {
+    MemoryAccount account(ceiling);
+    std::string lowered;
+    bool refused = false;
+    {
+      const ChargedScope scope(account);  // the checks allocate: they come after it
+      try {
+        lowered = unicode_lowercase(name);
+      } catch (const std::bad_alloc&) {
+        refused = true;
+      }
+    }
+    EXPECT_EQ(refused, ceiling < 4'000'000) << ceiling;
+    EXPECT_EQ(lowered, refused ? std::string() : std::string(1'000'000, 'a')) << ceiling;
+    EXPECT_EQ(account.used() == 0, refused) << ceiling;  // all given back, or the result held
   }
-  MemoryAccount enough(4'200'000);  // the UTF-16 input is freed before the result is made
-  const ChargedScope scope(enough);
-  EXPECT_EQ(unicode_lowercase(name), std::string(1'000'000, 'a'));
 }
 
 }  // namespace

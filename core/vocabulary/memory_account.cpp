@@ -135,7 +135,10 @@ std::atomic<std::uint64_t> failing_workbook_charge{0};
 std::atomic<std::uint64_t> refused_on_purpose{0};
 }  // namespace
 
+// The refused charge is not counted, so the switch goes off: it would
+// refuse every charge after it otherwise.
 bool MemoryAccount::refuse_on_purpose() noexcept {
+  failing_charge_ = 0;
   refused_on_purpose.fetch_add(1);
   return false;
 }

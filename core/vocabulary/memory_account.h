@@ -92,7 +92,7 @@ class MemoryAccount {
   void fail_charge(std::uint64_t n) noexcept { failing_charge_ = n == 0 ? 0 : charges_ + n; }
 
  private:
-  static bool refuse_on_purpose() noexcept;
+  bool refuse_on_purpose() noexcept;
 
   // Used by the one thread whose current account it is, so plain counters
   // suffice.

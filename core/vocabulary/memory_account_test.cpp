@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -130,11 +131,12 @@ TEST(MemoryAccountTest, ChargedBlocksKeepTheirBytesAndAlignment) {
 TEST(MemoryAccountTest, TheNthChargeIsRefusedAlone) {
   MemoryAccount account(1 << 20);
   account.fail_charge(2);
-  const ChargedScope scope(account);
-  ChargedBlock first = charged(10);
-  EXPECT_NE(first, nullptr);
-  EXPECT_EQ(charged(10), nullptr);
-  EXPECT_NE(charged(10), nullptr);
+  std::array<bool, 3> given{};
+  {
+    const ChargedScope scope(account);  // the checks allocate: they come after it
+    for (bool& block : given) block = charged(10) != nullptr;
+  }
+  EXPECT_EQ(given, (std::array<bool, 3>{true, false, true}));
   EXPECT_EQ(account.charges(), 2u);
 }
 
