@@ -29,9 +29,10 @@ struct Limits {
   // What one workbook may hold whole in memory at a time (MemoryBudget): the
   // parts the strict read keeps, and what the planners list and plan.
   std::uint64_t held_bytes = 100'663'296;                // 96 MiB
-  // What one workbook may allocate through operator new at a time, all of
-  // it (MemoryAccount): with the program's own memory and the inflate and
-  // deflate streams beside it, one workbook stays within 128 MiB.
+  // What one workbook may hold on the heap at a time (MemoryAccount): every
+  // block of operator new and of zlib's and ICU's allocators, each at what
+  // it takes from the heap. With the program's own memory beside it, one
+  // workbook stays within 128 MiB.
   std::uint64_t memory_bytes = 117'440'512;              // 112 MiB
 };
 

@@ -8,6 +8,7 @@
 
 #include "support/zip/crc32.h"
 #include "support/zip/zip_format.h"
+#include "support/zip/zlib_memory.h"
 
 namespace korvane::zip {
 namespace {
@@ -46,10 +47,11 @@ ZipResult<MemberStream> MemberStream::start(const File& file, MemberInfo info,
   std::unique_ptr<Inflater> inflater;
   if (info.method == format::kMethodDeflate) {
     inflater = std::make_unique<Inflater>();
+    use_charged_memory(inflater->stream);
     // Negative window bits: raw deflate data, as ZIP stores it.
-    if (inflateInit2(&inflater->stream, -MAX_WBITS) != Z_OK) {
-      return ZipError::io(IoError::other("cannot start inflating: out of memory"));
-    }
+    const int status = inflateInit2(&inflater->stream, -MAX_WBITS);
+    throw_if_out_of_memory(status);
+    if (status != Z_OK) return ZipError::io(IoError::other("cannot start inflating"));
     inflater->initialised = true;
   } else if (info.method != format::kMethodStored) {
     return ZipError::compression_method(std::to_string(info.method));
@@ -117,6 +119,7 @@ IoResult<std::size_t> MemberStream::read_deflated(std::span<char> buffer) {
       if (auto refilled = refill_input(); !refilled) return refilled.take_error();
     }
     const int status = inflate(&stream, Z_NO_FLUSH);
+    throw_if_out_of_memory(status);  // the window, allocated on first use
     if (status == Z_STREAM_END) {
       inflater_->finished = true;
       break;

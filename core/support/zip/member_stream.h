@@ -21,7 +21,9 @@ namespace korvane::zip {
 // of everything delivered and fails with "Invalid checksum" when it differs.
 //
 // The stream borrows the file; the file must outlive it. It uses positioned
-// reads only, so any number of streams may read one file at once.
+// reads only, so any number of streams may read one file at once. zlib's
+// memory is charged to the current memory account; when it is refused,
+// starting or reading throws std::bad_alloc, as operator new would.
 class MemberStream final : public InputStream {
  public:
   MemberStream(MemberStream&&) noexcept;

@@ -7,6 +7,7 @@
 
 #include "support/zip/crc32.h"
 #include "support/zip/zip_format.h"
+#include "support/zip/zlib_memory.h"
 
 namespace korvane::zip {
 namespace {
@@ -59,10 +60,11 @@ ZipResult<ZipWriter> ZipWriter::create(SeekableOutput& output) {
   auto start = output.stream_position();
   if (!start) return ZipError::io(start.error());
   auto deflater = std::make_unique<Deflater>();
+  use_charged_memory(deflater->stream);
   // Level 9, raw deflate data (negative window bits), zlib's default memory.
-  if (deflateInit2(&deflater->stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return ZipError::io(IoError::other("cannot start deflating: out of memory"));
-  }
+  const int status = deflateInit2(&deflater->stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  throw_if_out_of_memory(status);
+  if (status != Z_OK) return ZipError::io(IoError::other("cannot start deflating"));
   deflater->initialised = true;
   return ZipWriter(output, *start, std::move(deflater));
 }

@@ -35,7 +35,9 @@ struct EntryOptions {
 // Errors: a step's own I/O failure is ZipError "i/o error: ..."; a failure
 // while writing entry bytes is that IoError itself. After any failure the
 // writer refuses every later step with the first failure, so an entry cut
-// short can never end up in an archive that reports success.
+// short can never end up in an archive that reports success. zlib's memory
+// is charged to the current memory account; when it is refused, create
+// throws std::bad_alloc, as operator new would.
 class ZipWriter final : public OutputStream {
  public:
   // Starts the archive at the output's current position.
