@@ -96,7 +96,16 @@ ChargedScope::ChargedScope(MemoryAccount& account) noexcept : previous_(current_
   current_account = &account;
 }
 
-ChargedScope::~ChargedScope() { current_account = previous_; }
+namespace {
+std::atomic<std::uint64_t> last_ended_scope_charges{0};
+}  // namespace
+
+ChargedScope::~ChargedScope() {
+  if (current_account) last_ended_scope_charges.store(current_account->charges(), std::memory_order_relaxed);
+  current_account = previous_;
+}
+
+std::uint64_t charges_of_last_ended_scope() noexcept { return last_ended_scope_charges.load(); }
 
 UnchargedScope::UnchargedScope() noexcept : previous_(current_account) { current_account = nullptr; }
 

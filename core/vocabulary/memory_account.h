@@ -69,6 +69,10 @@ class MemoryAccount {
 void fail_nth_charge_of_workbook_accounts(std::uint64_t n) noexcept;
 // The `n` set above, 0 when none is set.
 std::uint64_t failing_charge_of_workbook_accounts() noexcept;
+// For tests that need the number of charges a workbook makes: how many
+// charges the account of the ChargedScope that ended last had made by then
+// (a workbook's scope ends with its handling); 0 before any has ended.
+std::uint64_t charges_of_last_ended_scope() noexcept;
 
 // The account that this thread's allocations are charged to, if any.
 MemoryAccount* current_memory_account() noexcept;
