@@ -43,6 +43,15 @@ FileReport publish_or_keep(const std::filesystem::path& source_path, const std::
     return FileReport::failed(source_path, "the run was stopped before this file was written; nothing was published",
                               StepReason::Stopped, size);
   }
+  // The report is made before the copy takes its name: once it is there,
+  // nothing may fail for want of memory and report a published copy as
+  // failed.
+  FileReport report;
+  report.path = source_path;
+  report.before_bytes = size;
+  report.after_bytes = proven.candidate_length;
+  report.savings = std::move(proven.savings);
+  report.outcome = Outcome::shrunk();
   if (auto persisted = candidate.persist(destination); !persisted) {
     const IoError& error = persisted.error();
     // Only a name that is taken is the destination's fault; a full disk or a
@@ -52,12 +61,6 @@ FileReport publish_or_keep(const std::filesystem::path& source_path, const std::
         source_path, display_path(destination) + " is already there. Nothing was overwritten. (" + error.text + ")",
         StepReason::DestinationTaken, size);
   }
-  FileReport report;
-  report.path = source_path;
-  report.before_bytes = size;
-  report.after_bytes = proven.candidate_length;
-  report.savings = std::move(proven.savings);
-  report.outcome = Outcome::shrunk();
   return report;
 }
 

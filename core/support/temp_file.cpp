@@ -64,9 +64,13 @@ IoResult<File> open_folder(const std::filesystem::path& folder) {
 
 // Best effort: the new name is already in place, so a folder that cannot be
 // synced is no reason to report the file as unpublished.
-void sync_folder_of(const std::filesystem::path& path) {
+std::filesystem::path folder_of(const std::filesystem::path& path) {
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
+  return folder;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)sync(fd);
@@ -142,11 +146,15 @@ IoStatus TempFile::persist(const std::filesystem::path& destination) {
   // The bytes reach the disk before the name does, so a crash never leaves
   // a partial file under the published name.
   if (auto synced = sync(file_.fd()); !synced) return persist_error(synced.error());
+  // What needs memory is made before the file takes its name: once it has
+  // it, nothing may fail and have the published file reported as a failure.
+  std::filesystem::path published = destination;
+  const std::filesystem::path published_folder = folder_of(destination);
   if (auto linked = link_without_replacing(folder_.fd(), name_, destination); !linked) return persist_error(linked.error());
   owns_name_ = false;
-  path_ = destination;
+  path_ = std::move(published);
   folder_ = File();
-  sync_folder_of(destination);
+  sync_folder(published_folder);
   return {};
 }
 
