@@ -45,6 +45,8 @@ FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path
 //   that cannot be created fails with "I/O error: {}";
 // - shrinks each workbook on its own worker, `workers` at a time (0: one per
 //   core), the engine's steps and the start and done events going to `sink`;
+//   only the engine's handling of a workbook is charged to that workbook's
+//   memory account: the sink, the events and the reports never are;
 // - removes the destination again when it did not exist before and nothing
 //   was shrunk.
 // Every failure of one workbook is that workbook's outcome, never the run's;

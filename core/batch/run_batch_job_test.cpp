@@ -12,6 +12,7 @@
 
 #include "testing/raw_zip.h"
 #include "testing/scratch_dir.h"
+#include "vocabulary/memory_account.h"
 
 namespace korvane::batch {
 namespace {
@@ -39,6 +40,8 @@ struct Recorder {
   EventSink sink = [this](const ProgressEvent& event) { record(event); };
 
   void record(const ProgressEvent& event) {
+    // Events are the front end's work, never charged to a workbook.
+    EXPECT_EQ(current_memory_account(), nullptr);
     Seen entry{std::this_thread::get_id(), 's', {}};
     if (const auto* start = std::get_if<StartEvent>(&event)) {
       entry.path = start->path;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "vocabulary/memory_account.h"
+
 namespace korvane {
 
 namespace {
@@ -26,7 +28,13 @@ bool FileProgress::operator()(const Progress& progress) {
   const auto whole = static_cast<std::uint8_t>(percent);
   if (whole > last_percent_) {
     last_percent_ = whole;
-    if (sink_) sink_(StepEvent{fraction, path_});
+    if (sink_) {
+      // The event and what the front end does with it are the front end's
+      // memory, not the workbook's: a workbook near its ceiling must not
+      // fail the front end's queues, nor pay for them.
+      const UnchargedScope front_end;
+      sink_(StepEvent{fraction, path_});
+    }
   }
   return !options_.stopped();
 }

@@ -30,7 +30,10 @@ struct DoneEvent {
 };
 using ProgressEvent = std::variant<StartEvent, StepEvent, DoneEvent>;
 
-// Receives events; called from several worker threads at once.
+// Receives events; called from several worker threads at once. Steps are
+// sent from inside a workbook's handling, but with no memory account
+// current: what the sink allocates is never charged to, nor refused by,
+// the workbook.
 using EventSink = std::function<void(const ProgressEvent&)>;
 
 // The per-file progress callback: one per workbook, used on one thread.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "vocabulary/memory_account.h"
 
 namespace korvane {
 namespace {
@@ -67,6 +70,28 @@ TEST(FileProgressTest, AnswersStopAfterSendingTheStep) {
   EXPECT_FALSE(progress({std::nullopt, 0, 0, Stage::Writing}));
   EXPECT_EQ(recorder.fractions, (std::vector<double>{0.05, 0.15}));
   EXPECT_TRUE(progress.stopped());
+}
+
+// Steps leave from inside the workbook's handling, but the sink is the front
+// end's: its memory is never charged to the workbook, nor refused when the
+// workbook's account is full.
+TEST(FileProgressTest, TheSinkRunsWithNoAccountCurrent) {
+  const BatchOptions options("/out");
+  std::vector<const MemoryAccount*> accounts_seen;
+  std::string kept;
+  const EventSink sink = [&](const ProgressEvent& event) {
+    accounts_seen.push_back(current_memory_account());
+    kept = std::string(4096, 'x') + std::get<StepEvent>(event).path.string();
+  };
+  FileProgress progress(options, sink, "/in/a workbook with a name too long to be stored inline.xlsx");
+  MemoryAccount full(0);  // refuses every charge
+  {
+    const ChargedScope workbook(full);
+    EXPECT_TRUE(progress({std::nullopt, 1, 1, Stage::Reading}));
+    EXPECT_EQ(current_memory_account(), &full) << "the workbook's account is current again after the sink";
+  }
+  EXPECT_EQ(accounts_seen, (std::vector<const MemoryAccount*>{nullptr}));
+  EXPECT_EQ(full.charges(), 0u);
 }
 
 TEST(FileReportTest, FailedReportShape) {

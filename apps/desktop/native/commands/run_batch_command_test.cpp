@@ -14,6 +14,7 @@
 #include "commands/invoke_handler.h"
 #include "testing/fake_app.h"
 #include "testing/scratch_dir.h"
+#include "vocabulary/memory_account.h"
 
 namespace korvane::desktop {
 namespace {
@@ -243,6 +244,53 @@ TEST(RunBatchCommand, AWorkerThatThrowsFailsItsWorkbookAndTheRunStillReplies) {
   EXPECT_NE(reply.text.find(R"("outcome":"failed","error":"std::bad_alloc","why":"other"})"), std::string::npos)
       << reply.text;
   EXPECT_NE(reply.text.find(R"("failed":1,)"), std::string::npos) << reply.text;
+}
+
+// Every allocation of one workbook's handling refused in turn, through the
+// run command and its page sink: the workbook ends with its outcome or the
+// memory error and nothing of it in the destination, and the page gets the
+// workbook's final event and the run's reply every time.
+TEST(RunBatchCommand, EveryAllocationOfAWorkbookRefusedInTurn) {
+  korvane::testing::ScratchDir dir;
+  const fs::path book = copy_fixture(dir, "styled_past_data.xlsx", "in/Book.xlsx");
+  const fs::path out = dir / "out";
+  const auto run_refusing = [&](std::uint64_t nth) {
+    fail_nth_charge_of_workbook_accounts(nth);
+    TestCall test("run_batch");
+    test.call.args = run_args({book}, out.string(), {"all"});
+    test.state->run_workers = 1;
+    EXPECT_TRUE(invoke_handler(test.call));
+    const Reply reply = only_reply(test);
+    fail_nth_charge_of_workbook_accounts(0);
+    const auto events = test.app->recorded_events();
+    const std::pair<std::string, std::string> last_event("batch-progress", R"({"done":1,"total":1})");
+    EXPECT_TRUE(!events.empty() && events.back() == last_event) << "refusing allocation " << nth;
+    return reply;
+  };
+  const std::string memory = "resource limit exceeded: memory";
+
+  ASSERT_TRUE(run_refusing(0).ok);
+  fs::remove_all(out);
+  std::uint64_t failed = 0;
+  std::uint64_t nth = 1;
+  for (;; ++nth) {
+    const std::uint64_t refused_before = charges_refused_on_purpose();
+    const Reply reply = run_refusing(nth);
+    ASSERT_TRUE(reply.ok) << "refusing allocation " << nth << ": " << reply.text;
+    if (charges_refused_on_purpose() == refused_before) break;  // the run made fewer than nth charges
+    const auto file = nlohmann::json::parse(reply.text)["files"][0];
+    if (file["outcome"] == "failed") {
+      ++failed;
+      EXPECT_EQ(file["error"], memory) << "refusing allocation " << nth;
+      EXPECT_FALSE(fs::exists(out)) << "refusing allocation " << nth;
+      continue;
+    }
+    EXPECT_TRUE(file["outcome"] == "shrunk" || file["outcome"] == "unchanged") << file.dump();
+    fs::remove_all(out);
+  }
+  const std::uint64_t charges = nth - 1;
+  ASSERT_GT(charges, 0u) << "allocations are not charged in this build";
+  EXPECT_GT(failed, charges / 2);
 }
 
 // Refused before the run (a reduction, the destination) or by the job

@@ -1,9 +1,12 @@
 #include "page_link/main_queue.h"
 
 #include <algorithm>
-#include <vector>
+#include <iterator>
+#include <utility>
 
 namespace korvane::desktop {
+
+ReadyWork::ReadyWork(std::function<void()> work) { node_.push_back(std::move(work)); }
 
 MainQueue::~MainQueue() {
   std::lock_guard hold(lock_);
@@ -13,10 +16,12 @@ MainQueue::~MainQueue() {
   }
 }
 
-bool MainQueue::post(std::function<void()> work) {
+bool MainQueue::post(std::function<void()> work) { return post(ReadyWork(std::move(work))); }
+
+bool MainQueue::post(ReadyWork work) noexcept {
   std::lock_guard hold(lock_);
   if (closed_) return false;
-  queued_.push_back(std::move(work));
+  queued_.splice(queued_.end(), work.node_);
   // One source takes the queue in order, so the order of posts is the
   // order of runs whatever thread posted. Input and the web view's own
   // messages always come first. Work that arrives runs before the next
@@ -32,7 +37,7 @@ bool MainQueue::post(std::function<void()> work) {
 }
 
 void MainQueue::close() {
-  std::deque<std::function<void()>> dropped;
+  std::list<std::function<void()>> dropped;
   std::lock_guard hold(lock_);
   closed_ = true;
   dropped.swap(queued_);
@@ -48,15 +53,11 @@ gboolean MainQueue::dispatch(gpointer self) {
 }
 
 bool MainQueue::run_batch() {
-  std::vector<std::function<void()>> batch;
+  std::list<std::function<void()>> batch;
   {
     std::lock_guard hold(lock_);
     const std::size_t count = std::min(queued_.size(), kBatchLimit);
-    batch.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      batch.push_back(std::move(queued_.front()));
-      queued_.pop_front();
-    }
+    batch.splice(batch.end(), queued_, queued_.begin(), std::next(queued_.begin(), static_cast<std::ptrdiff_t>(count)));
   }
   // Run outside the lock: work may post more work.
   for (std::function<void()>& work : batch) work();

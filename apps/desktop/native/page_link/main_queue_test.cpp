@@ -4,10 +4,13 @@
 
 #include <cctype>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "vocabulary/memory_account.h"
 
 namespace korvane::desktop {
 namespace {
@@ -77,6 +80,35 @@ TEST_F(MainQueueTest, ClosingDropsQueuedWorkUnrunAndRefusesLaterPosts) {
   }
   run_loop();
   EXPECT_EQ(ran, 0);
+}
+
+// Work is posted by threads that may be short of memory: a post that fails
+// leaves the queue as it was, ready work posts without allocating, and the
+// main thread takes its batches without allocating either.
+TEST_F(MainQueueTest, RunningOutOfMemoryLosesNoQueuedWork) {
+  MainQueue queue(context_);
+  std::vector<int> ran;
+  ran.reserve(3);  // the work itself allocates nothing
+  ASSERT_TRUE(queue.post([&] { ran.push_back(1); }));
+  MemoryAccount refusing_one(std::uint64_t{1} << 40);
+  refusing_one.fail_charge(1);
+  {
+    const ChargedScope scope(refusing_one);
+    EXPECT_THROW(queue.post([&] { ran.push_back(-1); }), std::bad_alloc);
+  }
+  ReadyWork ready([&] { ran.push_back(2); });
+  MemoryAccount full(0);
+  {
+    const ChargedScope scope(full);
+    EXPECT_TRUE(queue.post(std::move(ready)));
+  }
+  EXPECT_EQ(full.charges(), 0u);
+  ASSERT_TRUE(queue.post([&] { ran.push_back(3); }));
+  {
+    const ChargedScope scope(full);
+    run_loop();
+  }
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
 // On a slow machine GTK's frame clock can always be ready to draw: work

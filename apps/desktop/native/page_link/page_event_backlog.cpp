@@ -10,6 +10,16 @@ bool PageEventBacklog::wake() {
   return was_idle;
 }
 
+void PageEventBacklog::push_or_forget(Entry entry, std::unordered_map<std::string, std::uint64_t>& numbers,
+                                      std::unordered_map<std::string, std::uint64_t>::iterator number) {
+  try {
+    waiting_.push_back(std::move(entry));
+  } catch (...) {
+    numbers.erase(number);
+    throw;
+  }
+}
+
 bool PageEventBacklog::add(std::string name, std::string payload) {
   std::lock_guard hold(lock_);
   waiting_.push_back(Entry{PageEvent{std::move(name), std::move(payload)}, {}, {}});
@@ -18,7 +28,7 @@ bool PageEventBacklog::add(std::string name, std::string payload) {
 
 bool PageEventBacklog::add_step(std::string_view workbook, std::string name, std::string payload) {
   std::lock_guard hold(lock_);
-  const std::string key(workbook);
+  std::string key(workbook);
   if (auto found = waiting_steps_.find(key); found != waiting_steps_.end()) {
     // Replaced where it stands: the workbook's events keep their order, as
     // its final event cannot have come yet.
@@ -26,19 +36,26 @@ bool PageEventBacklog::add_step(std::string_view workbook, std::string name, std
     waiting.event = PageEvent{std::move(name), std::move(payload)};
     return wake();
   }
-  waiting_steps_.emplace(key, front_number_ + waiting_.size());
-  waiting_.push_back(Entry{PageEvent{std::move(name), std::move(payload)}, {}, key});
+  Entry entry{PageEvent{std::move(name), std::move(payload)}, {}, key};
+  const auto slot = waiting_steps_.emplace(std::move(key), front_number_ + waiting_.size()).first;
+  // A step that cannot wait leaves no slot behind: a later step of its
+  // workbook would replace whatever event took that slot.
+  push_or_forget(std::move(entry), waiting_steps_, slot);
   return wake();
 }
 
 bool PageEventBacklog::add_latest(std::string name, std::string payload) {
   std::lock_guard hold(lock_);
   const std::uint64_t number = front_number_ + waiting_.size();
-  if (auto [found, added] = waiting_latest_.try_emplace(name, number); !added) {
-    waiting_[found->second - front_number_].dropped = true;
-    found->second = number;
+  const auto [latest, added] = waiting_latest_.try_emplace(name, number);
+  if (added) {
+    push_or_forget(Entry{PageEvent{std::move(name), std::move(payload)}, {}, {}}, waiting_latest_, latest);
+    return wake();
   }
+  // The waiting one gives way only once its successor waits.
   waiting_.push_back(Entry{PageEvent{std::move(name), std::move(payload)}, {}, {}});
+  waiting_[latest->second - front_number_].dropped = true;
+  latest->second = number;
   return wake();
 }
 
@@ -59,6 +76,9 @@ std::optional<PageDelivery> PageEventBacklog::take(std::size_t max_events) {
   }
   PageDelivery delivery;
   const std::size_t limit = std::max<std::size_t>(max_events, 1);
+  // Room for the whole delivery first: once entries leave the backlog,
+  // nothing may fail and lose them.
+  delivery.events.reserve(std::min(limit, waiting_.size()));
   while (!waiting_.empty() && delivery.events.size() < limit) {
     Entry entry = std::move(waiting_.front());
     waiting_.pop_front();

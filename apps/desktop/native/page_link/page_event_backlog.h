@@ -40,6 +40,8 @@ struct PageDelivery {
 // Safe to use from any thread. The add functions answer true when the
 // backlog was idle: the caller must then see that take() is called (on the
 // main thread) until it answers nothing, which makes the backlog idle again.
+// When memory runs out, every function throws std::bad_alloc and leaves the
+// backlog exactly as it was: nothing added, dropped, taken or woken.
 class PageEventBacklog {
  public:
   // An event that is always delivered.
@@ -69,6 +71,11 @@ class PageEventBacklog {
 
   // Claims the caller's duty to call take() when the backlog was idle.
   bool wake();
+  // Queues `entry`, whose number `number` has just been entered in
+  // `numbers`; when it cannot be queued, takes that number out again and
+  // rethrows.
+  void push_or_forget(Entry entry, std::unordered_map<std::string, std::uint64_t>& numbers,
+                      std::unordered_map<std::string, std::uint64_t>::iterator number);
 
   std::mutex lock_;
   std::deque<Entry> waiting_;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <random>
 #include <sstream>
+
+#include "vocabulary/memory_account.h"
 
 namespace korvane::desktop {
 namespace {
@@ -22,34 +25,61 @@ std::string render(const PageDelivery& delivery, std::vector<std::string>& repli
   return text;
 }
 
-std::string play(const std::string& sequence, std::size_t limit) {
+struct Played {
+  std::string delivered;  // the deliveries, as sequences are written
+  std::string woken;      // per word: "w" an add that woke the caller, "t" a take that gave something, "-" neither
+  int refused = 0;        // words that threw for want of memory
+};
+
+// Plays `sequence`; the word at `failing` runs with its `nth` allocation
+// refused, and when it throws the play goes on as if it had not been sent.
+Played play_refusing(const std::string& sequence, std::size_t limit, std::size_t failing, std::uint64_t nth) {
   PageEventBacklog backlog;
   std::vector<std::string> replies_run;
   std::vector<std::string> deliveries;
+  Played played;
   auto take = [&] {
     auto delivery = backlog.take(limit);
     if (delivery) deliveries.push_back(render(*delivery, replies_run));
     return delivery.has_value();
   };
+  // Only the backlog's own work runs with the refusing account current.
+  auto apply = [&](const std::string& word, std::optional<PageDelivery>& taken) {
+    if (word == "|") return (taken = backlog.take(limit)).has_value();
+    if (word == "R") return backlog.add_reply([&replies_run] { replies_run.push_back("R"); });
+    if (word[0] == 'P') return backlog.add_latest("batch-progress", word);
+    if (word[1] == '<' || word[1] == '>') return backlog.add("file-step", word);
+    return backlog.add_step(word.substr(0, 1), "file-step", word);
+  };
   std::istringstream words(sequence);
-  for (std::string word; words >> word;) {
-    if (word == "|") {
-      take();
-    } else if (word == "R") {
-      backlog.add_reply([&replies_run] { replies_run.push_back("R"); });
-    } else if (word[0] == 'P') {
-      backlog.add_latest("batch-progress", word);
-    } else if (word[1] == '<' || word[1] == '>') {
-      backlog.add("file-step", word);
+  std::size_t at = 0;
+  for (std::string word; words >> word; ++at) {
+    std::optional<PageDelivery> taken;
+    bool woke = false;
+    if (at == failing) {
+      MemoryAccount account(std::uint64_t{1} << 40);
+      account.fail_charge(nth);
+      try {
+        const ChargedScope refusing(account);
+        woke = apply(word, taken);
+      } catch (const std::bad_alloc&) {
+        ++played.refused;
+        continue;
+      }
     } else {
-      backlog.add_step(word.substr(0, 1), "file-step", word);
+      woke = apply(word, taken);
     }
+    if (taken) deliveries.push_back(render(*taken, replies_run));
+    played.woken += woke ? (word == "|" ? "t" : "w") : "-";
   }
   while (take()) {
   }
-  std::string text;
-  for (const std::string& delivery : deliveries) text += (text.empty() ? "" : " | ") + delivery;
-  return text;
+  for (const std::string& delivery : deliveries) played.delivered += (played.delivered.empty() ? "" : " | ") + delivery;
+  return played;
+}
+
+std::string play(const std::string& sequence, std::size_t limit) {
+  return play_refusing(sequence, limit, std::string::npos, 0).delivered;
 }
 
 struct Sequence {
@@ -93,6 +123,50 @@ TEST(PageEventBacklog, TheCallerIsWokenOnlyWhenTheBacklogWasIdle) {
   ASSERT_TRUE(backlog.take(10));
   EXPECT_FALSE(backlog.take(10));
   EXPECT_TRUE(backlog.add_step("A", "file-step", "A2"));
+}
+
+// When memory runs out in the middle of an add or a take, the backlog is
+// left as it was: what follows plays as if that word had never come, with
+// nothing lost, no event in another's place and the caller woken as before.
+TEST(PageEventBacklog, AnAllocationThatFailsLeavesTheBacklogAsItWas) {
+  struct Refused {
+    const char* what;
+    const char* sent;
+    std::size_t failing;  // the word whose allocations are refused in turn
+  };
+  const Refused cases[] = {
+      {"a workbook's first step, which must leave no slot behind for the workbook's next step",
+       "A< B< A1 B1 A2 C<", 2},
+      {"a workbook's first step into an idle backlog", "A< | | A1 A2", 3},
+      {"a progress that would replace a waiting one", "P1 A< P2 B< C< P3", 2},
+      {"the first progress", "A< B< P1 C< P2", 2},
+      {"an event", "A< B< C> D<", 2},
+      {"a reply", "A< A1 R B< A2", 2},
+      {"a take, which must lose nothing it had taken", "A< B< A1 P1 B1 | C<", 5},
+  };
+  for (const Refused& c : cases) {
+    const std::string sent = c.sent;
+    std::istringstream words(sent);
+    std::string without;
+    std::size_t at = 0;
+    for (std::string word; words >> word; ++at) {
+      if (at != c.failing) without += (without.empty() ? "" : " ") + word;
+    }
+    const Played intact = play_refusing(sent, 1000, std::string::npos, 0);
+    const Played never_sent = play_refusing(without, 1000, std::string::npos, 0);
+    int refusals = 0;
+    for (std::uint64_t nth = 1;; ++nth) {
+      const Played played = play_refusing(sent, 1000, c.failing, nth);
+      if (played.refused == 0) {
+        EXPECT_EQ(played.delivered, intact.delivered) << c.what;
+        break;
+      }
+      ++refusals;
+      EXPECT_EQ(played.delivered, never_sent.delivered) << c.what << ", allocation " << nth;
+      EXPECT_EQ(played.woken, never_sent.woken) << c.what << ", allocation " << nth;
+    }
+    EXPECT_GT(refusals, 0) << c.what << ": nothing to refuse (allocations are not charged in this build)";
+  }
 }
 
 // Many workbooks run at once, the page takes deliveries of any size at any

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "run/compact_json.h"
-#include "run/progress_events.h"
 #include "window/bridge_script.h"
 
 namespace korvane::desktop {
@@ -23,30 +22,8 @@ std::string delivery_script(const std::vector<PageEvent>& events) {
 
 }  // namespace
 
-bool PageEvents::wake_if(bool idle) {
-  return !idle || queue_.post([this] { deliver_next(); });
-}
-
-bool PageEvents::send(std::string_view event, std::string payload_json) {
-  if (queue_.closed()) return false;
-  // How far the run has come is a state, not a record: while one waits,
-  // only its latest form is worth the page's time.
-  if (event == run::kBatchProgressEvent) return wake_if(backlog_.add_latest(std::string(event), std::move(payload_json)));
-  return wake_if(backlog_.add(std::string(event), std::move(payload_json)));
-}
-
-bool PageEvents::send_step(std::string_view event, std::string_view workbook, std::string payload_json) {
-  if (queue_.closed()) return false;
-  return wake_if(backlog_.add_step(workbook, std::string(event), std::move(payload_json)));
-}
-
-bool PageEvents::after_events(std::function<void()> reply) {
-  if (queue_.closed()) return false;
-  return wake_if(backlog_.add_reply(std::move(reply)));
-}
-
 void PageEvents::deliver_next() {
-  while (std::optional<PageDelivery> delivery = backlog_.take(kEventsPerDelivery)) {
+  while (std::optional<PageDelivery> delivery = relay_.take(kEventsPerDelivery)) {
     if (delivery->events.empty()) {
       delivery->reply();
       continue;
