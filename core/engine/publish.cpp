@@ -12,7 +12,7 @@ namespace {
 
 FileReport unchanged(const std::filesystem::path& source_path, std::uint64_t size, const char* reason) {
   FileReport report;
-  report.path = source_path;
+  report.path = source_path.native();
   report.before_bytes = size;
   report.after_bytes = size;
   report.outcome = Outcome::unchanged(reason);
@@ -53,7 +53,7 @@ FileReport publish_or_keep(const std::filesystem::path& source_path, const std::
         StepReason::DestinationTaken, size);
   }
   FileReport report;
-  report.path = source_path;
+  report.path = source_path.native();
   report.before_bytes = size;
   report.after_bytes = proven.candidate_length;
   report.savings = std::move(proven.savings);
