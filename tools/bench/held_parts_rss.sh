@@ -146,7 +146,9 @@ fi
 if [[ " ${cases[*]} " == *" report-long-rids "* ]]; then
   mkdir -p "$work/report-long-rids"
   for i in $(seq -w 1 16); do cp "$work/in/external-rid-20mb.xlsx" "$work/report-long-rids/external-rid-$i.xlsx"; done
-  measure "report-long-rids" all "$limit_kib" --jobs 1 --report "$work/report-long-rids"
+  # The report gives no time per workbook: 60 seconds for each of the sixteen.
+  limit_seconds=$(( limit_seconds * 16 )) measure "report-long-rids" all "$limit_kib" --jobs 1 --report \
+    "$work/report-long-rids"
 fi
 
 # What a run holds for each workbook until its end: the peak of each
