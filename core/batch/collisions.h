@@ -2,8 +2,8 @@
 // destination folder.
 #pragma once
 
-#include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace korvane::batch {
@@ -11,6 +11,7 @@ namespace korvane::batch {
 // Every file whose file name (compared byte for byte) an earlier file in
 // path order already has, in path order. The first holder of each name is
 // not listed; paths without a file name are passed over.
-std::vector<std::filesystem::path> collisions(std::span<const std::filesystem::path> files);
+// Paths are given and listed as their bytes.
+std::vector<std::string> collisions(std::span<const std::string> files);
 
 }  // namespace korvane::batch

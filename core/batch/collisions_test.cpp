@@ -5,7 +5,7 @@
 namespace korvane::batch {
 namespace {
 
-using Paths = std::vector<std::filesystem::path>;
+using Paths = std::vector<std::string>;
 
 TEST(CollisionsTest, EveryLaterHolderOfANameIsListedInPathOrder) {
   struct Case {

@@ -53,7 +53,7 @@ std::filesystem::path identity(const std::filesystem::path& path) {
 }
 
 bool is_new_identity(IdentitySet& seen, const std::filesystem::path& path) {
-  return seen.insert(identity(path)).second;
+  return seen.insert(identity(path).native()).second;
 }
 
 }  // namespace korvane::batch

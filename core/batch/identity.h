@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "batch/path_order.h"
 
@@ -16,8 +17,11 @@ namespace korvane::batch {
 // nothing can be resolved, the path comes back unchanged. Never fails.
 std::filesystem::path identity(const std::filesystem::path& path);
 
-// The identities met so far, compared piece by piece.
-using IdentitySet = std::set<std::filesystem::path, PathLess>;
+// The identities met so far, as their bytes, compared piece by piece. One
+// is kept for every queued file while the queue is expanded: a
+// std::filesystem::path would also hold the list of its pieces, several
+// times the bytes of the path.
+using IdentitySet = std::set<std::string, PathBytesLess>;
 
 // True, and the identity is added, when the path's identity is not yet in
 // `seen`.

@@ -49,8 +49,12 @@ std::vector<PathComponent> path_components(std::string_view path) {
 }
 
 std::strong_ordering compare_paths(const std::filesystem::path& a, const std::filesystem::path& b) {
-  ComponentReader left(a.native());
-  ComponentReader right(b.native());
+  return compare_path_bytes(a.native(), b.native());
+}
+
+std::strong_ordering compare_path_bytes(std::string_view a, std::string_view b) {
+  ComponentReader left(a);
+  ComponentReader right(b);
   for (;;) {
     const std::optional<PathComponent> x = left.next();
     const std::optional<PathComponent> y = right.next();

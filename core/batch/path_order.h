@@ -28,6 +28,8 @@ std::vector<PathComponent> path_components(std::string_view path);
 
 // Component by component; a path that is the start of another sorts first.
 std::strong_ordering compare_paths(const std::filesystem::path& a, const std::filesystem::path& b);
+// The same order for paths held as their bytes.
+std::strong_ordering compare_path_bytes(std::string_view a, std::string_view b);
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // For sorted containers and std::stable_sort; equivalence is `same_path`.
@@ -35,6 +37,9 @@ struct PathLess {
   bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const {
     return compare_paths(a, b) < 0;
   }
+};
+struct PathBytesLess {
+  bool operator()(std::string_view a, std::string_view b) const { return compare_path_bytes(a, b) < 0; }
 };
 
 // The last piece when it is an ordinary name; nothing for a root, a path

@@ -32,7 +32,7 @@ class Expansion {
     problems_.push_back(display_path(path) + ": " + std::string(why));
   }
 
-  std::vector<std::filesystem::path> files_;
+  std::vector<std::string> files_;
   std::vector<std::string> problems_;
 };
 
@@ -89,7 +89,7 @@ void Expansion::add_input(const std::filesystem::path& path) {
   if (S_ISDIR(status->st_mode)) return add_folder(path);
   if (!S_ISREG(status->st_mode)) return refuse(path, "not a regular file");
   if (is_workbook_name(path)) {
-    files_.push_back(path);
+    files_.push_back(path.native());
   } else {
     refuse(path, not_a_workbook());
   }
@@ -119,16 +119,16 @@ void Expansion::add_entry(DIR* listing, const std::filesystem::path& folder, con
   IoResult<EntryKind> kind = entry_kind(listing, entry);
   if (!kind) return refuse(joined, kind.error().text);
   switch (*kind) {
-    case EntryKind::regular_file: files_.push_back(std::move(joined)); break;
+    case EntryKind::regular_file: files_.push_back(joined.native()); break;
     case EntryKind::symbolic_link: refuse(joined, kLinkNotFollowed); break;
     case EntryKind::other: break;  // sub-folders are not entered; devices and the like are passed over
   }
 }
 
 ResolvedInputs Expansion::finish() && {
-  std::stable_sort(files_.begin(), files_.end(), PathLess{});
+  std::stable_sort(files_.begin(), files_.end(), PathBytesLess{});
   IdentitySet seen;
-  std::erase_if(files_, [&](const std::filesystem::path& file) { return !is_new_identity(seen, file); });
+  std::erase_if(files_, [&](const std::string& file) { return !is_new_identity(seen, file); });
   return ResolvedInputs{std::move(files_), std::move(problems_)};
 }
 

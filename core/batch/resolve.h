@@ -10,8 +10,10 @@
 namespace korvane::batch {
 
 struct ResolvedInputs {
-  // Sorted in path order, one path per identity.
-  std::vector<std::filesystem::path> files;
+  // Sorted in path order, one path per identity. Each path is kept as its
+  // bytes: a run holds this list to its end, and a std::filesystem::path
+  // would also hold the list of its pieces, several times the bytes.
+  std::vector<std::string> files;
   // One line per refused input or folder entry, in the order found; each
   // begins with the path as displayed text.
   std::vector<std::string> problems;

@@ -47,7 +47,7 @@ void BM_ResolveFolder(benchmark::State& state) {
 BENCHMARK(BM_ResolveFolder)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_Collisions(benchmark::State& state) {
-  std::vector<fs::path> files;
+  std::vector<std::string> files;
   for (int i = 0; i < state.range(0); ++i) {
     files.push_back("/home/user/Documents/reports/" + std::to_string(i % 97) + "/Book " + std::to_string(i % 500) +
                     ".xlsx");

@@ -59,8 +59,8 @@ void check(const Case& c) {
   for (const std::string& input : c.inputs) inputs.push_back(dir.path() / input);
   const ResolvedInputs resolved = resolve(inputs);
 
-  std::vector<fs::path> files;
-  for (const std::string& file : c.files) files.push_back(dir.path() / file);
+  std::vector<std::string> files;
+  for (const std::string& file : c.files) files.push_back((dir.path() / file).native());
   Texts problems;
   for (const std::string& problem : c.problems) problems.push_back(fill(problem, dir.path()));
   EXPECT_EQ(resolved.files, files) << c.what;
@@ -145,7 +145,7 @@ TEST(ResolveTest, RelativePathsAreKeptAsGiven) {
   const ResolvedInputs resolved = resolve(inputs);
   fs::current_path(before);
   // The absolute spelling sorts first and stands for Top.xlsx.
-  const std::vector<fs::path> files = {dir.path() / "Top.xlsx", "f/Book.xlsx"};
+  const std::vector<std::string> files = {(dir.path() / "Top.xlsx").native(), "f/Book.xlsx"};
   EXPECT_EQ(resolved.files, files);
   EXPECT_TRUE(resolved.problems.empty());
 }

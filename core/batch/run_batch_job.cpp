@@ -8,6 +8,7 @@
 #include "batch/collisions.h"
 #include "batch/destination.h"
 #include "batch/identity.h"
+#include "batch/path_order.h"
 #include "batch/resolve.h"
 #include "batch/worker_pool.h"
 #include "engine/shrink_workbook.h"
@@ -53,11 +54,10 @@ FileReport shrink_started_file(const QueueContext& context, const std::filesyste
   return shrink_workbook(path, std::move(*file), destination, context.options, size, context.sink);
 }
 
-Status refuse_destination_of_queued(const std::vector<std::filesystem::path>& files,
-                                    const std::filesystem::path& destination) {
+Status refuse_destination_of_queued(const std::vector<std::string>& files, const std::filesystem::path& destination) {
   const std::filesystem::path destination_identity = identity(destination);
-  for (const std::filesystem::path& file : files) {
-    if (same_path(identity(file.parent_path()), destination_identity)) {
+  for (const std::string& file : files) {
+    if (same_path(identity(std::filesystem::path(file).parent_path()), destination_identity)) {
       return Error::message("That folder already holds a workbook you queued. Choose a different one.");
     }
   }
@@ -148,18 +148,26 @@ Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& path
   if (created) return Error::io(IoError::from_errno(created.value()));
 
   QueueContext context{options, sink, {}, inputs.files.size()};
-  for (std::filesystem::path& path : collisions(inputs.files)) {
+  for (std::string& path : collisions(inputs.files)) {
     report.unreadable.push_back(display_path(path) + ": " + std::string(kNameTaken));
-    context.colliding.insert(std::move(path));
+    context.colliding.insert(std::filesystem::path(std::move(path)));
   }
   report.files.resize(inputs.files.size());
-  for_each_index(inputs.files.size(), workers,
-                 [&](std::size_t i) { report.files[i] = shrink_queued_file(context, inputs.files[i]); });
+  for_each_index(inputs.files.size(), workers, [&](std::size_t i) {
+    report.files[i] = shrink_queued_file(context, std::filesystem::path(inputs.files[i]));
+    std::string().swap(inputs.files[i]);  // its report holds the path now
+  });
 
   total_up(report);
   report.elapsed_seconds = seconds_since(start);
-  std::stable_sort(report.files.begin(), report.files.end(),
-                   [](const FileReport& a, const FileReport& b) { return bytes_saved(a) > bytes_saved(b); });
+  // The files are in path order, each path once, so the path keeps that
+  // order among equal savings; a stable sort would need a second copy of
+  // every report.
+  std::sort(report.files.begin(), report.files.end(), [](const FileReport& a, const FileReport& b) {
+    const std::uint64_t saved_a = bytes_saved(a);
+    const std::uint64_t saved_b = bytes_saved(b);
+    return saved_a != saved_b ? saved_a > saved_b : compare_path_bytes(a.path, b.path) < 0;
+  });
   if (destination_was_missing && report.shrunk == 0) ::rmdir(destination.c_str());
   return report;
 }

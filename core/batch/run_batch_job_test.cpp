@@ -115,7 +115,7 @@ TEST(RunBatchJobTest, EachWorkbookOnOneWorkerWithItsEventsInOrder) {
     for (std::size_t i = 0; i < report->files.size(); ++i) {
       const FileReport& file = report->files[i];
       EXPECT_NE(file.outcome.kind, Outcome::Kind::Failed) << file.path << ": " << file.outcome.text;
-      if (file.outcome.kind == Outcome::Kind::Shrunk) published.insert(file.path.filename());
+      if (file.outcome.kind == Outcome::Kind::Shrunk) published.insert(fs::path(file.path).filename());
       before += file.before_bytes;
       after += file.after_bytes;
       if (i > 0) {
@@ -288,9 +288,9 @@ TEST(RunBatchJobTest, AnExceptionInAWorkerFailsThatWorkbookAloneAndTheRunReports
     const EventSink sink = [&](const ProgressEvent& event) {
       run.events.record(event);
       const char kind = std::holds_alternative<StartEvent>(event) ? 's' : std::holds_alternative<StepEvent>(event) ? 'p' : 'd';
-      const fs::path& path = kind == 's'   ? std::get<StartEvent>(event).path
-                             : kind == 'p' ? std::get<StepEvent>(event).path
-                                           : std::get<DoneEvent>(event).report->path;
+      const fs::path path = kind == 's'   ? std::get<StartEvent>(event).path
+                            : kind == 'p' ? std::get<StepEvent>(event).path
+                                          : fs::path(std::get<DoneEvent>(event).report->path);
       if (kind == c.at && path == chosen && !raised.exchange(true)) c.raise();
     };
     auto report = run_batch_job({run.in}, run.options, sink, 3);

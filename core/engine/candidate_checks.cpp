@@ -4,12 +4,13 @@
 
 #include "opc/open_source.h"
 #include "support/blake3.h"
+#include "support/text.h"
 
 namespace korvane::engine {
 
 namespace {
 
-Error differs(const char* what, const std::string& name) { return Error::verification(what + name); }
+Error differs(const char* what, const std::string& name) { return Error::verification(what + text::excerpt(name)); }
 
 std::map<std::string, const Member*> by_name(const std::vector<Member>& members) {
   std::map<std::string, const Member*> map;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "support/text.h"
 #include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
 #include "support/xml/xml_writer.h"
@@ -11,7 +12,7 @@ namespace korvane::engine {
 namespace {
 
 Error ends_inside(std::string_view part, std::string_view element) {
-  return Error::invalid_package("XML in " + std::string(part) + ": the part ends inside a " + std::string(element));
+  return Error::invalid_package("XML in " + text::excerpt(part) + ": the part ends inside a " + std::string(element));
 }
 
 // "XML in {part}: {the reader's text}", or a resource limit for an event
@@ -114,7 +115,7 @@ Status verify_stripped(InputStream& source, InputStream& candidate, std::string_
       continue;
     }
     if (!(event == held->view())) {
-      return Error::verification(std::string(part) + ": candidate differs from the original beyond the removed " +
+      return Error::verification(text::excerpt(part) + ": candidate differs from the original beyond the removed " +
                                  std::string(element));
     }
     if (event.kind() == xml::EventKind::EndOfInput) return {};

@@ -21,9 +21,10 @@ std::string_view Outcome::kind_name(Kind kind) {
   return "failed";
 }
 
-FileReport FileReport::failed(std::filesystem::path path, std::string error, StepReason why, std::uint64_t size) {
+FileReport FileReport::failed(const std::filesystem::path& path, std::string error, StepReason why,
+                              std::uint64_t size) {
   FileReport report;
-  report.path = std::move(path);
+  report.path = path.native();
   report.before_bytes = size;
   report.after_bytes = size;
   report.outcome = Outcome::failed(std::move(error), why);

@@ -44,11 +44,15 @@ struct Outcome {
   StepReason why;    // meaningful for Kind::Failed only
 };
 
+// What a run keeps of one finished workbook until its report: no more than
+// the report shows, since a run of many files holds one of these for each.
 struct FileReport {
   // A failed report: no savings, before and after both `size`.
-  static FileReport failed(std::filesystem::path path, std::string error, StepReason why, std::uint64_t size);
+  static FileReport failed(const std::filesystem::path& path, std::string error, StepReason why, std::uint64_t size);
 
-  std::filesystem::path path;
+  // The source's path as its bytes: a std::filesystem::path would also hold
+  // the list of its components, several times the bytes of the path.
+  std::string path;
   std::uint64_t before_bytes = 0;
   std::uint64_t after_bytes = 0;
   std::vector<MeasuredSaving> savings;  // ordered by id; shrunk outcomes only

@@ -12,7 +12,7 @@ namespace {
 
 FileReport unchanged(const std::filesystem::path& source_path, std::uint64_t size, const char* reason) {
   FileReport report;
-  report.path = source_path;
+  report.path = source_path.native();
   report.before_bytes = size;
   report.after_bytes = size;
   report.outcome = Outcome::unchanged(reason);
@@ -46,7 +46,7 @@ FileReport publish_or_keep(const std::filesystem::path& source_path, const std::
   // The report is made before the copy takes its name: once it is
   // published nothing may fail, not even for want of memory.
   FileReport report;
-  report.path = source_path;
+  report.path = source_path.native();
   report.before_bytes = size;
   report.after_bytes = proven.candidate_length;
   report.savings = std::move(proven.savings);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "support/text.h"
+
 namespace korvane::opc {
 
 IoResult<std::size_t> CheckedMemberStream::read(std::span<char> buffer) {
@@ -69,7 +71,8 @@ std::string CheckedMemberStream::hex_digest() {
 
 Error CheckedMemberStream::changed() const {
   if (grew_ && !texts_.grew.empty()) return Error::verification(std::string(texts_.grew));
-  return Error::verification(std::string(texts_.changed) + std::string(texts_.separator) + expected_.name);
+  return Error::verification(std::string(texts_.changed) + std::string(texts_.separator) +
+                             text::excerpt(expected_.name));
 }
 
 Result<std::string> read_checked_member(InputStream& inner, const Member& expected, MemberChangeTexts texts) {

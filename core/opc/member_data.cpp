@@ -58,7 +58,7 @@ Status MemberDigest::add(std::string_view piece) {
 
 Status MemberDigest::finish() const {
   if (count_ != entry_.size) {
-    return zip_guard::invalid("length/CRC mismatch in " + entry_.name);
+    return zip_guard::invalid("length/CRC mismatch in " + text::excerpt(entry_.name));
   }
   return {};
 }

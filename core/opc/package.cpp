@@ -4,6 +4,7 @@
 #include <array>
 
 #include "opc/content_types_reader.h"
+#include "support/text.h"
 
 namespace korvane::opc {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::array<std::string_view, 4> kWorkbookTypes = {
 // Every override must name a member.
 Status check_overrides(const ContentTypes& types, const NameMap& names) {
   for (const auto& [key, type] : types.overrides) {
-    if (!names.contains(key)) return Error::invalid_package("content type refers to absent part " + key);
+    if (!names.contains(key)) return Error::invalid_package("content type refers to absent part " + text::excerpt(key));
   }
   return {};
 }
@@ -32,7 +33,7 @@ Status check_members(const ContentTypes& types, const NameMap& names) {
     if (key == kContentTypesKey || key.ends_with('/')) continue;
     if (key.starts_with("_xmlsignatures/")) return Error::unsupported("digitally signed package");
     if (!types.get(stored) && key.find_first_of("[]") == std::string::npos) {
-      return Error::invalid_package("no content type for " + stored);
+      return Error::invalid_package("no content type for " + text::excerpt(stored));
     }
   }
   return {};

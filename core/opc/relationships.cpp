@@ -64,7 +64,7 @@ class RelationshipReader {
     KORVANE_ASSIGN_OR_RETURN(std::string target, resolve(part_.source, written));
     if (!names_.contains(target) || target.ends_with('/') || target.ends_with(".rels") ||
         target == "[content_types].xml") {
-      return Error::invalid_package("invalid/missing relationship target " + target);
+      return Error::invalid_package("invalid/missing relationship target " + text::excerpt(target));
     }
     return target;
   }

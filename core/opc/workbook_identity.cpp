@@ -63,7 +63,8 @@ class WorkbookCheck {
   Status check_relationship_reference(const XmlElement& element) const {
     const auto id = element.attributes.find(ExpandedNameView{ns::office_relationships, "id"});
     if (id == element.attributes.end() || package_.workbook_relationships.contains(id->second)) return {};
-    return Error::invalid_package(std::string(element.local) + " refers to missing relationship " + id->second);
+    return Error::invalid_package(text::excerpt(element.local) + " refers to missing relationship " +
+                                  text::excerpt(id->second));
   }
 
   Status add_sheet(const AttributeMap& attributes) {

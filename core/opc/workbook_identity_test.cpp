@@ -81,7 +81,7 @@ TEST(WorkbookIdentityTest, RefusesWhatIsNotASupportedWorkbook) {
   const char* const kDuplicate = "invalid package: duplicate/invalid sheet ID, name, or relationship";
   const char* const kNoSheets = "invalid package: workbook has no supported sheets";
   const char* const kSheetType = "unsupported input: sheet relationship type";
-  const std::pair<std::string, const char*> cases[] = {
+  const std::pair<std::string, std::string> cases[] = {
       {R"(<workbook xmlns="http://purl.oclc.org/ooxml/spreadsheetml/main"/>)",
        "unsupported input: non-Transitional workbook XML root"},
       {"<workbook/>", "unsupported input: non-Transitional workbook XML root"},
@@ -129,6 +129,10 @@ TEST(WorkbookIdentityTest, RefusesWhatIsNotASupportedWorkbook) {
        "invalid package: pivotCache refers to missing relationship rId42"},
       {workbook(sheet(R"(name="A" sheetId="1" r:id="rId1")"), R"(<extLst><ext><x:thing xmlns:x="urn:x" r:id=""/></ext></extLst>)"),
        "invalid package: thing refers to missing relationship "},
+      // A long id shows only its start.
+      {workbook(sheet(R"(name="A" sheetId="1" r:id="rId1")"),
+                R"(<externalReferences><externalReference r:id=")" + std::string(300'000, 'x') + R"("/></externalReferences>)"),
+       "invalid package: externalReference refers to missing relationship " + std::string(200, 'x') + "\xE2\x80\xA6"},
   };
   for (const auto& [bytes, expected] : cases) EXPECT_EQ(check(bytes), expected) << bytes;
 }

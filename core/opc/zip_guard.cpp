@@ -79,6 +79,27 @@ std::string folded_head(std::string_view head) {
   }
 }
 
+// The character at name[pos] as escaped_name shows it; advances pos past it.
+std::string escaped_character(std::string_view name, std::size_t& pos) {
+  const std::size_t start = pos;
+  const std::optional<char32_t> decoded = text::decode_utf8(name, pos);
+  if (!decoded) {
+    // Only bytes from 0x80 up fail to decode, so two digits always.
+    return "\\x" + hex(static_cast<std::uint8_t>(name[pos++]));
+  }
+  switch (const char32_t c = *decoded) {
+    case U'"': return "\\\"";
+    case U'\\': return "\\\\";
+    case U'\t': return "\\t";
+    case U'\r': return "\\r";
+    case U'\n': return "\\n";
+    case U'\0': return "\\0";
+    default:
+      if (shows_as_escape(c)) return "\\u{" + hex(static_cast<std::uint32_t>(c)) + "}";
+      return std::string(name.substr(start, pos - start));
+  }
+}
+
 }  // namespace
 
 Error invalid(std::string text) { return Error::invalid_package(std::move(text)); }
@@ -133,33 +154,17 @@ Status mislabeled_export(std::string_view head) {
 }
 
 std::string escaped_name(std::string_view name) {
-  std::string out = "\"";
+  std::string shown;
   for (std::size_t pos = 0; pos < name.size();) {
-    const std::size_t start = pos;
-    const std::optional<char32_t> decoded = text::decode_utf8(name, pos);
-    if (!decoded) {
-      // Only bytes from 0x80 up fail to decode, so two digits always.
-      out += "\\x" + hex(static_cast<std::uint8_t>(name[pos]));
-      ++pos;
-      continue;
+    const std::string piece = escaped_character(name, pos);
+    // A hostile name can be 64 KiB, and each byte can take four to show.
+    if (shown.size() + piece.size() > text::kExcerptBytes) {
+      shown += text::kExcerptMark;
+      break;
     }
-    switch (const char32_t c = *decoded) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\0': out += "\\0"; break;
-      default:
-        if (shows_as_escape(c)) {
-          out += "\\u{" + hex(static_cast<std::uint32_t>(c)) + "}";
-        } else {
-          out.append(name.substr(start, pos - start));
-        }
-    }
+    shown += piece;
   }
-  out += '"';
-  return out;
+  return '"' + shown + '"';
 }
 
 }  // namespace korvane::zip_guard

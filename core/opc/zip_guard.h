@@ -34,7 +34,9 @@ Status mislabeled_export(std::string_view head);
 // tab, carriage return, line feed and NUL as \t \r \n \0, and control,
 // format, separator, private-use and unassigned characters and marks that
 // extend the previous character as \u{hex}. Bytes that are not UTF-8 show as
-// \x and two hex digits.
+// \x and two hex digits. Only the first text::kExcerptBytes bytes of that
+// escaped text are shown, whole characters and escapes, with
+// text::kExcerptMark after them when the name goes on.
 std::string escaped_name(std::string_view name);
 
 }  // namespace korvane::zip_guard

@@ -79,6 +79,12 @@ TEST(ZipGuardTest, NameRulesRunInOrder) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(message(valid_name(name)), expected) << name;
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 TEST(ZipGuardTest, EscapedNameForm) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "\"\""},
@@ -100,6 +106,12 @@ TEST(ZipGuardTest, EscapedNameForm) {
       {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", "\"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\""},  // printable stays
       {"'", "\"'\""},
       {"a\xFF" "b\xC3", "\"a\\xffb\\xc3\""},              // bytes that are not UTF-8
+      // The escaped text stops at 200 bytes, before an escape that would pass them.
+      {std::string(200, 'n'), "\"" + std::string(200, 'n') + "\""},
+      {std::string(70'000, 'n'), "\"" + std::string(200, 'n') + "\xE2\x80\xA6\""},
+      {repeated("\x01", 40), "\"" + repeated("\\u{1}", 40) + "\""},
+      {repeated("\x01", 41), "\"" + repeated("\\u{1}", 40) + "\xE2\x80\xA6\""},
+      {std::string(199, 'n') + "\xFF", "\"" + std::string(199, 'n') + "\xE2\x80\xA6\""},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(escaped_name(name), expected) << name;
 }

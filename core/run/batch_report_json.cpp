@@ -14,7 +14,7 @@ using Json = nlohmann::ordered_json;
 
 Result<std::string> batch_report_json(const batch::BatchReport& report) {
   for (const FileReport& file : report.files) {
-    if (!text::is_valid_utf8(file.path.native())) {
+    if (!text::is_valid_utf8(file.path)) {
       return Error::message("JSON error: path contains invalid UTF-8 characters");
     }
   }

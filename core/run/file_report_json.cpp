@@ -26,7 +26,7 @@ void add_outcome_detail(Json& json, const Outcome& outcome, std::string text, co
 
 Json reply_file_json(const FileReport& report) {
   Json json;
-  json["path"] = report.path.native();
+  json["path"] = report.path;
   json["before_bytes"] = report.before_bytes;
   json["after_bytes"] = report.after_bytes;
   json["savings"] = Json::array();
@@ -40,7 +40,7 @@ Json reply_file_json(const FileReport& report) {
 
 Json tool_line_json(const FileReport& report, double seconds) {
   Json line;
-  line["path"] = report.path.string();
+  line["path"] = report.path;
   line["outcome"] = report.outcome.name();
   add_outcome_detail(line, report.outcome, report.outcome.text, "step_reason");
   line["before_bytes"] = report.before_bytes;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/text.h"
 #include "support/xml/xml_reader.h"
 #include "vocabulary/error.h"
 #include "vocabulary/result.h"
@@ -31,7 +32,7 @@ class HeldBytes {
   bool fits(std::uint64_t bytes) const { return bytes <= bound_ - held_; }
   void reset() { held_ = 0; }
   std::uint64_t bound() const { return bound_; }
-  Error exceeded() const { return Error::resource_limit(std::string(what_) + " in " + std::string(part_)); }
+  Error exceeded() const { return Error::resource_limit(std::string(what_) + " in " + text::excerpt(part_)); }
 
  private:
   std::uint64_t bound_;

@@ -6,6 +6,7 @@
 
 #include "sheet/cell_refs.h"
 #include "sheet/tag_edit.h"
+#include "support/text.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 
@@ -206,12 +207,12 @@ bool tags_pair_up(std::span<const xml::OwnedEvent> events) {
 }
 
 Error unpaired_column_definitions(std::string_view part) {
-  return Error::invalid_package("worksheet XML in " + std::string(part) +
+  return Error::invalid_package("worksheet XML in " + text::excerpt(part) +
                                 ": the column definitions do not pair their tags");
 }
 
 Error later_column_definitions(std::string_view part) {
-  return Error::invalid_package("worksheet XML in " + std::string(part) +
+  return Error::invalid_package("worksheet XML in " + text::excerpt(part) +
                                 ": column definitions follow the ones that carry the hoisted styles");
 }
 
@@ -227,7 +228,7 @@ bool attributes_all_read(std::span<const xml::OwnedEvent> events) {
 }
 
 Error unreadable_column_definitions(std::string_view part) {
-  return Error::invalid_package("worksheet XML in " + std::string(part) +
+  return Error::invalid_package("worksheet XML in " + text::excerpt(part) +
                                 ": the column definitions hold attributes that do not read");
 }
 

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "support/text.h"
 #include "support/xml/xml_pass.h"
 
 namespace korvane::sheet {
 
 Error truncated(std::string_view part, std::string_view what) {
-  return Error::invalid_package("worksheet XML in " + std::string(part) + ": the part ends inside " +
+  return Error::invalid_package("worksheet XML in " + text::excerpt(part) + ": the part ends inside " +
                                 std::string(what));
 }
 
@@ -16,7 +17,7 @@ Error xml_error(std::string_view part, const xml::XmlError& error) {
 }
 
 Error verification_failed(std::string_view part, std::string_view message) {
-  return Error::verification(std::string(part) + ": " + std::string(message));
+  return Error::verification(text::excerpt(part) + ": " + std::string(message));
 }
 
 }  // namespace korvane::sheet

@@ -571,7 +571,7 @@ Result<SheetScan> scan_worksheet(InputStream& stream, std::string_view part,
     if (event->kind() == xml::EventKind::EndOfInput) return scanner.finish();
     scanner.handle(*event, tag);
     if (event_limit && stop_check.events() > *event_limit) {
-      return Error::resource_limit("XML event count in " + std::string(part));
+      return Error::resource_limit("XML event count in " + text::excerpt(part));
     }
   }
 }

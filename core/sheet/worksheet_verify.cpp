@@ -373,7 +373,7 @@ class SheetVerifier {
     // One in another namespace than the worksheet's is one readers skip.
     const bool read = name_prefix(block.events.front().name()) == root_prefix_;
     if (!planned || !read || !sheet::may_join_merge(block) || !coverage_.covers(block.rules.front().body, block.sqref)) {
-      return fail("conditional format on " + block.sqref + " is missing from the candidate");
+      return fail("conditional format on " + text::excerpt(block.sqref) + " is missing from the candidate");
     }
     PrioritySpan& span = dropped_spans_[block.rules.front().body];
     span.lowest = std::min(span.lowest, block.rules.front().priority);

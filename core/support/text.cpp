@@ -99,6 +99,16 @@ std::string to_valid_utf8(std::string_view bytes) {
   return valid;
 }
 
+std::string excerpt(std::string_view value) {
+  if (value.size() <= kExcerptBytes) return std::string(value);
+  const auto continues = [&](std::size_t pos) { return (static_cast<unsigned char>(value[pos]) & 0xC0) == 0x80; };
+  std::size_t cut = kExcerptBytes;
+  while (kExcerptBytes - cut < 3 && continues(cut)) --cut;
+  std::string shown(value.substr(0, cut));
+  shown += kExcerptMark;
+  return shown;
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

@@ -22,6 +22,21 @@ std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos);
 // U+FFFD, as the Unicode standard recommends for lossy decoding.
 std::string to_valid_utf8(std::string_view bytes);
 
+// At most this many bytes of a value read from a workbook (a part name, an
+// id, an element name) go into a text for people: a hostile workbook can
+// make such a value megabytes long, and every copy of its error text, in
+// the report and on the page, would be as long.
+inline constexpr std::size_t kExcerptBytes = 200;
+// Ends an excerpt that was cut, so that a reader sees the value goes on.
+inline constexpr std::string_view kExcerptMark = "\xE2\x80\xA6";  // U+2026 HORIZONTAL ELLIPSIS
+
+// The value as a text may echo it: whole when it has at most kExcerptBytes
+// bytes; otherwise its longest start of at most kExcerptBytes bytes that
+// does not end inside a UTF-8 sequence, then kExcerptMark. Bytes that are
+// not UTF-8 are kept as they are; the cut steps back over at most three
+// continuation bytes, the most one character has.
+std::string excerpt(std::string_view value);
+
 // The Unicode White_Space property (25 code points).
 bool is_white_space(char32_t code_point);
 // A letter (general category L*) or a decimal digit (Nd).

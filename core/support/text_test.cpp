@@ -40,6 +40,38 @@ TEST(Utf8Test, LossyDecodingReplacesMaximalIllFormedSubsequences) {
   for (const auto& [bytes, expected] : cases) EXPECT_EQ(to_valid_utf8(bytes), expected);
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST(ExcerptTest, KeepsUsualValuesAndCutsLongOnesOnACharacterBoundary) {
+  const std::string a199(199, 'a');
+  const std::string a200(200, 'a');
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string mark(kExcerptMark);
+  const struct {
+    const char* what;
+    std::string value;
+    std::string shown;
+  } cases[] = {
+      {"short", "rId7", "rId7"},
+      {"empty", "", ""},
+      {"exactly at the cap", a200, a200},
+      {"one past the cap", a200 + "b", a200 + mark},
+      {"long ASCII", std::string(100'000, 'x'), std::string(200, 'x') + mark},
+      {"a character across the cap", a199 + euro + "tail", a199 + mark},
+      {"a character ending at the cap", std::string(197, 'a') + euro + "tail", std::string(197, 'a') + euro + mark},
+      {"a four-byte character across the cap", std::string(198, 'a') + "\xF0\x9F\x98\x80", std::string(198, 'a') + mark},
+      {"two-byte characters filling the cap", repeated("\xC3\xA9", 100), repeated("\xC3\xA9", 100)},
+      {"two-byte characters past the cap", repeated("\xC3\xA9", 101), repeated("\xC3\xA9", 100) + mark},
+      {"stray continuation bytes", std::string(300, '\x80'), std::string(197, '\x80') + mark},
+      {"invalid lead bytes", std::string(300, '\xFF'), std::string(200, '\xFF') + mark},
+  };
+  for (const auto& c : cases) EXPECT_EQ(excerpt(c.value), c.shown) << c.what;
+}
+
 TEST(WhiteSpaceTest, FollowsTheUnicodeProperty) {
   for (char32_t c : std::initializer_list<char32_t>{0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028,
                      0x2029, 0x202F, 0x205F, 0x3000}) {

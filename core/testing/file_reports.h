@@ -12,19 +12,19 @@
 
 namespace korvane::testing {
 
-inline FileReport shrunk_report(std::filesystem::path path, std::uint64_t before, std::uint64_t after,
+inline FileReport shrunk_report(const std::filesystem::path& path, std::uint64_t before, std::uint64_t after,
                                 std::vector<MeasuredSaving> savings) {
   FileReport report;
-  report.path = std::move(path);
+  report.path = path.native();
   report.before_bytes = before;
   report.after_bytes = after;
   report.savings = std::move(savings);
   return report;
 }
 
-inline FileReport unchanged_report(std::filesystem::path path, std::uint64_t size, std::string reason) {
+inline FileReport unchanged_report(const std::filesystem::path& path, std::uint64_t size, std::string reason) {
   FileReport report;
-  report.path = std::move(path);
+  report.path = path.native();
   report.before_bytes = report.after_bytes = size;
   report.outcome = Outcome::unchanged(std::move(reason));
   return report;

@@ -223,7 +223,7 @@ Result<std::vector<Edit>> DefinedNames::plan(const PlanContext& context) const {
   else measure.finish(count);
 
   HeldBytes held_bytes(context.memory);
-  KORVANE_TRY(held_bytes.add(length, "new bytes of " + workbook_part));
+  KORVANE_TRY(held_bytes.add(length, "new bytes of " + text::excerpt(workbook_part)));
   std::string bytes;
   if (whole) {
     bytes = xml_edit::cut(part, {entries->element});

@@ -1,5 +1,6 @@
 #include "transforms/plan.h"
 
+#include "support/text.h"
 #include "transforms/registry.h"
 
 namespace korvane::transforms {
@@ -23,7 +24,7 @@ Status hold_new_bytes(const PlanContext& context, const std::vector<Edit>& edits
   if (!context.memory) return {};
   for (const Edit& edit : edits) {
     if (const auto* replace = std::get_if<Edit::Replace>(&edit.action)) {
-      KORVANE_TRY(context.memory->reserve(replace->bytes.size(), "new bytes of " + edit.part));
+      KORVANE_TRY(context.memory->reserve(replace->bytes.size(), "new bytes of " + text::excerpt(edit.part)));
     }
   }
   return {};

@@ -1,5 +1,7 @@
 #include "transforms/reduction_words.h"
 
+#include "support/text.h"
+
 namespace korvane::transforms {
 
 Result<TransformSet> parse_reduction_words(const std::vector<std::string>& words) {
@@ -14,7 +16,7 @@ Result<TransformSet> parse_reduction_words(const std::vector<std::string>& words
     } else if (const auto id = TransformId::parse(word)) {
       set.insert(*id);
     } else {
-      return Error::message("Unknown reduction: " + word);
+      return Error::message("Unknown reduction: " + text::excerpt(word));
     }
   }
   return set;

@@ -133,7 +133,7 @@ struct DrawingAnchors {
 Result<DrawingAnchors> anchors_of(std::string_view drawing, HeldBytes& held, const std::string& part) {
   // A drawing that does not tokenize fails before any anchor is judged.
   KORVANE_TRY(xml_edit::check_tags(drawing, part));
-  CountedList<Span> removable(held, "removable shapes of " + part);
+  CountedList<Span> removable(held, "removable shapes of " + text::excerpt(part));
   DrawingAnchors found;
   std::size_t alternate_depth = 0;
   xml_edit::TagReader reader(drawing);
@@ -149,7 +149,7 @@ Result<DrawingAnchors> anchors_of(std::string_view drawing, HeldBytes& held, con
     if (!is_anchor(*tag)) continue;
     // An anchor must end with its own end tag: cutting up to any other would corrupt the drawing.
     HeldBytes judging(held.budget());
-    AnchorJudge judge(drawing, judging, "outlines of " + part);
+    AnchorJudge judge(drawing, judging, "outlines of " + text::excerpt(part));
     KORVANE_TRY(judge.see(*tag));
     std::size_t end = 0;
     for (std::size_t depth = 1; depth > 0;) {
@@ -213,7 +213,7 @@ Status plan_drawing(const PlanContext& context, const Member& member, std::strin
     append_part_removal(edits, member.name);
     return {};
   }
-  KORVANE_TRY(held.add(xml_edit::cut_length(drawing, spans), "new bytes of " + member.name));
+  KORVANE_TRY(held.add(xml_edit::cut_length(drawing, spans), "new bytes of " + text::excerpt(member.name)));
   edits.push_back({member.name, Edit::Replace{xml_edit::cut(drawing, spans)}});
   return {};
 }

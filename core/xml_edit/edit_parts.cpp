@@ -19,7 +19,7 @@ constexpr std::string_view kContentTypes = "[Content_Types].xml";
 constexpr opc::MemberChangeTexts kEditedChange{"source changed while its parts were edited"};
 
 Error source_changed(const std::string& name) {
-  return Error::verification(std::string(kEditedChange.changed) + ": " + name);
+  return Error::verification(std::string(kEditedChange.changed) + ": " + text::excerpt(name));
 }
 
 // The working state of one call.
@@ -105,7 +105,7 @@ Result<std::string> PartEditor::read_recorded(const Member& recorded) const {
   if (!index) return source_changed(name);
   const std::uint64_t declared = archive_.info(*index).size;
   if (declared > limit_ || recorded.size > limit_) {
-    return Error::resource_limit("part too large to edit in memory: " + name);
+    return Error::resource_limit("part too large to edit in memory: " + text::excerpt(name));
   }
   if (declared != recorded.size) return source_changed(name);
   auto stream = archive_.member(*index);
@@ -231,7 +231,7 @@ Status PartEditor::remove_root_attribute(const std::string& name, const Edit::Re
 Status PartEditor::replace(const std::string& name, Edit::Replace& action) {
   if (result_.sheet_ops.contains(name)) return {};
   if (result_.replaced.contains(name)) {
-    return Error::invalid_package("two reductions edited the same part: " + name);
+    return Error::invalid_package("two reductions edited the same part: " + text::excerpt(name));
   }
   // Moved, not copied: a large part is not held twice.
   result_.replaced[name] = std::move(action.bytes);
@@ -241,7 +241,7 @@ Status PartEditor::replace(const std::string& name, Edit::Replace& action) {
 Status PartEditor::strip(const std::string& name, const Edit::StripElement& action) {
   const auto [entry, inserted] = result_.strip.try_emplace(name, action.element);
   if (!inserted && entry->second != action.element) {
-    return Error::invalid_package("two reductions edited the same part: " + name);
+    return Error::invalid_package("two reductions edited the same part: " + text::excerpt(name));
   }
   return {};
 }

@@ -73,7 +73,7 @@ std::optional<Skipped> skipped_markup(std::string_view text, std::size_t open) {
   return std::nullopt;
 }
 
-Error too_many_tags(std::string_view part) { return Error::resource_limit("XML tags in " + std::string(part)); }
+Error too_many_tags(std::string_view part) { return Error::resource_limit("XML tags in " + text::excerpt(part)); }
 
 }  // namespace
 

@@ -311,6 +311,69 @@ CASES.update({
 })
 
 
+def long_value(head, size, tail, pad="n"):
+    """`head`, a value of `size` bytes of `pad`, then `tail`."""
+    return padded(head, len(head) + size + len(tail), tail, pad)
+
+
+def long_sheet_name(size):
+    """The plain workbook with a second worksheet whose name is `size` bytes of ASCII."""
+    members = workbook_case()
+    members["[Content_Types].xml"] = members["[Content_Types].xml"].replace(
+        "</Types>", f'<Override PartName="/xl/worksheets/sheet2.xml" ContentType="{CT}.worksheet+xml"/></Types>')
+    members["xl/_rels/workbook.xml.rels"] = members["xl/_rels/workbook.xml.rels"].replace(
+        "</Relationships>", f'<Relationship Id="rId2" Type="{REL}/worksheet" Target="worksheets/sheet2.xml"/>'
+        "</Relationships>")
+    members["xl/worksheets/sheet2.xml"] = members["xl/worksheets/sheet1.xml"]
+    members["xl/workbook.xml"] = long_value(
+        f'{HEAD}<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/>'
+        '<sheet name="', size, '" sheetId="2" r:id="rId2"/></sheets></workbook>')
+    return members
+
+
+def workbook_after_sheets(head, size, tail, pad="n"):
+    """A workbook part whose one sheet is followed by `head`, a value of
+    `size` bytes, then `tail`."""
+    return long_value(f'{HEAD}<workbook xmlns="{MAIN}" xmlns:r="{REL}">'
+                      f'<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>{head}',
+                      size, f"{tail}</workbook>", pad)
+
+
+def with_member(members, name, text):
+    """`members` with one more member, declared as plain XML."""
+    members[name] = text
+    return members
+
+
+# Values that error texts name, made as long as the reader lets them be:
+# each workbook must be refused with a short text all the same.
+CASES.update({
+    # A second sheet whose name is 28 MiB, and 40 MiB, of ASCII.
+    "long-sheet-name-28mb": lambda: long_sheet_name(28 * MIB),
+    "long-sheet-name-40mb": lambda: long_sheet_name(40 * MIB),
+    # An external reference whose r:id of 20 MiB names no relationship.
+    "external-rid-20mb": lambda: workbook_case(book=workbook_after_sheets(
+        '<externalReferences><externalReference r:id="', 20 * MIB, '"/></externalReferences>')),
+    # An element of the workbook part with a 20 MiB name, closed by another name.
+    "close-tag-20mb": lambda: workbook_case(book=workbook_after_sheets("<", 20 * MIB, "></other>")),
+    # A reference to an entity whose name is 20 MiB.
+    "unknown-entity-20mb": lambda: workbook_case(book=workbook_after_sheets(
+        "<fileVersion>&", 20 * MIB, ";</fileVersion>")),
+    # A workbook relationship whose target of 7 MiB is no member, and a
+    # content type for a part of a 7 MiB name that the package lacks (the
+    # relationships and the content types may hold 8 MiB).
+    "relationship-target-7mb": lambda: case_with(**{"xl/_rels/workbook.xml.rels": long_value(
+        f'{HEAD}<Relationships xmlns="{PKG_REL}">'
+        f'<Relationship Id="rId1" Type="{REL}/worksheet" Target="worksheets/sheet1.xml"/>'
+        f'<Relationship Id="rId2" Type="{REL}/styles" Target="', 7 * MIB, '.xml"/></Relationships>')}),
+    "override-part-7mb": lambda: case_with(**{"[Content_Types].xml": long_value(
+        package()["[Content_Types].xml"].replace("</Types>", '<Override PartName="/xl/'), 7 * MIB,
+        '.xml" ContentType="application/xml"/></Types>')}),
+    # A member whose name of 65,000 bytes holds spaces, which no part name may.
+    "part-name-64k": lambda: with_member(workbook_case(), "xl/" + "a " * 32_496 + ".xml", "<x/>"),
+})
+
+
 def write(path, members):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as zf:
         for name, content in members.items():

@@ -72,25 +72,32 @@ bool parse_arguments(std::span<const std::string_view> arguments, ShrinkArgument
 }
 
 // Prints each workbook's line when it is done, timed from its start (0 for
-// a workbook that never started).
+// a workbook that never started). Only the workbooks under way are
+// remembered, so a run of many files holds no more for its last one than
+// for its first.
 class LinePrinter {
  public:
   void operator()(const ProgressEvent& event) {
     const auto now = std::chrono::steady_clock::now();
     const std::lock_guard lock(mutex_);
     if (const auto* start = std::get_if<StartEvent>(&event)) {
-      started_[start->path] = now;
+      started_[start->path.native()] = now;
     } else if (const auto* done = std::get_if<DoneEvent>(&event)) {
       const auto started = started_.find(done->report->path);
-      const std::chrono::duration<double> seconds =
-          started == started_.end() ? std::chrono::duration<double>(0) : now - started->second;
+      std::chrono::duration<double> seconds(0);
+      if (started != started_.end()) {
+        seconds = now - started->second;
+        started_.erase(started);
+      }
       print_json_line(run::tool_line_json(*done->report, seconds.count()));
     }
   }
 
  private:
   std::mutex mutex_;
-  std::map<std::filesystem::path, std::chrono::steady_clock::time_point> started_;
+  // Keyed by the path's bytes: a filesystem::path would also hold a list
+  // of its components.
+  std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> started_;
 };
 
 }  // namespace

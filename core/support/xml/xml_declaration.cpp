@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "support/text.h"
+
 namespace korvane::xml {
 
 XmlResult<std::string_view> declaration_version(const Event& declaration) {
@@ -17,7 +19,7 @@ XmlResult<std::string_view> declaration_version(const Event& declaration) {
   if (first->value().name != "version") {
     return XmlError{XmlError::Kind::IllFormed,
                     "ill-formed document: an XML declaration must start with `version` attribute, but in starts "
-                    "with `" + std::string(first->value().name) + "`"};
+                    "with `" + text::excerpt(first->value().name) + "`"};
   }
   return first->value().raw_value;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "support/text.h"
+
 namespace korvane::xml {
 namespace {
 
@@ -118,7 +120,7 @@ XmlResult<std::size_t> resolve_reference(std::string_view text, std::size_t amp,
   } else if (auto c = predefined_entity(name)) {
     out += *c;
   } else {
-    return escape_error("at " + range_text(amp + 1, end) + ": unrecognized entity `" + std::string(name) +
+    return escape_error("at " + range_text(amp + 1, end) + ": unrecognized entity `" + text::excerpt(name) +
                         "`");
   }
   return end + 1;

@@ -1,5 +1,6 @@
 #include "support/xml/xml_namespaces.h"
 
+#include "support/text.h"
 #include "support/xml/xml_attributes.h"
 
 namespace korvane::xml {
@@ -8,8 +9,8 @@ namespace {
 XmlError namespace_error(std::string text) { return XmlError{XmlError::Kind::Namespace, std::move(text)}; }
 
 XmlError cannot_bind(std::string_view prefix, std::string_view uri) {
-  return namespace_error("the namespace prefix '" + std::string(prefix) + "' cannot be bound to '" +
-                         std::string(uri) + "'");
+  return namespace_error("the namespace prefix '" + text::excerpt(prefix) + "' cannot be bound to '" +
+                         text::excerpt(uri) + "'");
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ ReaderOptions paired_pass_options(const Limits& limits) {
 }
 
 Error part_error(std::string_view what, std::string_view part, const XmlError& error) {
-  if (error.kind == XmlError::Kind::TooLarge) return Error::resource_limit("XML event size in " + std::string(part));
-  if (error.kind == XmlError::Kind::TooDeep) return Error::resource_limit("XML nesting depth in " + std::string(part));
-  if (error.kind == XmlError::Kind::Encoding) return Error::unsupported(error.text + " in " + std::string(part));
-  return Error::invalid_package(std::string(what) + " in " + std::string(part) + ": " + error.text);
+  if (error.kind == XmlError::Kind::TooLarge) return Error::resource_limit("XML event size in " + text::excerpt(part));
+  if (error.kind == XmlError::Kind::TooDeep) return Error::resource_limit("XML nesting depth in " + text::excerpt(part));
+  if (error.kind == XmlError::Kind::Encoding) return Error::unsupported(error.text + " in " + text::excerpt(part));
+  return Error::invalid_package(std::string(what) + " in " + text::excerpt(part) + ": " + error.text);
 }
 
 bool is_blank_text(const Event& event) {

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "support/short_bytes.h"
+#include "support/text.h"
 #include "support/xml/xml_encoding.h"
 #include "support/xml/xml_syntax.h"
 
@@ -510,11 +511,11 @@ void Reader::leave_scope_on_next() {
 }
 
 [[gnu::cold]] bool Reader::fail_unopened_close(std::string_view name) {
-  return fail(ill_formed("close tag `</" + std::string(name) + ">` does not match any open tag"));
+  return fail(ill_formed("close tag `</" + text::excerpt(name) + ">` does not match any open tag"));
 }
 
 [[gnu::cold]] bool Reader::fail_mismatched_close(std::string_view name) {
-  return fail(ill_formed("expected `</" + std::string(innermost_name()) + ">`, but `</" + std::string(name) +
+  return fail(ill_formed("expected `</" + text::excerpt(innermost_name()) + ">`, but `</" + text::excerpt(name) +
                          ">` was found"));
 }
 

@@ -48,12 +48,13 @@ std::uint64_t file_bytes(const fs::path& path) {
 std::string queue_reply_json(const std::vector<std::string>& paths) {
   std::vector<fs::path> inputs(paths.begin(), paths.end());
   batch::ResolvedInputs resolved = batch::resolve(inputs);
-  std::vector<fs::path> colliding = batch::collisions(resolved.files);
-  std::set<fs::path> colliding_set(colliding.begin(), colliding.end());
+  const std::vector<std::string> colliding = batch::collisions(resolved.files);
+  const std::set<std::string> colliding_set(colliding.begin(), colliding.end());
 
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   std::uint64_t total = 0;
-  for (const fs::path& file : resolved.files) {
+  for (const std::string& queued : resolved.files) {
+    const fs::path file(queued);
     std::uint64_t bytes = file_bytes(file);
     total += bytes;
     nlohmann::ordered_json entry;
@@ -61,7 +62,7 @@ std::string queue_reply_json(const std::vector<std::string>& paths) {
     entry["name"] = plain_last_name(file);
     entry["source"] = source_folder_name(file);
     entry["bytes"] = bytes;
-    entry["collides"] = colliding_set.contains(file);
+    entry["collides"] = colliding_set.contains(queued);
     files.push_back(std::move(entry));
   }
   nlohmann::ordered_json reply;
