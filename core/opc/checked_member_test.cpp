@@ -178,10 +178,10 @@ TEST(CheckedMemberTest, AFailedReadIsAnIoError) {
   const Member member = recorded(bytes);
   for (const std::size_t at : {std::size_t{0}, std::size_t{70'000}, bytes.size()}) {
     testing::SplitStream inner(bytes, 4096);
-    inner.fail_at(at, "Invalid checksum");
+    inner.fail_at(at, "Invalid checksum in xl/worksheets/sheet1.xml");
     auto whole = read_checked_member(inner, member, kChangedOnly);
     ASSERT_FALSE(whole.ok()) << at;
-    EXPECT_EQ(whole.error().display(), "I/O error: Invalid checksum") << at;
+    EXPECT_EQ(whole.error().display(), "I/O error: Invalid checksum in xl/worksheets/sheet1.xml") << at;
   }
 }
 

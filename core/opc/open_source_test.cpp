@@ -322,7 +322,7 @@ std::vector<BrokenArchive> broken_archives() {
        },
        "invalid package: length/CRC mismatch in xl/worksheets/sheet1.xml"},
       {"checksum differs", [](RawZip& zip) { last_entry(zip).set_crc32(0x12345678); },
-       "I/O error: Invalid checksum"},
+       "I/O error: Invalid checksum in xl/worksheets/sheet1.xml"},
       {"content types larger than a metadata part may be", [](RawZip&) {},
        "resource limit exceeded: metadata part bytes",
        [](Limits& limits) { limits.metadata_part_bytes = 500; }},

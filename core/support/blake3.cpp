@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "support/cpu_features.h"
+
 namespace korvane {
 namespace {
 
@@ -116,22 +118,11 @@ ChainingValue parent_chaining_value(const ChainingValue& left, const ChainingVal
 }
 
 // The lane code below is plain C++; on x86-64 it is compiled twice more for
-// wider vector units and the best copy is picked when the program loads.
+// wider vector units, and each call takes the widest copy that
+// usable_cpu_features() allows (lane_code, below).
 // Measured on AVX-512 hardware: 3.1-3.5 GB/s (16 MiB in 64 KiB pieces).
-// Sanitizer builds keep the baseline copy: the load-time chooser runs
-// before the sanitizer's runtime is ready, and ThreadSanitizer binaries
-// crash there before main.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORVANE_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KORVANE_SANITIZED_BUILD 1
-#endif
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(KORVANE_SANITIZED_BUILD)
-#define KORVANE_WIDE_VECTOR_COPIES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define KORVANE_WIDE_VECTOR_COPIES
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KORVANE_WIDE_LANE_COPIES 1
 #endif
 
 // Sixteen 32-bit lanes: four SSE2 registers on a baseline x86-64 build, one
@@ -223,9 +214,8 @@ using QuadPair = std::uint32_t __attribute__((vector_size(32)));
 // `chunks` and have consecutive counters, and stores their chaining values.
 // None of them may be the root: the caller keeps the input's last chunk for
 // later.
-KORVANE_WIDE_VECTOR_COPIES
-void hash_chunks(const std::uint8_t* const* chunks, std::size_t count, std::uint64_t first_counter,
-                 ChainingValue* out) {
+[[gnu::always_inline]] inline void hash_chunks_in_lanes(const std::uint8_t* const* chunks, std::size_t count,
+                                                        std::uint64_t first_counter, ChainingValue* out) {
   // Idle lanes hash the first chunk again and their results are dropped.
   const std::uint8_t* lanes[kLanes];
   for (std::size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = chunks[lane < count ? lane : 0];
@@ -250,8 +240,7 @@ void hash_chunks(const std::uint8_t* const* chunks, std::size_t count, std::uint
 // in level[0]. Each level's parents are computed side by side; a parent's
 // block is its two children's chaining values, which lie next to each other
 // in `level`.
-KORVANE_WIDE_VECTOR_COPIES
-void reduce_subtree(ChainingValue* level, std::size_t count) {
+[[gnu::always_inline]] inline void reduce_subtree_in_lanes(ChainingValue* level, std::size_t count) {
   static_assert(sizeof(ChainingValue) == kBlockLength / 2);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(level);
   for (std::size_t parents = count / 2; parents > 0; parents /= 2) {
@@ -271,6 +260,54 @@ void reduce_subtree(ChainingValue* level, std::size_t count) {
       store_chaining_values(cv, batch, level + first);
     }
   }
+}
+
+// The lane code compiled for one kind of vector unit: each function below
+// is the same code, inlined into a function built for its unit.
+struct LaneCode {
+  std::string_view name;
+  void (*hash_chunks)(const std::uint8_t* const* chunks, std::size_t count, std::uint64_t first_counter,
+                      ChainingValue* out);
+  void (*reduce_subtree)(ChainingValue* level, std::size_t count);
+};
+
+// Sixteen lanes in four SSE2 registers on x86-64.
+void hash_chunks_baseline(const std::uint8_t* const* chunks, std::size_t count, std::uint64_t first_counter,
+                          ChainingValue* out) {
+  hash_chunks_in_lanes(chunks, count, first_counter, out);
+}
+void reduce_subtree_baseline(ChainingValue* level, std::size_t count) { reduce_subtree_in_lanes(level, count); }
+constexpr LaneCode kBaselineLanes = {"baseline", hash_chunks_baseline, reduce_subtree_baseline};
+
+#ifdef KORVANE_WIDE_LANE_COPIES
+[[gnu::target("avx2")]] void hash_chunks_avx2(const std::uint8_t* const* chunks, std::size_t count,
+                                              std::uint64_t first_counter, ChainingValue* out) {
+  hash_chunks_in_lanes(chunks, count, first_counter, out);
+}
+[[gnu::target("avx2")]] void reduce_subtree_avx2(ChainingValue* level, std::size_t count) {
+  reduce_subtree_in_lanes(level, count);
+}
+constexpr LaneCode kAvx2Lanes = {"avx2", hash_chunks_avx2, reduce_subtree_avx2};
+
+[[gnu::target("avx512f")]] void hash_chunks_avx512f(const std::uint8_t* const* chunks, std::size_t count,
+                                                    std::uint64_t first_counter, ChainingValue* out) {
+  hash_chunks_in_lanes(chunks, count, first_counter, out);
+}
+[[gnu::target("avx512f")]] void reduce_subtree_avx512f(ChainingValue* level, std::size_t count) {
+  reduce_subtree_in_lanes(level, count);
+}
+constexpr LaneCode kAvx512fLanes = {"avx512f", hash_chunks_avx512f, reduce_subtree_avx512f};
+#endif
+
+// Asked at each call, which costs one load: a test may hide features
+// between two calls.
+const LaneCode& lane_code() {
+#ifdef KORVANE_WIDE_LANE_COPIES
+  const CpuFeatures usable = usable_cpu_features();
+  if (usable.has(CpuFeature::Avx512f)) return kAvx512fLanes;
+  if (usable.has(CpuFeature::Avx2)) return kAvx2Lanes;
+#endif
+  return kBaselineLanes;
 }
 
 // What the last compression of a node needs; it becomes a chaining value,
@@ -352,7 +389,7 @@ void Blake3::hash_whole_chunks(std::string_view& bytes) {
         starts[i] = chunk == 0 ? chunk_.bytes.data() : input + (chunk - 1) * kChunkLength;
       }
     }
-    hash_chunks(starts, count, chunk_.counter, &group_[group_size_]);
+    lane_code().hash_chunks(starts, count, chunk_.counter, &group_[group_size_]);
     group_size_ += count;
     done += count;
     chunk_.counter += count;
@@ -364,7 +401,7 @@ void Blake3::hash_whole_chunks(std::string_view& bytes) {
 
 void Blake3::group_filled(std::uint64_t chunks_done) {
   static_assert(std::has_single_bit(kGroupChunks));
-  reduce_subtree(group_.data(), kGroupChunks);
+  lane_code().reduce_subtree(group_.data(), kGroupChunks);
   subtrees_.push(group_[0], chunks_done / kGroupChunks);
   group_size_ = 0;
 }
@@ -385,7 +422,7 @@ Blake3::Digest Blake3::digest() const {
   std::size_t first = 0;
   for (std::size_t size = kGroupChunks / 2; size > 0; size /= 2) {
     if ((group_size_ & size) == 0) continue;
-    reduce_subtree(&group[first], size);
+    lane_code().reduce_subtree(&group[first], size);
     stack.push(group[first], (chunks_done + size) / size);
     chunks_done += size;
     first += size;
@@ -402,6 +439,8 @@ Blake3::Digest Blake3::digest() const {
 }
 
 std::string Blake3::hex_digest() const { return to_hex(digest()); }
+
+std::string_view blake3_variant_in_use() { return lane_code().name; }
 
 std::string to_hex(const Blake3::Digest& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";

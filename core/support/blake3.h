@@ -69,4 +69,11 @@ class Blake3 {
 // Lower-case hexadecimal, two characters per byte, high nibble first.
 std::string to_hex(const Blake3::Digest& digest);
 
+// The copy of the code that hashes whole chunks and their parents side by
+// side that Blake3 runs now: "avx512f" or "avx2" on x86-64 machines that
+// have those units, else "baseline" (SSE2 registers on x86-64). All give the
+// same digests. The widest that usable_cpu_features()
+// (support/cpu_features.h) allows is chosen at each call.
+std::string_view blake3_variant_in_use();
+
 }  // namespace korvane

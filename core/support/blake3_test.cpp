@@ -4,8 +4,26 @@
 
 #include <string>
 
+#include "testing/cpu_variants.h"
+
 namespace korvane {
 namespace {
+
+using testing::CpuVariant;
+
+// Every copy of the lane code, each chosen by hiding the wider units.
+const CpuVariant kLaneCopies[] = {
+    {"baseline", {}, {CpuFeature::Avx2, CpuFeature::Avx512f}},
+    {"avx2", {CpuFeature::Avx2}, {CpuFeature::Avx512f}},
+    {"avx512f", {CpuFeature::Avx512f}, {}},
+};
+
+class Blake3Test : public testing::CpuVariantTest {
+  std::string_view variant_in_use() const override { return blake3_variant_in_use(); }
+  std::string_view module() const override { return "BLAKE3"; }
+};
+
+INSTANTIATE_TEST_SUITE_P(LaneCopies, Blake3Test, ::testing::ValuesIn(kLaneCopies), testing::cpu_variant_name);
 
 // The published test inputs: the bytes 0, 1, ..., 250, 0, 1, ... .
 std::string pattern(std::size_t length) {
@@ -49,7 +67,7 @@ constexpr Vector kVectors[] = {
     {102400, "bc3e3d41a1146b069abffad3c0d44860cf664390afce4d9661f7902e7943e085"},
 };
 
-TEST(Blake3Test, MatchesPublishedVectorsInOneUpdate) {
+TEST_P(Blake3Test, MatchesPublishedVectorsInOneUpdate) {
   for (const auto& [length, digest] : kVectors) {
     Blake3 hasher;
     hasher.update(pattern(length));
@@ -60,7 +78,7 @@ TEST(Blake3Test, MatchesPublishedVectorsInOneUpdate) {
 // Pieces of one byte, of odd sizes that straddle blocks and chunks, of whole
 // chunks, of 64 KiB and of more than sixteen chunks at once all take
 // different routes through the hasher.
-TEST(Blake3Test, AnyPieceSizeGivesTheSameDigest) {
+TEST_P(Blake3Test, AnyPieceSizeGivesTheSameDigest) {
   const std::size_t pieces[] = {1, 7, 63, 64, 65, 1000, 1023, 1024, 1025, 4096, 16383, 16384, 17409, 65536};
   for (const auto& [length, digest] : kVectors) {
     const std::string input = pattern(length);
@@ -68,7 +86,7 @@ TEST(Blake3Test, AnyPieceSizeGivesTheSameDigest) {
   }
 }
 
-TEST(Blake3Test, EverySplitIntoTwoOrThreePiecesGivesTheSameDigest) {
+TEST_P(Blake3Test, EverySplitIntoTwoOrThreePiecesGivesTheSameDigest) {
   const std::string input = pattern(3073);
   const std::string expected = kVectors[8].digest;
   for (std::size_t first = 0; first <= input.size(); ++first) {
@@ -88,7 +106,7 @@ TEST(Blake3Test, EverySplitIntoTwoOrThreePiecesGivesTheSameDigest) {
   }
 }
 
-TEST(Blake3Test, DigestLeavesTheHasherUsable) {
+TEST_P(Blake3Test, DigestLeavesTheHasherUsable) {
   const std::string input = pattern(102400);
   Blake3 hasher;
   hasher.update(std::string_view(input).substr(0, 31744));
@@ -98,7 +116,7 @@ TEST(Blake3Test, DigestLeavesTheHasherUsable) {
 }
 
 // A long input reaches a deeper tree than the published vectors do.
-TEST(Blake3Test, LongInputMatchesReferenceTool) {
+TEST_P(Blake3Test, LongInputMatchesReferenceTool) {
   // What b3sum gives for 1,000,000 bytes of the pattern.
   constexpr const char* kMillionDigest = "5e82c663d164c54e4fcdfcd70e3ca464662228bdbad45cce2e0c2bff999064ef";
   const std::string input = pattern(1000000);
@@ -106,7 +124,7 @@ TEST(Blake3Test, LongInputMatchesReferenceTool) {
   EXPECT_EQ(hash_in_pieces(input, 65536), kMillionDigest);
 }
 
-TEST(Blake3Test, HexIsLowerCaseHighNibbleFirst) {
+TEST(Blake3HexTest, LowerCaseHighNibbleFirst) {
   Blake3::Digest digest{};
   digest[0] = 0xAB;
   digest[31] = 0x0F;

@@ -207,7 +207,7 @@ TEST(EditPartsTest, PartsReadFromTheArchiveMustBeThoseTheStrictReadSaw) {
       {&other_digest, changed},
       {&other_size, changed},
       {&gone, changed},
-      {&broken, "I/O error: Invalid checksum"},
+      {&broken, "I/O error: Invalid checksum in " + definition},
   };
   for (const auto& [package, text] : cases) {
     const auto result = package->edit(edit);

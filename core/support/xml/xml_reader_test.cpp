@@ -186,11 +186,11 @@ TEST(XmlReader, StreamFailureIsReportedWithItsText) {
   const std::string text = "<r a='1'>some text</r>";
   for (std::size_t offset = 0; offset < text.size(); ++offset) {
     testing::SplitStream stream(text, 3);
-    stream.fail_at(offset, "Invalid checksum");
+    stream.fail_at(offset, "Invalid checksum in xl/worksheets/sheet1.xml");
     Reader reader(stream);
     const Transcript t = read_all(reader);
     ASSERT_TRUE(t.error) << offset;
-    EXPECT_EQ(t.error->text, "I/O error: Invalid checksum");
+    EXPECT_EQ(t.error->text, "I/O error: Invalid checksum in xl/worksheets/sheet1.xml");
     EXPECT_EQ(t.error->kind, XmlError::Kind::Io);
   }
 }

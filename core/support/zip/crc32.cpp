@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "support/cpu_features.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define KORVANE_CRC32_FOLDING 1
@@ -70,24 +72,25 @@ constexpr std::size_t kBlock = 16;
 constexpr std::size_t kLanes = 4;
 constexpr std::size_t kStep = kLanes * kBlock;
 
-__attribute__((target("pclmul,sse4.1"))) inline __m128i multipliers_vector(FoldMultipliers multipliers) {
+// Beside the carry-less multiplication the folding uses SSE2 only, which
+// every x86-64 machine has.
+__attribute__((target("pclmul"))) inline __m128i multipliers_vector(FoldMultipliers multipliers) {
   return _mm_set_epi64x(multipliers.second_half, multipliers.first_half);
 }
 
-__attribute__((target("pclmul,sse4.1"))) inline __m128i load_block(const char* bytes) {
+__attribute__((target("pclmul"))) inline __m128i load_block(const char* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
 // `block`, moved onto `next` and added to it.
-__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i block, __m128i multipliers, __m128i next) {
+__attribute__((target("pclmul"))) inline __m128i fold(__m128i block, __m128i multipliers, __m128i next) {
   const __m128i first = _mm_clmulepi64_si128(block, multipliers, 0x00);
   const __m128i second = _mm_clmulepi64_si128(block, multipliers, 0x11);
   return _mm_xor_si128(_mm_xor_si128(first, second), next);
 }
 
 // At least kStep bytes.
-__attribute__((target("pclmul,sse4.1"))) std::uint32_t folded_crc32(std::uint32_t crc, const char* bytes,
-                                                                    std::size_t size) {
+__attribute__((target("pclmul"))) std::uint32_t folded_crc32(std::uint32_t crc, const char* bytes, std::size_t size) {
   __m128i lanes[kLanes];
   for (std::size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = load_block(bytes + lane * kBlock);
   // The register stands for the input before these bytes; added to their
@@ -116,25 +119,25 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t folded_crc32(std::uint32_
   return zlib_crc32(0xFFFFFFFF, rest, kBlock + size);
 }
 
-// Checked once, in ordinary code rather than by a load-time chooser, which
-// sanitizer builds do not survive.
-bool machine_folds() {
-  static const bool folds = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  }();
-  return folds;
-}
-
 #endif  // KORVANE_CRC32_FOLDING
+
+bool folding_usable() {
+#ifdef KORVANE_CRC32_FOLDING
+  return usable_cpu_features().has(CpuFeature::Pclmul);
+#else
+  return false;
+#endif
+}
 
 }  // namespace
 
 std::uint32_t update_crc32(std::uint32_t crc, std::span<const char> bytes) {
 #ifdef KORVANE_CRC32_FOLDING
-  if (bytes.size() >= kStep && machine_folds()) return folded_crc32(crc, bytes.data(), bytes.size());
+  if (bytes.size() >= kStep && folding_usable()) return folded_crc32(crc, bytes.data(), bytes.size());
 #endif
   return zlib_crc32(crc, bytes.data(), bytes.size());
 }
+
+std::string_view crc32_variant_in_use() { return folding_usable() ? "pclmul" : "zlib"; }
 
 }  // namespace korvane::zip

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace korvane::zip {
 
@@ -16,8 +17,13 @@ namespace korvane::zip {
 // `crc32_z(crc, bytes, size)` for every input; "123456789" gives 0xCBF43926.
 //
 // On x86-64 machines with carry-less multiplication, inputs of 64 bytes and
-// more are folded 64 bytes a step; the choice is made at run time, and other
-// machines and shorter inputs use zlib.
+// more are folded 64 bytes a step; other machines and shorter inputs use
+// zlib. The choice follows usable_cpu_features() (support/cpu_features.h)
+// at each call.
 std::uint32_t update_crc32(std::uint32_t crc, std::span<const char> bytes);
+
+// The code update_crc32 runs now for inputs of 64 bytes and more: "pclmul"
+// (the folding) or "zlib".
+std::string_view crc32_variant_in_use();
 
 }  // namespace korvane::zip

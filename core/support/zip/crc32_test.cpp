@@ -9,8 +9,24 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/cpu_variants.h"
+
 namespace korvane::zip {
 namespace {
+
+using testing::CpuVariant;
+
+const CpuVariant kCrcCopies[] = {
+    {"zlib", {}, {CpuFeature::Pclmul}},
+    {"pclmul", {CpuFeature::Pclmul}, {}},
+};
+
+class Crc32Test : public testing::CpuVariantTest {
+  std::string_view variant_in_use() const override { return crc32_variant_in_use(); }
+  std::string_view module() const override { return "the ZIP CRC-32"; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Copies, Crc32Test, ::testing::ValuesIn(kCrcCopies), testing::cpu_variant_name);
 
 std::uint32_t zlib_crc32(std::uint32_t crc, std::string_view bytes) {
   return static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
@@ -23,14 +39,14 @@ std::string random_bytes(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-TEST(Crc32Test, GivesTheCheckValueWholeAndInPieces) {
+TEST_P(Crc32Test, GivesTheCheckValueWholeAndInPieces) {
   EXPECT_EQ(update_crc32(0, std::string_view("123456789")), 0xCBF43926u);
   EXPECT_EQ(update_crc32(update_crc32(0, std::string_view("1234")), std::string_view("56789")), 0xCBF43926u);
 }
 
 // Every length up to past four folding steps and some long ones, each from
 // every start alignment of a block and from a fresh and a running value.
-TEST(Crc32Test, MatchesZlibAtEveryLengthAndAlignment) {
+TEST_P(Crc32Test, MatchesZlibAtEveryLengthAndAlignment) {
   const std::string bytes = random_bytes((1u << 20) + 64, 1);
   std::vector<std::size_t> lengths;
   for (std::size_t length = 0; length <= 300; ++length) lengths.push_back(length);
@@ -47,7 +63,7 @@ TEST(Crc32Test, MatchesZlibAtEveryLengthAndAlignment) {
 }
 
 // Pieces of random sizes, short and long, give the value of the whole.
-TEST(Crc32Test, AnySplitGivesTheValueOfTheWhole) {
+TEST_P(Crc32Test, AnySplitGivesTheValueOfTheWhole) {
   const std::string bytes = random_bytes(300'000, 2);
   const std::uint32_t whole = zlib_crc32(0, bytes);
   std::mt19937 random(3);

@@ -74,7 +74,7 @@ IoResult<std::size_t> MemberStream::read(std::span<char> buffer) {
 }
 
 IoResult<std::size_t> MemberStream::end_of_data() {
-  if (crc_ != info_.crc32) return fail(IoError::other("Invalid checksum"));
+  if (crc_ != info_.crc32) return fail(IoError::other("Invalid checksum in " + info_.name));
   return std::size_t{0};
 }
 

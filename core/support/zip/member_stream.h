@@ -18,7 +18,8 @@ namespace korvane::zip {
 // member's compressed size from the file and delivers every byte the data
 // holds, even past the declared size, so that a caller can see a member that
 // is longer than announced. The read that would end the data checks the CRC-32
-// of everything delivered and fails with "Invalid checksum" when it differs.
+// of everything delivered and fails with "Invalid checksum in <member name>"
+// when it differs.
 //
 // The stream borrows the file; the file must outlive it. It uses positioned
 // reads only, so any number of streams may read one file at once. zlib's

@@ -131,8 +131,8 @@ TEST(ZipReaderTest, ChecksumMismatchFailsTheReadThatEndsTheData) {
     auto first = stream->read(buffer);
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(std::string(buffer, *first), "payload");
-    EXPECT_EQ(stream->read(buffer).error().text, "Invalid checksum");
-    EXPECT_EQ(stream->read(buffer).error().text, "Invalid checksum") << "the failure is final";
+    EXPECT_EQ(stream->read(buffer).error().text, "Invalid checksum in m");
+    EXPECT_EQ(stream->read(buffer).error().text, "Invalid checksum in m") << "the failure is final";
   }
 }
 
