@@ -2,7 +2,9 @@
 // before it. Waits for the dropped folder's rows, chooses the destination
 // and, unless FLOW.idle, presses Shrink; then tells the script where the
 // list is on the page ("scroll {rect}") and waits while it scrolls the list
-// with real input and takes screenshots. Then it stops the run, waits for
+// with real input and takes screenshots; before its drag of the scroll bar
+// the script asks where the list stands ("drag {place}"), and the place the
+// drag left it in goes into the result. Then it stops the run, waits for
 // its result and closes the window.
 (async () => {
   const post = (message) => window.webkit.messageHandlers.korvaneTest.postMessage(JSON.stringify(message));
@@ -38,15 +40,23 @@
       innerWidth: window.innerWidth,
       innerHeight: window.innerHeight,
     };
-    const scrolled = new Promise((resolve) => window.addEventListener('korvane-test-continue', resolve, { once: true }));
+    const rows = $('#rows');
+    const place = () => ({ top: rows.scrollTop, max: rows.scrollHeight - rows.clientHeight });
+    const asked = () => new Promise((resolve) => window.addEventListener('korvane-test-continue', resolve, { once: true }));
+    let next = asked();
     post({ kind: 'result', text: `scroll ${JSON.stringify(rect)}` });
-    await scrolled;
+    await next;
+    next = asked();
+    const dragFrom = place();
+    post({ kind: 'result', text: `drag ${JSON.stringify(dragFrom)}` });
+    await next;
+    const drag = { from: dragFrom.top, to: rows.scrollTop, max: dragFrom.max };
     const after = kpi();
     if (!FLOW.idle) {
       $('#stop').click();
       await until(() => kpi().startsWith('saved '), 'the stopped run to end', 600000);
     }
-    post({ kind: 'result', text: JSON.stringify({ summary_before: before, summary_after: after }) });
+    post({ kind: 'result', text: JSON.stringify({ summary_before: before, summary_after: after, drag }) });
   } catch (error) {
     post({ kind: 'result', text: JSON.stringify({ error: String((error && error.stack) || error) }) });
   }

@@ -4,7 +4,10 @@
 # folder of COUNT small workbooks dragged onto it, the destination chosen
 # and Shrink pressed (with IDLE=1 the list is scrolled without a run); then
 # real X input (xdotool) scrolls the list: wheel bursts down and up, End,
-# Home, Page Down and Up, arrow keys, and a drag of the scroll bar. A
+# Home, Page Down and Up, arrow keys, and a drag of the scroll bar's thumb
+# (found on a screenshot of the list's right edge, where the web view draws
+# it; the run fails unless the thumb followed the pointer and the list went
+# where the thumb says). A
 # screenshot of the window is taken about every 100 ms throughout (ImageMagick
 # `import`), and each is searched for a stretch of 40 px or more of the list
 # in which no line holds anything but the list's background: no row drawn
@@ -84,6 +87,49 @@ PY
   ) & shots_pid=$!
   wheel() { xdotool click --repeat "$2" --delay 12 "$1"; sleep "$3"; }
   key() { xdotool key --delay "${3:-0}" $(printf "%s " $(yes "$1" | head -n "$2")); sleep 0.35; }
+  # Where the thumb of the scroll bar is drawn, in screen coordinates ("x top
+  # length", or nothing): on a screenshot of the right edge of the list, the
+  # longest upright run of pixels unlike the rest of their column, short of
+  # the whole height of the list (a focus ring).
+  edge=14
+  thumb() {
+    import -window root -crop "${edge}x${list_h}+$((list_x + list_w - edge))+${list_y}" "$work/$1.png"
+    python3 - "$work/$1.png" $((list_x + list_w - edge)) "$list_y" <<PY
+import subprocess, sys
+shot, x0, y0 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+w, h = map(int, subprocess.run(["identify", "-format", "%w %h", shot], capture_output=True, text=True, check=True).stdout.split())
+raw = subprocess.run(["convert", shot, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+best = None
+for x in range(w):
+    column = [raw[(y * w + x) * 3:(y * w + x) * 3 + 3] for y in range(h)]
+    usual = max(set(column), key=column.count)
+    run = 0
+    for y, pixel in enumerate(column + [usual]):
+        if pixel != usual:
+            run += 1
+            continue
+        if 8 <= run < 0.9 * h and (best is None or run > best[2]):
+            best = (x, y - run, run)
+        run = 0
+if best:
+    print(x0 + best[0], y0 + best[1], best[2])
+PY
+  }
+  # The thumb once the web view has drawn its last move: the same on two
+  # screenshots in a row (a loaded machine draws late). The scroll bar shows
+  # in full only while the pointer moves over it (it fades soon after), so
+  # the pointer is nudged a pixel at X Y before each screenshot.
+  settled_thumb() {
+    local seen="" now try
+    for try in $(seq 1 15); do
+      xdotool mousemove "$2" $(($3 + try % 2))
+      sleep 0.3
+      now=$(thumb "$1")
+      [[ -n $now && $now == "$seen" ]] && break
+      seen=$now
+    done
+    echo "$now"
+  }
   xdotool mousemove --sync "$cx" "$cy"
   sleep 0.3
   for _ in 1 2 3; do wheel 5 10 0.3; done
@@ -93,11 +139,28 @@ PY
   xdotool click 1
   sleep 0.3
   key End 1; key Home 1; key Next 6 120; key Prior 3 120; key End 1; key Up 12 40; key Home 1
-  # The scroll bar: from its top to the middle of the list.
-  xdotool mousemove --sync $((list_x + list_w + 6)) $((list_y + 6)) mousedown 1
-  for step in $(seq 1 10); do xdotool mousemove $((list_x + list_w + 6)) $((list_y + 6 + step * list_h / 20)); sleep 0.05; done
-  xdotool mouseup 1
-  sleep 0.8
+  # The scroll bar: its thumb, shown while the pointer is near, is taken by
+  # its middle and dragged half the height of the list towards the farther
+  # end of its track (less if the track ends sooner). The page notes where
+  # the list stands before and after.
+  read -r tx ty tlen <<< "$(settled_thumb thumb-before $((list_x + list_w - 4)) "$cy")"
+  echo go > "$work/continue"
+  for _ in $(seq 1 100); do [[ "$(result)" == "drag "* ]] && break; sleep 0.1; done
+  if [[ -n ${tlen:-} ]]; then
+    grab=$((ty + tlen / 2))
+    below=$((list_y + list_h - ty - tlen - 4)) above=$((ty - list_y - 4))
+    room=$((below > above ? below : above))
+    dy=$((list_h / 2 < room ? list_h / 2 : room))
+    (( below > above )) || dy=$((-dy))
+    xdotool mousemove --sync "$tx" "$grab" mousedown 1
+    for step in $(seq 1 10); do xdotool mousemove "$tx" $((grab + step * dy / 10)); sleep 0.05; done
+    # Held still a moment, as a hand would: the last move is handled before the release.
+    sleep 0.3
+    xdotool mouseup 1
+    printf "before=%s\nafter=%s\ndy=%s\n" "$tx $ty $tlen" "$(settled_thumb thumb-after "$tx" $((grab + dy)))" "$dy" > "$work/thumb.txt"
+  else
+    printf "before=\nafter=\ndy=0\n" > "$work/thumb.txt"
+  fi
   touch "$work/input-done"
   wait $shots_pid
   echo go > "$work/continue"
@@ -141,4 +204,29 @@ for shot in shots:
         print(f"blank: {os.path.basename(shot)} " + ", ".join(f"{h} px from y {y}" for y, h in runs))
 print(f"screenshots: {len(shots)}, with 40 px or more of the list blank: {blank_shots}; "
       f"the summary when the scrolling began: {seen['summary_before']}; when it ended: {seen['summary_after']}")
+
+# The drag did what it says only if the thumb followed the pointer (it was
+# grabbed, not the track beside it) and the list stands where the thumb
+# shows it: the thumb's share of its free track is the list's share of its
+# scrolling range.
+thumb = dict(line.rstrip("\n").split("=", 1) for line in open(f"{work}/thumb.txt"))
+if not thumb["before"]:
+    sys.exit("the scroll bar's thumb was not found at the list's right edge")
+if not thumb["after"]:
+    sys.exit("the scroll bar's thumb was not found after the drag")
+# By their middles: the thumb may look a few pixels shorter or longer at an
+# end of its track.
+_, top_before, length_before = map(int, thumb["before"].split())
+_, top_after, length = map(int, thumb["after"].split())
+dy, drag = int(thumb["dy"]), seen["drag"]
+moved = (2 * top_after + length - 2 * top_before - length_before) // 2
+# Shares of the range: where the list stands, and where the thumb stands on
+# the track that it can travel (the list's height less its own length).
+shown = drag["to"] / max(1, drag["max"])
+thumb_at = (top_after - int(env["list_y"])) / max(1, lh - length)
+print(f"scroll-bar drag: pointer {dy} px, thumb {moved} px; list from {drag['from']} to {drag['to']} px of {drag['max']}")
+if abs(moved - dy) > max(3, abs(dy) // 8):
+    sys.exit(f"the drag did not carry the thumb: it moved {moved} px for the pointer's {dy}")
+if (drag["to"] - drag["from"]) * dy <= 0 or abs(shown - thumb_at) > 0.05:
+    sys.exit(f"the list did not follow the thumb: it stands at {shown:.1%} of its range, the thumb at {thumb_at:.1%} of its track")
 PY

@@ -742,6 +742,8 @@ function renderRows(rowWindow) {
   if (relaid || range.first !== heldRange.first || range.end !== heldRange.end) holdRows(range);
   for (const view of rowViews.values()) drawRow(view);
 
+  // An empty list is no place for the keyboard: hidden, Tab passes it by.
+  setHidden(el.rows, state.files.length === 0);
   setHidden(el.thead, state.files.length === 0);
   setHidden(el.empty, state.files.length > 0);
 }

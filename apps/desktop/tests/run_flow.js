@@ -3,14 +3,18 @@
 // dropped folder's rows, chooses the destination, presses Shrink, presses
 // Stop after FLOW.stopAfterMs, reads every row; then chooses another folder
 // and runs everything, reading every row again. It times when each outcome
-// is on screen (the first animation frame that shows it) and reports
-// figures and rows through the test hooks.
+// is on screen (the first animation frame that shows it); the full run's
+// "done" as a wall-clock time (ms since the epoch) that run_flow.sh sets
+// against the moment the last copy was on disk. It reports figures and rows
+// through the test hooks.
 (async () => {
   const post = (message) => window.webkit.messageHandlers.korvaneTest.postMessage(JSON.stringify(message));
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   const $ = (selector) => document.querySelector(selector);
   const kpi = () => $('#kpi').textContent;
+  // Wall-clock time, comparable with the times run_flow.sh takes.
+  const now = () => performance.timeOrigin + performance.now();
 
   async function until(condition, what, ms) {
     const end = performance.now() + ms;
@@ -26,7 +30,7 @@
     const end = performance.now() + ms;
     for (;;) {
       await frame();
-      if (condition()) return performance.now();
+      if (condition()) return now();
       if (performance.now() > end) throw new Error(`timed out waiting for ${what}: the summary reads "${kpi()}"`);
     }
   }
@@ -83,10 +87,10 @@
     let on = true;
     const tick = (due) =>
       setTimeout(() => {
-        late.push(Math.max(0, performance.now() - due));
-        if (on) tick(performance.now() + 100);
+        late.push(Math.max(0, now() - due));
+        if (on) tick(now() + 100);
       }, 100);
-    tick(performance.now() + 100);
+    tick(now() + 100);
     return () => {
       on = false;
       return { firings: late.length, max_late_ms: Math.max(0, ...late) };
@@ -97,7 +101,7 @@
   let firstShrunkAt = 0;
   window.korvane.listen('file-step', (payload) => {
     if (!payload || !payload.outcome) return;
-    lastFinalAt = performance.now();
+    lastFinalAt = now();
     if (payload.outcome === 'shrunk' && !firstShrunkAt) firstShrunkAt = lastFinalAt;
   });
   const countsWritten = () => /^[1-9]\d* of \d+ written/.test(kpi());
@@ -113,7 +117,7 @@
     await until(() => $('#dest-path').textContent === FLOW.stopOut, 'the first destination', 30000);
     $('#run').click();
     await sleep(FLOW.stopAfterMs);
-    const stopClicked = performance.now();
+    const stopClicked = now();
     $('#stop').click();
     const stoppedShown = await whenShown(() => kpi().startsWith('saved '), 'the stopped run to end', 600000);
     figures.stopped_shown_after_stop_ms = stoppedShown - stopClicked;
@@ -125,7 +129,7 @@
     $('#choose-out').click();
     await until(() => $('#dest-path').textContent === FLOW.out, 'the second destination', 30000);
     const timer = lateTimer();
-    const shrinkClicked = performance.now();
+    const shrinkClicked = now();
     lastFinalAt = 0;
     firstShrunkAt = 0;
     $('#run').click();
@@ -141,6 +145,7 @@
     }
     const doneShown = await whenShown(() => kpi().startsWith('saved '), 'the full run to end', 1800000);
     Object.assign(figures, {
+      done_shown_at: doneShown,
       done_shown_after_last_final_event_ms: doneShown - lastFinalAt,
       timer: timer(),
       full_run_shown_ms: doneShown - shrinkClicked,
@@ -154,7 +159,7 @@
       text: JSON.stringify({ figures, stopped: { rows: stopped.size, results: tally(stopped) }, full: { rows: full.size, results: tally(full) } }),
     });
   } catch (error) {
-    post({ kind: 'result', text: JSON.stringify({ error: String((error && error.stack) || error), figures }) });
+    post({ kind: 'result', text: JSON.stringify({ error: `${error}\n${(error && error.stack) || ""}`, figures }) });
   }
   post({ kind: 'close' });
 })();

@@ -9,9 +9,11 @@
 # result and some read "stopped"; every row of the full run is written or
 # already smallest. Writes what the page reported (figures included) to
 # WORK/result.json (with READ_ROWS=0 the rows are not read nor checked,
-# for benchmarks). With SHOTS set to a folder, screenshots of the queued,
-# stopped, running (RUNNING_SHOT_MS into the full run, default 2000) and
-# done window are saved there as flow-*.png. WORKBOOK names the workbook
+# for benchmarks). The full run's "done" is timed from the moment its last
+# copy was on disk (the destination's change time: each copy's name appears
+# there when the copy is complete). With SHOTS set to a folder, screenshots
+# of the queued, stopped, running (RUNNING_SHOT_MS into the full run, default
+# 2000) and done window are saved there as flow-*.png. WORKBOOK names the workbook
 # copied COUNT times (default: a small fixture).
 #   run_flow.sh APP DRAG_SOURCE FIXTURES COUNT WORK
 set -euo pipefail
@@ -59,10 +61,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   done
 ' _ "$app" "$drag_source" "$work" "$here" "$shots"
 
-python3 - "$work/result.json" "$count" <<'PY'
+python3 - "$work" "$count" <<'PY'
 import json, os, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-count = int(sys.argv[2])
+work, count = sys.argv[1], int(sys.argv[2])
+text = open(f"{work}/result.json", encoding="utf-8").read()
 try:
     seen = json.loads(text)
 except ValueError:
@@ -71,6 +73,15 @@ except ValueError:
 if "error" in seen:
     print(f"FAIL  {seen['error']}")
     sys.exit(1)
+# The page's wall-clock time of "done" against the last copy on disk.
+figures = seen["figures"]
+last_copy = os.stat(f"{work}/out").st_mtime_ns / 1e6
+figures.update({
+    "done_shown_after_last_copy_ms": figures.pop("done_shown_at") - last_copy,
+    "copies": sum(1 for entry in os.scandir(f"{work}/out") if not entry.name.startswith(".")),
+})
+with open(f"{work}/result.json", "w", encoding="utf-8") as out:
+    json.dump(seen, out)
 stopped, full = seen["stopped"]["results"], seen["full"]["results"]
 if os.environ.get("READ_ROWS", "1") != "1":
     print(json.dumps(seen["figures"]))

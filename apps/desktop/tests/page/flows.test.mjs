@@ -482,3 +482,62 @@ describe('a long queue', () => {
     await page.close();
   });
 });
+
+describe('keyboard focus', () => {
+  // Where the focused element's outline reaches, and the first box that cuts
+  // it off: a scrolling or clipping ancestor (by its inner box) or the window.
+  function focusRing(page) {
+    return page.evaluate(() => {
+      const focused = document.activeElement;
+      const style = getComputedStyle(focused);
+      const width = style.outlineStyle === 'none' ? 0 : parseFloat(style.outlineWidth);
+      const reach = width + parseFloat(style.outlineOffset);
+      const box = focused.getBoundingClientRect();
+      const ring = { left: box.left - reach, top: box.top - reach, right: box.right + reach, bottom: box.bottom + reach };
+      const inside = (clip) => ring.left >= clip.left && ring.top >= clip.top && ring.right <= clip.right && ring.bottom <= clip.bottom;
+      let clippedBy = inside({ left: 0, top: 0, right: innerWidth, bottom: innerHeight }) ? null : 'the window';
+      for (let up = focused.parentElement; up && !clippedBy; up = up.parentElement) {
+        const overflow = getComputedStyle(up);
+        if (overflow.overflowX === 'visible' && overflow.overflowY === 'visible') continue;
+        const outer = up.getBoundingClientRect();
+        const left = outer.left + up.clientLeft;
+        const top = outer.top + up.clientTop;
+        if (!inside({ left, top, right: left + up.clientWidth, bottom: top + up.clientHeight })) clippedBy = up.className || up.id;
+      }
+      return { stop: focused.id || focused.dataset.themeSet || focused.tagName, width, colour: style.outlineColor, clippedBy };
+    });
+  }
+
+  // Tabs until the focus comes round again; each stop's ring as it shows,
+  // in page order from the first button.
+  async function tabStops(page) {
+    const stops = [];
+    for (let tab = 0; tab < 30; tab += 1) {
+      await page.keyboard.press('Tab');
+      const ring = await focusRing(page);
+      if (ring.stop === stops[0]?.stop) break;
+      if (ring.stop !== 'BODY') stops.push(ring);
+    }
+    const first = stops.findIndex((ring) => ring.stop === 'add');
+    return [...stops.slice(first), ...stops.slice(0, first)];
+  }
+
+  it('rings every control and the list, unclipped, in both themes; an empty list takes no focus', async () => {
+    for (const colorScheme of ['light', 'dark']) {
+      const page = await browser.open({ colorScheme, setup: withFiles, setupArg: FILES });
+      await page.waitForSelector('#reductions .red');
+      const empty = await tabStops(page);
+      assert.deepEqual(empty.map((ring) => ring.stop), ['add', 'system', 'light', 'dark', 'add-big', 'choose-out'], colorScheme);
+      await page.click('#choose-out');
+      await drop(page, ['/work/a', '/work/b']);
+      const queued = await tabStops(page);
+      assert.deepEqual(queued.map((ring) => ring.stop), ['add', 'clear', 'system', 'light', 'dark', 'rows', 'choose-out', 'run'], colorScheme);
+      const paper = await page.$eval('body', (body) => getComputedStyle(body).backgroundColor);
+      for (const ring of [...empty, ...queued]) {
+        assert.ok(ring.width >= 2 && ring.colour !== paper, `${colorScheme}: ${JSON.stringify(ring)}`);
+        assert.equal(ring.clippedBy, null, `${colorScheme}: the ring of ${ring.stop} is cut off`);
+      }
+      await page.close();
+    }
+  });
+});
