@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "support/text.h"
 #include "support/zip/crc32.h"
 #include "support/zip/zip_format.h"
 #include "support/zip/zlib_memory.h"
@@ -74,7 +75,7 @@ IoResult<std::size_t> MemberStream::read(std::span<char> buffer) {
 }
 
 IoResult<std::size_t> MemberStream::end_of_data() {
-  if (crc_ != info_.crc32) return fail(IoError::other("Invalid checksum in " + info_.name));
+  if (crc_ != info_.crc32) return fail(IoError::other("Invalid checksum in " + text::excerpt(info_.name)));
   return std::size_t{0};
 }
 
