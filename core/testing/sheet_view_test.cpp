@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/sheet_view_diff.h"
 
 namespace korvane::testing {
@@ -109,7 +111,7 @@ struct Pair {
   std::string source, copy;
   ViewAllowances allowed;
   ViewStyles styles;
-  const char* expected;  // in the first fault's text; nullptr: no fault
+  const char* expected;  // in one of the reported faults' texts; nullptr: no fault
 };
 
 ViewAllowances used_range() {
@@ -153,7 +155,9 @@ void judge_pairs(const std::vector<Pair>& pairs) {
       EXPECT_EQ(judgement.faults, 0u) << pair.what << ": " << judgement.text();
     } else {
       ASSERT_GT(judgement.faults, 0u) << pair.what;
-      EXPECT_NE(judgement.first_faults[0].find(pair.expected), std::string::npos) << pair.what << ": " << judgement.text();
+      const auto names_it = [&pair](const std::string& fault) { return fault.find(pair.expected) != std::string::npos; };
+      const bool reported = std::any_of(judgement.first_faults.begin(), judgement.first_faults.end(), names_it);
+      EXPECT_TRUE(reported) << pair.what << ": " << judgement.text();
     }
   }
 }

@@ -123,8 +123,8 @@ TEST(XmlReader, ErrorTexts) {
       {"<a&b;/>", "syntax error: a tag's name holds a character that XML names cannot"},
       {"<1a/>", "syntax error: a tag's name holds a character that XML names cannot"},
       {"<-a/>", "syntax error: a tag's name holds a character that XML names cannot"},
-      {"<\xC2\xB7a/>", "syntax error: a tag's name holds a character that XML names cannot"},
-      {"<a\xC3\x97b/>", "syntax error: a tag's name holds a character that XML names cannot"},  // U+00D7
+      {"<\xC2\xB7" "a/>", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<a\xC3\x97" "b/>", "syntax error: a tag's name holds a character that XML names cannot"},  // U+00D7
       {"<a\xE3\x80\x80/>", "syntax error: a tag's name holds a character that XML names cannot"},  // U+3000
       {"<a\xC0\xA1/>", "syntax error: a tag's name holds a character that XML names cannot"},  // not UTF-8
       {"<a\xE9/>", "syntax error: a tag's name holds a character that XML names cannot"},
