@@ -33,8 +33,12 @@ namespace korvane::sheet {
 // attributes, its width or the lack of one (readers show a col without a
 // width at zero width, so its pieces must stay so).
 //
-// Overlapping col elements can make the new children far larger than the
-// old; absent when they would take more than `max_bytes` of markup.
+// Col elements that readers take differently (overlapping, from column 0,
+// bounds that do not read: SheetScan::doubtful_columns) keep no reading
+// here, as the pieces are put in column order: no plan hoists a style onto
+// such a worksheet. Overlapping col elements can make the new children far
+// larger than the old; absent when they would take more than `max_bytes`
+// of markup.
 std::optional<std::vector<xml::OwnedEvent>> hoisted_cols(
     std::span<const xml::OwnedEvent> events, const std::map<std::uint32_t, std::uint32_t>& hoisted_styles,
     std::string_view prefix, std::string_view width, std::uint64_t max_bytes);

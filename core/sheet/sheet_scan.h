@@ -119,6 +119,12 @@ struct SheetScan {
   // another row than their row's: which row's format they inherit is a
   // guess. Where not 0, nothing is dropped.
   std::uint64_t misplaced_elements = 0;
+  // col elements that readers take differently from each other
+  // (sheet::ColumnDefinitions): one covering a column that an earlier one
+  // covers, starting at column 0, or with bounds that do not read. Where
+  // not 0, which col gives a column its look is a guess, for the cells that
+  // inherit it as for a style hoisted onto it: nothing is dropped or hoisted.
+  std::uint64_t doubtful_columns = 0;
   std::map<std::uint32_t, ColumnTally> column_tallies;
   std::uint64_t self_closing_cells = 0;
   std::uint64_t blank_cells = 0;  // positioned cells without content
@@ -152,11 +158,12 @@ struct SheetScan {
 };
 
 // Whether some cell or row of the worksheet has no usable r, stands out of
-// order or out of place: where the positions are guesses, hide one another
-// or are not cells at all, no cell or row may be dropped.
+// order or out of place, or its column definitions are read differently by
+// different readers: where the positions or what they inherit are guesses,
+// hide one another or are not cells at all, no cell or row may be dropped.
 inline bool has_unreferenced(const SheetScan& scan) {
   return scan.unreferenced_cells != 0 || scan.unreferenced_rows != 0 || scan.unordered_cells != 0 ||
-         scan.unordered_rows != 0 || scan.misplaced_elements != 0;
+         scan.unordered_rows != 0 || scan.misplaced_elements != 0 || scan.doubtful_columns != 0;
 }
 
 // The style that the worksheet's col elements give the column; absent when

@@ -8,6 +8,7 @@
 
 #include "sheet/cell_refs.h"
 #include "sheet/cell_tag.h"
+#include "sheet/column_definitions.h"
 #include "sheet/inherited_style.h"
 #include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_errors.h"
@@ -200,7 +201,7 @@ class WorksheetScanner {
   Status count_entries() {
     const std::uint64_t entries = styles_used_.size() + scan_.shared_strings_used.run_count() +
                                   scan_.column_tallies.size() + blank_style_entries_ +
-                                  scan_.column_styles.range_count();
+                                  scan_.column_styles.range_count() + column_definitions_.range_count();
     const std::uint64_t gained = entries > counted_entries_ ? entries - counted_entries_ : 0;
     counted_entries_ = std::max(counted_entries_, entries);
     return budget_.hold_entries(gained);
@@ -431,10 +432,11 @@ class WorksheetScanner {
   }
 
   void record_column(const xml::Event& col) {
+    const auto span = column_span(col);
+    if (!column_definitions_.note(span)) ++scan_.doubtful_columns;
     if (!col.attribute("style")) return;
     const std::uint32_t style = style_attr(col, "style");
     styles_used_.insert(style);
-    const auto span = column_span(col);
     if (!span || span->max < span->min) return;
     // A worksheet has 16,384 columns: what a definition claims past them
     // (and column 0) is recorded nowhere.
@@ -520,6 +522,7 @@ class WorksheetScanner {
   InheritedMatch inherited_;
   ScanBudget& budget_;
   SheetScan scan_;
+  ColumnDefinitions column_definitions_;  // the col elements met so far
   StyleSet styles_used_;  // moved into scan_.styles_used at the end
   std::uint64_t blank_style_entries_ = 0;  // of every column's blank_styles
   std::uint64_t counted_entries_ = 0;      // entries already counted in the budget

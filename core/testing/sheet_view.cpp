@@ -254,6 +254,7 @@ class ViewReader {
       }
       if (local == "sheetProtection" && sheet_flag_for_some_reader(tag)) view_.protected_sheet = true;
       region_ = region_of(local);
+      if (region_ == Region::Dimension) dimension(tag);
       if (region_ == Region::Format) rule_ranges_ = view_ranges(value_of(tag, "sqref").value_or(""));
       if (region_ == Region::Other) view_.other.push_back(canonical_event(tag));
       if (tag.kind() == xml::EventKind::EmptyTag) region_ = Region::Other;
@@ -277,6 +278,13 @@ class ViewReader {
         break;
       case Region::Dimension: break;
     }
+  }
+
+  // The first dimension element of the worksheet is the one readers take.
+  void dimension(const xml::Event& tag) {
+    if (dimension_read_) return;
+    dimension_read_ = true;
+    view_.dimension = view_ranges(value_of(tag, "ref").value_or(""));
   }
 
   void close_tag(const xml::Event& tag, std::size_t depth) {
@@ -449,18 +457,22 @@ class ViewReader {
   void column(const xml::Event& tag) {
     const auto min = number_attribute(tag, "min");
     const auto max = number_attribute(tag, "max");
-    if (!min || !max || *min > *max || *min > kViewColumns || *max == 0) return;
+    if (!min || !max || *min > *max || *min > kViewColumns) return;
     ViewColumn look;
     look.defined = true;
     look.width = width_text(value_of(tag, "width"));
     look.hidden = flag_attribute(tag, "hidden");
     look.style = style_attribute(tag, "style");
-    paint_columns(std::max<std::uint32_t>(*min, 1), std::min(*max, kViewColumns), look);
+    const std::uint32_t last = std::min(*max, kViewColumns);
+    // Read from column A on where it starts at 0, even one that ends there.
+    paint_columns(view_.columns, std::max<std::uint32_t>(*min, 1), std::max<std::uint32_t>(last, 1), look, true);
+    if (*min >= 1) paint_columns(view_.first_columns, *min, last, look, false);
   }
 
-  // Later col elements override earlier ones where they overlap.
-  void paint_columns(std::uint32_t first, std::uint32_t last, const ViewColumn& look) {
-    auto& runs = view_.columns;
+  // `override`: a later col replaces an earlier one where they overlap;
+  // otherwise it gives its look only to columns that no col defined yet.
+  static void paint_columns(std::map<std::uint32_t, ViewColumn>& runs, std::uint32_t first, std::uint32_t last,
+                            const ViewColumn& look, bool override) {
     const auto split = [&runs](std::uint32_t at) {
       if (at > kViewColumns || runs.count(at)) return;
       auto before = std::prev(runs.upper_bound(at));
@@ -468,7 +480,9 @@ class ViewReader {
     };
     split(first);
     split(last + 1);
-    for (auto it = runs.find(first); it != runs.end() && it->first <= last; ++it) it->second = look;
+    for (auto it = runs.find(first); it != runs.end() && it->first <= last; ++it) {
+      if (override || !it->second.defined) it->second = look;
+    }
   }
 
   void rule_tag(const xml::Event& tag, std::string_view local, std::size_t depth) {
@@ -527,6 +541,7 @@ class ViewReader {
   std::string format_extra_;  // of the open conditionalFormatting element, beside its rules
   std::size_t formats_ = 0;   // conditionalFormatting elements of the worksheet closed so far
   std::optional<std::string> default_width_, base_width_;  // of sheetFormatPr
+  bool dimension_read_ = false;
 };
 
 }  // namespace
@@ -570,18 +585,25 @@ const ViewCell* SheetView::cell_at(std::uint32_t row, std::uint32_t col) const {
   return it == cells.end() ? nullptr : &it->second;
 }
 
-const ViewColumn& SheetView::column_at(std::uint32_t col) const { return std::prev(columns.upper_bound(col))->second; }
+const ViewColumn& SheetView::column_at(std::uint32_t col, ColumnReading reading) const {
+  const auto& runs = reading == ColumnReading::LastDefinition ? columns : first_columns;
+  return std::prev(runs.upper_bound(col))->second;
+}
 
-const std::string& SheetView::width_at(std::uint32_t col) const {
-  const ViewColumn& column = column_at(col);
+const std::string& SheetView::width_at(std::uint32_t col, ColumnReading reading) const {
+  const ViewColumn& column = column_at(col, reading);
   return column.defined ? column.width : default_width;
 }
 
-std::uint32_t SheetView::style_at(std::uint32_t row, std::uint32_t col) const {
+std::uint32_t SheetView::style_at(std::uint32_t row, std::uint32_t col, ColumnReading reading) const {
   if (const ViewCell* cell = cell_at(row, col)) return cell->style;
   const auto found = rows.find(row);
   if (found != rows.end() && found->second.style) return *found->second.style;
-  return column_at(col).style;
+  return column_at(col, reading).style;
+}
+
+bool SheetView::in_dimension(std::uint32_t row, std::uint32_t col) const {
+  return std::any_of(dimension.begin(), dimension.end(), [&](const ViewRect& r) { return r.holds(row, col); });
 }
 
 std::vector<std::string> SheetView::rules_at(std::uint32_t row, std::uint32_t col, RuleOrder order,

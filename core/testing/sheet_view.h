@@ -87,6 +87,15 @@ struct ViewRule {
   std::string body;              // the rule without its priority, canonical
 };
 
+// How a reader takes col elements that cover one column twice, or start at
+// column 0: readers differ, and a copy must show what the source shows to
+// each of them.
+enum class ColumnReading : std::uint8_t {
+  LastDefinition,   // a later col overrides an earlier one; one from column 0 starts at A
+  FirstDefinition,  // the first col covering a column gives its look; one from column 0 is ignored
+};
+inline constexpr ColumnReading kColumnReadings[] = {ColumnReading::LastDefinition, ColumnReading::FirstDefinition};
+
 // How a reader ranks the rules over one position.
 enum class RuleOrder : std::uint8_t {
   Priority,  // by priority, then document order: the format's own reading
@@ -98,8 +107,10 @@ enum class RuleOrder : std::uint8_t {
 struct SheetView {
   std::map<std::pair<std::uint32_t, std::uint32_t>, ViewCell> cells;  // (row, column)
   std::map<std::uint32_t, ViewRow> rows;
-  // Column runs: a key starts a run that lasts until the next key.
+  // Column runs: a key starts a run that lasts until the next key. One map
+  // per ColumnReading: `columns` as LastDefinition reads them.
   std::map<std::uint32_t, ViewColumn> columns{{1, ViewColumn{}}};
+  std::map<std::uint32_t, ViewColumn> first_columns{{1, ViewColumn{}}};
   std::vector<ViewRule> rules;  // conditional formats, direct children only
   std::set<ViewRect> merges;
   // Everything else of the worksheet (extension lists, drawings, page
@@ -110,6 +121,10 @@ struct SheetView {
   // defaultColWidth of sheetFormatPr, else what its baseColWidth (8 when
   // missing) gives with the usual default font, digits 7 px wide.
   std::string default_width;
+  // The ranges of the worksheet's own dimension element: readers that
+  // trust it read no cell outside them. Empty without one, or when its ref
+  // does not read.
+  std::vector<ViewRect> dimension;
   // The last row and column holding a cell with a value or formula.
   std::uint32_t last_data_row = 0, last_data_col = 0;
   // The worksheet has a sheetProtection element whose sheet flag some
@@ -124,11 +139,14 @@ struct SheetView {
 
   // What a position shows: the cell's own format, else the row's, else the
   // column's, else 0.
-  std::uint32_t style_at(std::uint32_t row, std::uint32_t col) const;
+  std::uint32_t style_at(std::uint32_t row, std::uint32_t col,
+                         ColumnReading reading = ColumnReading::LastDefinition) const;
   const ViewCell* cell_at(std::uint32_t row, std::uint32_t col) const;
-  const ViewColumn& column_at(std::uint32_t col) const;
+  const ViewColumn& column_at(std::uint32_t col, ColumnReading reading = ColumnReading::LastDefinition) const;
   // The width a column shows at: its own, else the default width.
-  const std::string& width_at(std::uint32_t col) const;
+  const std::string& width_at(std::uint32_t col, ColumnReading reading = ColumnReading::LastDefinition) const;
+  // Whether the position lies inside the dimension; false without one.
+  bool in_dimension(std::uint32_t row, std::uint32_t col) const;
   // The bodies of the conditional-format rules over a position, in the
   // order they apply: priority, then document order; a rule met again
   // later is left out, since applying it twice shows the same.

@@ -41,6 +41,7 @@ class Judge {
 
   ViewJudgement run() {
     other_content();
+    dimension();
     merges();
     columns();
     rows();
@@ -64,27 +65,52 @@ class Judge {
           (at_a == a.end() ? std::string("(end)") : *at_a) + " vs " + (at_b == b.end() ? std::string("(end)") : *at_b));
   }
 
+  // Readers that trust the dimension read no cell outside it: every cell
+  // of the copy must lie inside the copy's, unless the source's cell there
+  // lay outside the source's too (such readers never saw it).
+  void dimension() {
+    if (copy_.dimension.empty()) return;
+    for (const auto& [at, cell] : copy_.cells) {
+      const auto [row, col] = at;
+      if (copy_.in_dimension(row, col)) continue;
+      if (!source_.dimension.empty() && source_.cell_at(row, col) && !source_.in_dimension(row, col)) continue;
+      fault(position(row, col) + " lies outside the copy's dimension");
+    }
+  }
+
   void merges() {
     if (source_.merges != copy_.merges) fault("merged ranges differ");
   }
 
-  // Every start of a column run in either view.
+  // Every start of a column run in either view, in every reading.
   std::vector<std::uint32_t> column_starts() const {
     std::set<std::uint32_t> starts;
-    for (const auto& [start, look] : source_.columns) starts.insert(start);
-    for (const auto& [start, look] : copy_.columns) starts.insert(start);
+    for (const SheetView* view : {&source_, &copy_}) {
+      for (const auto& [start, look] : view->columns) starts.insert(start);
+      for (const auto& [start, look] : view->first_columns) starts.insert(start);
+    }
     return {starts.begin(), starts.end()};
+  }
+
+  static std::string_view reading_note(ColumnReading reading) {
+    return reading == ColumnReading::FirstDefinition ? " (first col of a column read)" : "";
   }
 
   void columns() {
     for (const std::uint32_t col : column_starts()) {
-      const ViewColumn& a = source_.column_at(col);
-      const ViewColumn& b = copy_.column_at(col);
-      if (source_.width_at(col) != copy_.width_at(col)) {
-        fault("column " + column_letters(col) + " width " + (a.defined ? a.width : "default") + " becomes " +
-              (b.defined ? b.width : "default"));
+      for (const ColumnReading reading : kColumnReadings) {
+        const ViewColumn& a = source_.column_at(col, reading);
+        const ViewColumn& b = copy_.column_at(col, reading);
+        if (source_.width_at(col, reading) != copy_.width_at(col, reading)) {
+          fault("column " + column_letters(col) + " width " + (a.defined ? a.width : "default") + " becomes " +
+                (b.defined ? b.width : "default") + std::string(reading_note(reading)));
+          break;
+        }
+        if (a.hidden != b.hidden) {
+          fault("column " + column_letters(col) + " hidden flag differs" + std::string(reading_note(reading)));
+          break;
+        }
       }
-      if (a.hidden != b.hidden) fault("column " + column_letters(col) + " hidden flag differs");
     }
   }
 
@@ -146,18 +172,28 @@ class Judge {
     // source cell there stands for none that a real worksheet has, so what
     // it shows, protection included, is not judged.
     if (!cell_a && allowed_.assumed_full_columns.count(col) && content_a == content_b) return;
-    const std::uint32_t style_a = source_.style_at(row, col);
-    const std::uint32_t style_b = copy_.style_at(row, col);
-    if (content_a == content_b && style_a == style_b) return;
+    for (const ColumnReading reading : kColumnReadings) {
+      if (!compare_look(row, col, content_a, content_b, reading)) return;
+    }
+  }
+
+  // What the position shows as one reading of the columns takes them;
+  // false after a fault.
+  bool compare_look(std::uint32_t row, std::uint32_t col, ViewContent content_a, ViewContent content_b,
+                    ColumnReading reading) {
+    const std::uint32_t style_a = source_.style_at(row, col, reading);
+    const std::uint32_t style_b = copy_.style_at(row, col, reading);
+    if (content_a == content_b && style_a == style_b) return true;
     if (source_.protected_sheet && styles_.protection_of(style_a) != styles_.protection_of(style_b)) {
       fault(position(row, col) + " is protected " + styles_.protection_of(style_a) + ", in the copy " +
-            styles_.protection_of(style_b));
-      return;
+            styles_.protection_of(style_b) + std::string(reading_note(reading)));
+      return false;
     }
-    if (allowed(row, col, style_a, style_b, content_a, content_b)) return;
+    if (allowed(row, col, style_a, style_b, content_a, content_b)) return true;
     fault(position(row, col) + " shows " + std::string(content_name(content_a)) + " in format " +
           std::to_string(style_a) + ", the copy " + std::string(content_name(content_b)) + " in format " +
-          std::to_string(style_b));
+          std::to_string(style_b) + std::string(reading_note(reading)));
+    return false;
   }
 
   bool has_cell(std::uint32_t row, std::uint32_t col) const {

@@ -77,7 +77,9 @@ struct ViewJudgement {
 };
 
 // Compares source and copy position by position over the cells, rows,
-// column runs and range boundaries of both.
+// column runs (in every ColumnReading) and range boundaries of both, and
+// finds the copy's cells that lie outside its dimension where the source's
+// lay inside the source's.
 ViewJudgement judge_views(const SheetView& source, const SheetView& copy, const ViewStyles& styles,
                           const ViewAllowances& allowed);
 

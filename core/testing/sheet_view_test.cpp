@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/sheet_view_diff.h"
 
 namespace korvane::testing {
@@ -55,6 +57,33 @@ TEST(SheetViewTest, APositionShowsTheCellThenTheRowThenTheColumnFormat) {
   EXPECT_EQ(view.last_data_col, 2u);
 }
 
+TEST(SheetViewTest, ColumnsAsReadersOfTheFirstAndOfTheLastDefinitionTakeThem) {
+  const struct {
+    const char* cols;
+    std::uint32_t col;
+    const char* last;   // width read as LastDefinition; "" where no col defines the column
+    const char* first;  // as FirstDefinition
+  } cases[] = {
+      {"<col min=\"1\" max=\"4\" width=\"4\"/><col min=\"2\" max=\"3\" width=\"30\"/>", 2, "30", "4"},
+      {"<col min=\"2\" max=\"3\" width=\"30\"/><col min=\"1\" max=\"4\" width=\"4\"/>", 2, "4", "30"},
+      {"<col min=\"2\" max=\"3\" width=\"30\"/><col min=\"1\" max=\"4\" width=\"4\"/>", 4, "4", "4"},
+      {"<col min=\"1\" max=\"4\" width=\"4\"/><col min=\"1\" max=\"2\" width=\"30\"/>", 1, "30", "4"},
+      {"<col min=\"1\" max=\"3\" width=\"4\"/><col min=\"0\" max=\"3\" width=\"5\"/>", 1, "5", "4"},
+      {"<col min=\"0\" max=\"3\" width=\"5\"/>", 3, "5", ""},
+      {"<col min=\"0\" max=\"0\" width=\"5\"/>", 1, "5", ""},
+      {"<col min=\"3\" max=\"2\" width=\"5\"/>", 2, "", ""},
+  };
+  for (const auto& c : cases) {
+    const SheetView view = view_of(sheet("<cols>" + std::string(c.cols) + "</cols><sheetData/>"));
+    const auto width = [&](ColumnReading reading) {
+      const ViewColumn& column = view.column_at(c.col, reading);
+      return column.defined ? column.width : std::string();
+    };
+    EXPECT_EQ(width(ColumnReading::LastDefinition), c.last) << c.cols << " column " << c.col;
+    EXPECT_EQ(width(ColumnReading::FirstDefinition), c.first) << c.cols << " column " << c.col;
+  }
+}
+
 TEST(SheetViewTest, RulesApplyByPriorityThenDocumentOrderAndOnlyFromTheWorksheetItself) {
   const SheetView view = view_of(sheet(
       "<conditionalFormatting sqref=\"A1:A5\"><cfRule type=\"a\" priority=\"2\"/></conditionalFormatting>"
@@ -82,7 +111,7 @@ struct Pair {
   std::string source, copy;
   ViewAllowances allowed;
   ViewStyles styles;
-  const char* expected;  // in the first fault's text; nullptr: no fault
+  const char* expected;  // in one of the reported faults' texts; nullptr: no fault
 };
 
 ViewAllowances used_range() {
@@ -126,7 +155,9 @@ void judge_pairs(const std::vector<Pair>& pairs) {
       EXPECT_EQ(judgement.faults, 0u) << pair.what << ": " << judgement.text();
     } else {
       ASSERT_GT(judgement.faults, 0u) << pair.what;
-      EXPECT_NE(judgement.first_faults[0].find(pair.expected), std::string::npos) << pair.what << ": " << judgement.text();
+      const auto names_it = [&pair](const std::string& fault) { return fault.find(pair.expected) != std::string::npos; };
+      const bool reported = std::any_of(judgement.first_faults.begin(), judgement.first_faults.end(), names_it);
+      EXPECT_TRUE(reported) << pair.what << ": " << judgement.text();
     }
   }
 }
@@ -239,6 +270,23 @@ TEST(SheetViewJudgeTest, CopiesThatShowTheKnownFaultsOfTheWorksheetPasses) {
        sheet("<cols><col min=\"1\" max=\"2\" width=\"9.140625\" style=\"2\"/><col min=\"3\" max=\"3\"/></cols>"
              "<sheetData/>"),
        taken_full({}, {3}), {}, "width"},
+      {"overlapping cols put in another order",
+       sheet("<cols><col min=\"1\" max=\"3\" width=\"4\"/><col min=\"0\" max=\"3\" width=\"5\"/></cols><sheetData/>"),
+       sheet("<cols><col min=\"0\" max=\"3\" width=\"5\"/><col min=\"1\" max=\"3\" width=\"4\"/></cols><sheetData/>"),
+       {}, {}, "column A width 5 becomes 4"},
+      {"a col from column 0 cut, its pieces read from column 1 on by every reader",
+       sheet("<cols><col min=\"0\" max=\"3\" width=\"5\"/></cols><sheetData/>"),
+       sheet("<cols><col min=\"0\" max=\"0\" width=\"5\"/><col min=\"1\" max=\"3\" width=\"5\" style=\"2\"/>"
+             "</cols><sheetData/>"),
+       taken_full({}, {1, 2, 3}), {}, "column A width default becomes 5 (first col"},
+      {"a col from column 0 dropped", sheet("<cols><col min=\"0\" max=\"2\" width=\"5\" style=\"2\"/></cols><sheetData/>"),
+       sheet("<sheetData/>"), {}, {}, "column A width 5 becomes default"},
+      {"a style of the first definition lost",
+       sheet("<cols><col min=\"1\" max=\"3\" width=\"4\" style=\"1\"/><col min=\"2\" max=\"2\" width=\"4\" "
+             "style=\"2\"/></cols><sheetData/>"),
+       sheet("<cols><col min=\"1\" max=\"3\" width=\"4\" style=\"2\"/><col min=\"2\" max=\"2\" width=\"4\" "
+             "style=\"2\"/></cols><sheetData/>"),
+       {}, {}, "A1 shows nothing in format 1, the copy nothing in format 2"},
       {"column definitions after the sheet data override a hoisted style",
        sheet("<sheetData/><cols><col min=\"1\" max=\"3\" width=\"4\" style=\"2\"/></cols><sheetData><row r=\"1\">"
              "<c r=\"C1\" t=\"str\"><v></v></c></row></sheetData>"),
@@ -365,6 +413,26 @@ TEST(SheetViewJudgeTest, CopiesThatLoseWhatEmptyCellsDo) {
       {"5: a cell's extension list changed", sheet(extension),
        sheet("<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\"><extLst/></c></row></sheetData>"),
        aggressive(), styles, "another value"},
+  });
+}
+
+// Readers that trust the dimension read no cell outside it.
+TEST(SheetViewJudgeTest, CellsOutsideTheCopysDimension) {
+  const std::string cells = "<sheetData>" + kData + "<row r=\"3\"><c r=\"C3\" s=\"2\"/></row></sheetData>";
+  const auto with = [&cells](const char* ref) { return sheet("<dimension ref=\"" + std::string(ref) + "\"/>" + cells); };
+  judge_pairs({
+      {"inside", with("A1:C3"), with("A1:C3"), {}, {}, nullptr},
+      {"a blank left outside", with("A1:C3"), with("A1:B3"), {}, {}, "C3 lies outside the copy's dimension"},
+      {"outside in the source already", with("A1:B2"), with("A1:B2"), {}, {}, nullptr},
+      {"outside in the source already, another left out", with("A1:B2"), with("C3"), {}, {},
+       "A1 lies outside"},
+      {"a source without one", sheet(cells), with("A1:B3"), {}, {}, "C3 lies outside"},
+      {"a copy without one", with("A1:C3"), sheet(cells), {}, {}, nullptr},
+      {"a ref that does not read", with("A1:C3"), with("A1:C"), {}, {}, nullptr},
+      {"only the worksheet's own",
+       sheet("<dimension ref=\"A1:C3\"/>" + cells + "<extLst><ext><dimension ref=\"A1:C3\"/></ext></extLst>"),
+       sheet("<dimension ref=\"A1:C3\"/>" + cells + "<extLst><ext><dimension ref=\"A1\"/></ext></extLst>"), {}, {},
+       nullptr},
   });
 }
 

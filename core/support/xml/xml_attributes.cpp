@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/xml/xml_names.h"
 #include "support/xml/xml_syntax.h"
 
 namespace korvane::xml {
@@ -25,6 +26,10 @@ XmlError unquoted_value(std::size_t position) {
 
 XmlError missing_quote(std::size_t position, char quote) {
   return attribute_error(position, std::string("missing closing quote `") + quote + "` in attribute value");
+}
+
+XmlError not_a_name(std::size_t position) {
+  return attribute_error(position, "attribute key holds a character that XML names cannot");
 }
 
 XmlError duplicated(std::size_t position, std::size_t previous) {
@@ -56,6 +61,12 @@ std::optional<XmlResult<Attribute>> AttributeIterator::read_attribute(std::size_
     return XmlResult<Attribute>(expected_eq(size));
   }
   const std::string_view name = raw_.substr(key_start, key_end - key_start);
+  // A quote or '<' in a key would let a byte-level edit that looks for the
+  // attribute find it inside another's value.
+  if (!is_name(name)) {
+    skip_value(key_end);
+    return XmlResult<Attribute>(not_a_name(key_start));
+  }
   if (check_duplicates_) {
     if (auto previous = find_earlier(name)) {
       skip_value(key_end);

@@ -50,6 +50,14 @@ TEST(XmlAttributes, ErrorTextsAndResumingAfterThem) {
             (Items{"x=1@2", "y=2@8", "position 14: duplicated attribute, previous declaration at position 2",
                    "z=4@20"}));
   EXPECT_EQ(walk("a x='1' x='3'", false), (Items{"x=1@2", "x=3@8"}));
+  // A key that is no name: its value is passed over, and the walk goes on
+  // after it.
+  EXPECT_EQ(walk("p \"=\"\"saveData='\"''=''"),
+            (Items{"position 2: attribute key holds a character that XML names cannot", "saveData=\"@6",
+                   "position 18: attribute key holds a character that XML names cannot"}));
+  EXPECT_EQ(walk("a <b='1' 1c='2' d\xC3\xA9='3'"),
+            (Items{"position 2: attribute key holds a character that XML names cannot",
+                   "position 9: attribute key holds a character that XML names cannot", "d\xC3\xA9=3@16"}));
 }
 
 TEST(XmlAttributes, FindsDuplicatesAmongManyAttributes) {

@@ -10,6 +10,7 @@
 #include "support/short_bytes.h"
 #include "support/text.h"
 #include "support/xml/xml_encoding.h"
+#include "support/xml/xml_names.h"
 #include "support/xml/xml_syntax.h"
 
 namespace korvane::xml {
@@ -44,6 +45,8 @@ namespace {
 [[gnu::cold]] XmlError nested_too_deep() {
   return XmlError{XmlError::Kind::TooDeep, "nested too deep: more elements open than the reader may track"};
 }
+
+[[gnu::cold]] XmlError not_a_name() { return syntax_error("a tag's name holds a character that XML names cannot"); }
 
 [[gnu::cold]] XmlError reference_not_closed() {
   return ill_formed("entity or character reference not closed: `;` not found before end of input");
@@ -421,6 +424,7 @@ KORVANE_READER_HOT bool Reader::read_end_tag() {
     }
     if (close < size) {
       const std::size_t name_length = end_tag_name_length(std::string_view(bytes + kOpen, close - kOpen));
+      if (!is_name(std::string_view(bytes + kOpen, name_length))) return fail(not_a_name());
       finish_named(EventKind::EndTag, kOpen, close - kOpen, name_length, close + 1);
       if (!close_element(event_.name())) return false;
       if (options_.resolve_namespaces) leave_scope_on_next();
@@ -465,14 +469,16 @@ KORVANE_READER_HOT bool Reader::take_start_tag(std::size_t close, std::size_t na
   const bool empty = close > 1 && bytes[close - 1] == '/';
   const EventKind kind = empty ? EventKind::EmptyTag : EventKind::StartTag;
   const std::size_t raw_length = close - 1 - (empty ? 1 : 0);
-  // `< a>` or `<>` names no element, and a quote or '=' cannot stand in a
-  // name: taking such a tag would let a byte-level edit of its attributes
-  // turn it into other markup. The name runs to the first white space, or
-  // to the end of the raw text.
+  // `< a>` or `<>` names no element. The name runs to the first white
+  // space, or to the end of the raw text.
   const char stop = bytes[name_stop];
   const bool named = stop != '"' && stop != '\'' && stop != '=';
   const std::size_t name_length = named ? std::min(name_stop - 1, raw_length) : 0;
   if (name_length == 0) return fail(syntax_error("unknown or missed symbol in markup"));
+  // Nor can a quote, '=', '<' or the like stand in a name: taking such a
+  // tag would let a byte-level edit of its attributes turn it into other
+  // markup.
+  if (!is_name(std::string_view(bytes + 1, name_length))) return fail(not_a_name());
   finish_named(kind, 1, raw_length, name_length, close + 1);
   if (options_.resolve_namespaces) {
     if (auto pushed = namespaces_.push(event_.raw(), event_.name_length()); !pushed.ok()) {

@@ -116,6 +116,20 @@ TEST(XmlReader, ErrorTexts) {
       {"<r><\n\tb='x'/></r>", "syntax error: unknown or missed symbol in markup"},
       {"<=\"a\" x='1'/>", "syntax error: unknown or missed symbol in markup"},
       {"<r'x'/>", "syntax error: unknown or missed symbol in markup"},
+      // Bytes that never stand in a name, and characters that cannot start one.
+      {"<a/ >", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<a/b/>", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<a<b>", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<a&b;/>", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<1a/>", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<-a/>", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<\xC2\xB7" "a/>", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<a\xC3\x97" "b/>", "syntax error: a tag's name holds a character that XML names cannot"},  // U+00D7
+      {"<a\xE3\x80\x80/>", "syntax error: a tag's name holds a character that XML names cannot"},  // U+3000
+      {"<a\xC0\xA1/>", "syntax error: a tag's name holds a character that XML names cannot"},  // not UTF-8
+      {"<a\xE9/>", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<a></a\">", "syntax error: a tag's name holds a character that XML names cannot"},
+      {"<a></>", "syntax error: a tag's name holds a character that XML names cannot"},
       {"<?pi data", "syntax error: processing instruction not closed: `?>` not found before end of input"},
       {"<?xml-stylesheet a?", "syntax error: processing instruction not closed: `?>` not found before end of input"},
       {"<?>", "syntax error: processing instruction not closed: `?>` not found before end of input"},
@@ -283,8 +297,11 @@ TEST(XmlReader, NamesAndPositions) {
 // raw text; however a stream splits the tag.
 TEST(XmlReader, StartTagNames) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"<a/>", "a"},          {"<a />", "a"},         {"<a/ >", "a/"},        {"<a/b/>", "a/b"},
-      {"<ab\tc='1'>", "ab"}, {"<x:row r=\"1\">", "x:row"}, {"<c\nr='>'/>", "c"}, {"<worksheet>", "worksheet"},
+      {"<a/>", "a"},          {"<a />", "a"},         {"<x:row r=\"1\">", "x:row"}, {"<c\nr='>'/>", "c"},
+      {"<ab\tc='1'>", "ab"}, {"<worksheet>", "worksheet"}, {"<_a-1.b/>", "_a-1.b"},
+      // Letters of other scripts, a middle dot and a combining accent after the first.
+      {"<\xC3\xA9t\xC3\xA9\xC2\xB7x/>", "\xC3\xA9t\xC3\xA9\xC2\xB7x"}, {"<\xE8\xA1\xA8>", "\xE8\xA1\xA8"},
+      {"<e\xCC\x81/>", "e\xCC\x81"},
   };
   for (const auto& [tag, name] : cases) {
     for (std::size_t piece = 1; piece <= tag.size(); ++piece) {
