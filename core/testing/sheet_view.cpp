@@ -40,17 +40,25 @@ std::optional<std::uint32_t> plain_number(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// A number attribute as schema readers accept it: digits, an optional '+'.
+bool blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+// A typed value as the schema reads it: white space at either end dropped.
+std::string_view collapsed(std::string_view text) {
+  while (!text.empty() && blank(text.substr(0, 1))) text.remove_prefix(1);
+  while (!text.empty() && blank(text.substr(text.size() - 1))) text.remove_suffix(1);
+  return text;
+}
+
+// A number attribute as schema readers accept it: digits, an optional '+',
+// white space around them.
 std::optional<std::uint32_t> number_attribute(const xml::Event& tag, std::string_view name) {
   const auto value = value_of(tag, name);
   if (!value) return std::nullopt;
-  std::string_view text = *value;
+  std::string_view text = collapsed(*value);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   return plain_number(text);
-}
-
-bool blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
 // A priority as the schema's integer reads it: white space around it
@@ -58,9 +66,7 @@ bool blank(std::string_view text) {
 std::optional<std::int64_t> priority_attribute(const xml::Event& tag) {
   const auto value = value_of(tag, "priority");
   if (!value) return std::nullopt;
-  std::string_view text = *value;
-  while (!text.empty() && blank(text.substr(0, 1))) text.remove_prefix(1);
-  while (!text.empty() && blank(text.substr(text.size() - 1))) text.remove_suffix(1);
+  std::string_view text = collapsed(*value);
   const bool negative = !text.empty() && text.front() == '-';
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
   const auto magnitude = plain_number(text);
@@ -68,9 +74,12 @@ std::optional<std::int64_t> priority_attribute(const xml::Event& tag) {
   return negative ? -std::int64_t{*magnitude} : std::int64_t{*magnitude};
 }
 
+// A flag as readers take it: a 1 with white space around it is true, while
+// the word is matched as written (a widely used reader takes " true" for
+// false).
 bool flag_attribute(const xml::Event& tag, std::string_view name) {
   const auto value = value_of(tag, name);
-  return value && (*value == "1" || *value == "true");
+  return value && (collapsed(*value) == "1" || *value == "true");
 }
 
 // Whether some reader takes a sheetProtection element's sheet flag for
