@@ -321,6 +321,7 @@ TEST(RunBatchJobTest, AnExceptionInAWorkerFailsThatWorkbookAloneAndTheRunReports
 // would hold more than the ceiling fails with the memory limit, whichever
 // holder took the memory, and the workbooks beside it are shrunk.
 TEST(RunBatchJobTest, AWorkbookThatHoldsMoreThanItsAccountFailsAloneWithTheMemoryLimit) {
+  if (!operator_new_is_charged) GTEST_SKIP() << "AddressSanitizer's own operator new is kept";
   constexpr std::uint64_t kCeiling = 8u << 20;
   JobRun run;
   run.options.limits.memory_bytes = kCeiling;
