@@ -28,8 +28,10 @@ std::optional<std::string> value_of(const xml::Event& tag, std::string_view name
   return normalized ? *normalized : std::string(attribute->raw_value);
 }
 
-// Digits only, no sign, no spaces, at most 2^32 - 1.
+// Digits only, no sign, no spaces, at most 2^32 - 1; leading zeros are
+// no part of the value, however many.
 std::optional<std::uint32_t> plain_number(std::string_view text) {
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
   if (text.empty() || text.size() > 10) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
