@@ -4,14 +4,15 @@
 # (korvane_desktop_testable) under Xvfb goes through a user's flow
 # (apps/desktop/tests/run_flow.sh): a folder of COUNT small workbooks is
 # dragged onto the window, the destination is chosen with the chooser,
-# Shrink is pressed and Stop 1.5 s later (by the page's script); then another
-# destination is chosen and everything is run (the rows are not read
-# afterwards). The whole flow runs under `taskset` on N cores, for
+# Shrink is pressed and Stop 1.5 s later, by a real X click (xdotool) on the
+# button; then another destination is chosen and everything is run (the rows
+# are not read afterwards). The whole flow runs under `taskset` on N cores, for
 # each N of CORES (default "2 4 8"): the last N cores of the machine, or the
 # first N of CPU_LIST (e.g. "7 6 5 4 3 2 1 0") when set. Each of RUNS runs
 # prints:
-#   - how long after the Stop click the stopped run's result shows (target 1 s),
-#     and when the page got the stopped run's last final event;
+#   - how long after the X click on Stop the page gets the click, and the
+#     stopped run's result shows (target 1 s); and when the page got the
+#     stopped run's last final event;
 #   - how long after the last copy of the full run is on disk (the
 #     destination's change time) "done" (the run's summary) shows (target 1 s);
 #   - the worst lateness of a 100 ms page timer during the full run (target 250 ms);
@@ -40,8 +41,8 @@ for cores in ${CORES:-2 4 8}; do
   cpus=$(IFS=,; echo "${order[*]:0:cores}")
   echo
   echo "$cores cores (cpus $cpus)"
-  printf '%-4s %14s %14s %14s %14s %16s %11s %10s %s\n' run "stopped shown" "(last event)" "done shown" "timer late" \
-    "first counted" "full run" "engine" "load"
+  printf '%-4s %13s %14s %14s %14s %14s %16s %11s %10s %s\n' run "stop arrives" "stopped shown" "(last event)" "done shown" \
+    "timer late" "first counted" "full run" "engine" "load"
   for run in $(seq 1 "$runs"); do
     if ! READ_ROWS=0 taskset -c "$cpus" "$flow" "$app" "$drag_source" "$here/../../core/testing/fixtures" "$count" "$work" > "$work.log" 2>&1; then
       echo "run $run failed:" && grep -v -i warning "$work.log" | tail -n 5
@@ -51,7 +52,7 @@ for cores in ${CORES:-2 4 8}; do
 import json, sys
 f = json.load(open(sys.argv[1]))["figures"]
 load = open("/proc/loadavg").read().split()[0]
-print(f"{sys.argv[2]:<4} {f['stopped_shown_after_stop_ms'] / 1000:13.2f}s {f['stop_last_final_event_after_stop_ms'] / 1000:13.2f}s "
+print(f"{sys.argv[2]:<4} {f['stop_click_arrived_after_ms'] / 1000:12.2f}s {f['stopped_shown_after_stop_ms'] / 1000:13.2f}s {f['stop_last_final_event_after_stop_ms'] / 1000:13.2f}s "
       f"{f['done_shown_after_last_copy_ms'] / 1000:13.2f}s {f['timer']['max_late_ms'] / 1000:13.2f}s "
       f"{f['first_written_counted_ms'] / 1000:6.2f}s ({f['first_written_counted_after_its_event_ms'] / 1000:5.2f}s) "
       f"{f['full_run_shown_ms'] / 1000:10.1f}s {f['engine_seconds']:9.1f}s {load}")

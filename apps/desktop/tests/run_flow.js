@@ -1,12 +1,12 @@
 // The page side of run_flow.sh, which puts `const FLOW = {...}` before it.
 // Goes through the page as a user does, by its own controls: waits for the
-// dropped folder's rows, chooses the destination, presses Shrink, presses
-// Stop after FLOW.stopAfterMs, reads every row; then chooses another folder
-// and runs everything, reading every row again. It times when each outcome
-// is on screen (the first animation frame that shows it); the full run's
-// "done" as a wall-clock time (ms since the epoch) that run_flow.sh sets
-// against the moment the last copy was on disk. It reports figures and rows
-// through the test hooks.
+// dropped folder's rows, chooses the destination, presses Shrink, has Stop
+// clicked after FLOW.stopAfterMs, reads every row; then chooses another
+// folder and runs everything, reading every row again. It times when each
+// outcome is on screen (the first animation frame that shows it), as
+// wall-clock times (ms since the epoch) that run_flow.sh sets against its
+// own: the X click on Stop and the moment the last copy was on disk. It
+// reports figures and rows through the test hooks.
 (async () => {
   const post = (message) => window.webkit.messageHandlers.korvaneTest.postMessage(JSON.stringify(message));
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -117,11 +117,16 @@
     await until(() => $('#dest-path').textContent === FLOW.stopOut, 'the first destination', 30000);
     $('#run').click();
     await sleep(FLOW.stopAfterMs);
-    const stopClicked = now();
-    $('#stop').click();
+    // Stop is pressed by run_flow.sh with a real X click at the button's
+    // middle; the page only says where the button is and notes the click.
+    let stopArrived = 0;
+    $('#stop').addEventListener('click', (event) => event.isTrusted && (stopArrived = now()), { once: true });
+    const stop = $('#stop').getBoundingClientRect();
+    const at = { x: Math.round(stop.left + stop.width / 2), y: Math.round(stop.top + stop.height / 2), innerWidth, innerHeight };
+    post({ kind: 'result', text: `stop ${JSON.stringify(at)}` });
+    await until(() => stopArrived, 'the X click on Stop', 30000);
     const stoppedShown = await whenShown(() => kpi().startsWith('saved '), 'the stopped run to end', 600000);
-    figures.stopped_shown_after_stop_ms = stoppedShown - stopClicked;
-    figures.stop_last_final_event_after_stop_ms = lastFinalAt - stopClicked;
+    Object.assign(figures, { stop_click_arrived_at: stopArrived, stopped_shown_at: stoppedShown, stop_last_final_event_at: lastFinalAt });
     await screenshot('stopped');
     await screenshotAt('stopped-end', FLOW.count);
     const stopped = await readRows();

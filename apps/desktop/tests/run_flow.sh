@@ -2,19 +2,21 @@
 # A user's whole flow with COUNT workbooks in the real window (the test
 # build, under Xvfb): a folder of COUNT small workbooks is dragged onto the
 # window, the destination is chosen with the chooser, Shrink is pressed and
-# Stop STOP_AFTER_MS later (default 1500); then another destination is chosen
-# and everything is run. The page side is run_flow.js.
+# Stop STOP_AFTER_MS later (default 1500), by a real X click (xdotool) on the
+# button; then another destination is chosen and everything is run. The
+# page side is run_flow.js.
 #
 # Checks the outcome, not the timing: every row of the stopped run has its
 # result and some read "stopped"; every row of the full run is written or
 # already smallest. Writes what the page reported (figures included) to
 # WORK/result.json (with READ_ROWS=0 the rows are not read nor checked,
-# for benchmarks). The full run's "done" is timed from the moment its last
-# copy was on disk (the destination's change time: each copy's name appears
-# there when the copy is complete). With SHOTS set to a folder, screenshots
-# of the queued, stopped, running (RUNNING_SHOT_MS into the full run, default
-# 2000) and done window are saved there as flow-*.png. WORKBOOK names the workbook
-# copied COUNT times (default: a small fixture).
+# for benchmarks). The stopped run is timed from the X click on Stop, the
+# full run's "done" from the moment its last copy was on disk (the
+# destination's change time: each copy's name appears there when the copy is
+# complete). With SHOTS set to a folder, screenshots of the queued, stopped,
+# running (RUNNING_SHOT_MS into the full run, default 2000) and done window
+# are saved there as flow-*.png. WORKBOOK names the workbook copied COUNT
+# times (default: a small fixture).
 #   run_flow.sh APP DRAG_SOURCE FIXTURES COUNT WORK
 set -euo pipefail
 app=$1 drag_source=$2 fixtures=$3 count=$4 work=$5
@@ -48,11 +50,22 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   trap "kill \$app_pid 2>/dev/null; wait" EXIT
   for _ in $(seq 1 600); do [[ "$(result)" == ready ]] && break; sleep 0.1; done
   [[ "$(result)" == ready ]] || { echo "the page never got ready"; exit 1; }
+  # Found once, while it is the only window: the choosers come and go later.
+  window=$(xdotool search --sync --onlyvisible --name "^Korvane$" | head -n 1)
   "$here/drag_files.sh" "$drag_source" "$work/drag.log" "$work/books"
-  # Until the window closes: a screenshot whenever the page asks for one.
+  # Until the window closes: a screenshot whenever the page asks for one,
+  # and the click on Stop where the page says the button is (the web view
+  # fills the window below its title bar).
   while kill -0 $app_pid 2>/dev/null; do
     text=$(result)
-    if [[ $text == "shot "* ]]; then
+    if [[ $text == "stop "* ]]; then
+      : > "$work/result.json"
+      read -r x y inner_w inner_h <<< "$(python3 -c "import json, sys; r = json.loads(sys.argv[1]); print(r[\"x\"], r[\"y\"], r[\"innerWidth\"], r[\"innerHeight\"])" "${text#stop }")"
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      xdotool mousemove --sync $((X + (WIDTH - inner_w) / 2 + x)) $((Y + HEIGHT - inner_h + y))
+      date +%s%N > "$work/stop-clicked"
+      xdotool click 1
+    elif [[ $text == "shot "* ]]; then
       : > "$work/result.json"
       import -window root "$shots/flow-${text#shot }.png"
       echo go > "$work/continue"
@@ -73,10 +86,15 @@ except ValueError:
 if "error" in seen:
     print(f"FAIL  {seen['error']}")
     sys.exit(1)
-# The page's wall-clock time of "done" against the last copy on disk.
+# The page's wall-clock times against the X click on Stop and the last copy
+# on disk.
 figures = seen["figures"]
+clicked = int(open(f"{work}/stop-clicked").read()) / 1e6
 last_copy = os.stat(f"{work}/out").st_mtime_ns / 1e6
 figures.update({
+    "stop_click_arrived_after_ms": figures.pop("stop_click_arrived_at") - clicked,
+    "stopped_shown_after_stop_ms": figures.pop("stopped_shown_at") - clicked,
+    "stop_last_final_event_after_stop_ms": figures.pop("stop_last_final_event_at") - clicked,
     "done_shown_after_last_copy_ms": figures.pop("done_shown_at") - last_copy,
     "copies": sum(1 for entry in os.scandir(f"{work}/out") if not entry.name.startswith(".")),
 })
