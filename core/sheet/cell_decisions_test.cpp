@@ -208,6 +208,11 @@ TEST(CellMayGo, ProtectionOnAProtectedSheet) {
       {"an unlocked empty value", strings, 4, 1, false, 0, kEmptyValue, false},
       {"a locked empty value in an unlocked row", strings, 4, 0, true, 1, kEmptyValue, false},
       {"an unlocked empty value in an unlocked row", strings, 4, 5, true, 1, kEmptyValue, true},
+      // A style that does not read may be any format to a reader.
+      {"an unreadable style in a row that may be styled, All rule", limits(all(), 1, 1), 4, 4294967295u, true,
+       4294967295u, kBare, false},
+      {"a locked blank in a row that may be unlocked, All rule", limits(all(), 1, 1), 4, 0, true, 4294967295u,
+       kBare, false},
   };
   for (auto c : cases) {
     c.op.roles = roles;

@@ -40,6 +40,8 @@ bool protection_matches_inherited(std::uint32_t cell_style, bool row_styled, std
   if (protections.empty()) return true;
   return each_side(cell_style, row_styled, row_style, column_styled, column_style,
                    [&protections](std::uint32_t cell, std::uint32_t inherited) {
+                     // A format that does not read may be any format to a reader.
+                     if (cell == kUnreadableStyle || inherited == kUnreadableStyle) return false;
                      return protection_code(cell, protections) == protection_code(inherited, protections);
                    });
 }

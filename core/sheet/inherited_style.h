@@ -23,8 +23,10 @@ bool blank_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uin
 // Whether the cell's format protects it as what it inherits (the same row
 // and column sides as above) would. `protections`: the protection codes of
 // the formats that some reader protects otherwise than a plain cell
-// (styles::cell_protections); a format left out, the unreadable one
-// included, protects as a plain cell.
+// (styles::cell_protections); a format left out protects as a plain cell.
+// Where some format protects otherwise, an unreadable format on either side
+// (4294967295: a style that does not read, a row that one reader styles and
+// another does not) never matches: a reader may take it for any format.
 bool protection_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style,
                                   bool column_styled, std::uint32_t column_style,
                                   const std::map<std::uint32_t, std::uint8_t>& protections);
