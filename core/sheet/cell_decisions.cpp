@@ -45,6 +45,13 @@ bool protected_as_inherited(const SheetOp& op, const SheetScan& scan, std::uint3
          protection_matches_inherited(style, row_styled, row_style, column.found, column.style, op.roles.protections);
 }
 
+// Whether the cell may carry the text of the cell beside it: its format
+// centres across cells, or does not read where some format does, since a
+// reader may take it for that format.
+bool may_centre(const CellRoles& roles, std::uint32_t style) {
+  return roles.centred.contains(style) || (style == kUnreadableStyle && !roles.centred.empty());
+}
+
 bool past_limits(const SheetOp& op, std::uint32_t column, std::uint32_t row) {
   return (op.last_col && column > *op.last_col) || (op.last_row && row > *op.last_row);
 }
@@ -68,7 +75,7 @@ bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& plac
   if (content.has_content) return false;
   // A cell that centres text across cells carries its neighbour's text,
   // even where its own format is what it inherits.
-  if (op.roles.centred.contains(style)) return false;
+  if (may_centre(op.roles, style)) return false;
   const ColumnStyle inherited = column_style(op.hoisted_styles, scan, column);
   // Only a cell whose format is not the one it inherits can differ in its
   // protection; the rules below ask this last.
@@ -182,7 +189,7 @@ Extent centred_blanks(const SheetOp& op, const SheetScan& scan) {
   Extent reach;
   if (op.roles.centred.empty()) return reach;
   for (const auto& [column, tally] : scan.column_tallies) {
-    widen_to_blanks(reach, column, tally, [&op](std::uint32_t style) { return op.roles.centred.contains(style); });
+    widen_to_blanks(reach, column, tally, [&op](std::uint32_t style) { return may_centre(op.roles, style); });
   }
   return reach;
 }

@@ -176,6 +176,12 @@ TEST(CellMayGo, CentredCellsStayUnderEveryReduction) {
     c.op.roles.centred = {3};
     EXPECT_FALSE(cell_may_go(c.op, scan, {5, 9, false, 0}, {3, c.open, c.content})) << c.what;
   }
+  // A style that does not read may be, to a reader, the format that centres.
+  SheetOp past = limits(all(), 1, 1);
+  const CellFacts unreadable{4294967295u, false, kBare};
+  EXPECT_TRUE(cell_may_go(past, scan, {4, 9, false, 0}, unreadable));
+  past.roles.centred = {3};
+  EXPECT_FALSE(cell_may_go(past, scan, {4, 9, false, 0}, unreadable));
 }
 
 TEST(CellMayGo, ProtectionOnAProtectedSheet) {
@@ -344,6 +350,8 @@ TEST(DimensionToWrite, EachRuleWidensToWhatItKeeps) {
       {"blanks without a hoisted style", planned(invisible({0})), blanks_of_style(2), kPlanned},
       {"centred blanks", centring(planned(all()), 2), blanks_of_style(2), kBlankArea},
       {"blanks of another style than the centred", centring(planned(all()), 3), blanks_of_style(2), kPlanned},
+      {"blanks whose style does not read, where a format centres", centring(planned(all()), 3),
+       blanks_of_style(4294967295u), kBlankArea},
       {"unpainting blanks under the All rule", planned(all()), blank_area_in(&SheetScan::unpainting_blank_extent),
        kBlankArea},
       {"unpainting blanks under the Invisible rule", planned(invisible({0})),
