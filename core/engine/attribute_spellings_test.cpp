@@ -12,7 +12,7 @@
 #include "sheet/cell_tag.h"
 #include "sheet/worksheet_tags.h"
 #include "support/zip/zip_reader.h"
-#include "testing/raw_zip.h"
+#include "testing/one_sheet_workbook.h"
 #include "testing/scratch_dir.h"
 #include "testing/zip_checks.h"
 #include "transforms/reduction_words.h"
@@ -26,39 +26,19 @@ constexpr std::string_view kSheet = "xl/worksheets/sheet1.xml";
 const std::vector<std::string> kWords = {"used-range", "lossless", "all"};
 
 // A workbook of one worksheet with `body` in it and two cell formats: 0
-// draws nothing, 1 fills the cell yellow. Every member is stored, so that
-// the copy is smaller whatever its reductions leave.
+// draws nothing, 1 fills the cell yellow.
 std::string workbook(const std::string& body) {
-  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
-  const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml";
-  testing::RawZip zip;
-  zip.add_stored(std::string(kSheet), "<worksheet xmlns=\"" + main + "\">" + body + "</worksheet>");
-  zip.add_stored("[Content_Types].xml",
-                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                 "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + ct + ".sheet.main+xml\"/>"
-                 "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + ct + ".styles+xml\"/>"
-                 "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + ct + ".worksheet+xml\"/></Types>");
-  zip.add_stored("_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                                    "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-  zip.add_stored("xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-                                        "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-  zip.add_stored("xl/_rels/workbook.xml.rels",
-                 "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                     "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
-                     "/styles\" Target=\"styles.xml\"/></Relationships>");
-  zip.add_stored("xl/styles.xml",
-                 "<styleSheet xmlns=\"" + main + "\"><fonts count=\"1\"><font><sz val=\"11\"/></font></fonts>"
-                 "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
-                 "<fill><patternFill patternType=\"gray125\"/></fill>"
-                 "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
-                 "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-                 "<cellStyleXfs count=\"1\"><xf fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-                 "<cellXfs count=\"2\"><xf fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-                 "<xf fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/></cellXfs></styleSheet>");
-  return zip.bytes();
+  const std::string main = testing::kSpreadsheetMain;
+  const std::string styles =
+      "<styleSheet xmlns=\"" + main + "\"><fonts count=\"1\"><font><sz val=\"11\"/></font></fonts>"
+      "<fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"gray125\"/></fill>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+      "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+      "<cellStyleXfs count=\"1\"><xf fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+      "<cellXfs count=\"2\"><xf fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+      "<xf fillId=\"2\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/></cellXfs></styleSheet>";
+  return testing::one_sheet_workbook("<worksheet xmlns=\"" + main + "\">" + body + "</worksheet>", styles).bytes();
 }
 
 // The worksheet of the copy that `words` make of the workbook with `body`.

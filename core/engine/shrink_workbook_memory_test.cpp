@@ -2,7 +2,6 @@
 // cleanly: each charge of a small workbook's handling is refused in turn.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,12 +16,6 @@ namespace {
 
 using testing::ScratchDir;
 
-std::vector<std::string> files_in(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Switches the refusal off however the test ends.
 struct RefusedCharge {
@@ -61,12 +54,12 @@ TEST(ShrinkWorkbookMemoryTest, EachChargeRefusedInTurnFailsAsMemoryAndLeavesNoth
     }
     if (report.outcome.name() == "failed") {
       ASSERT_EQ(report.outcome.text, "resource limit exceeded: memory") << "charge " << n;
-      ASSERT_EQ(files_in(out.path()), std::vector<std::string>{}) << "charge " << n;
+      ASSERT_EQ(ScratchDir::names_in(out.path()), std::vector<std::string>{}) << "charge " << n;
     } else {
       // The refusal was met and got round: the same copy as without it.
       ASSERT_EQ(report.outcome.name(), normal.outcome.name()) << "charge " << n;
       ASSERT_EQ(report.after_bytes, normal.after_bytes) << "charge " << n;
-      ASSERT_EQ(files_in(out.path()), std::vector<std::string>{"copy.xlsx"}) << "charge " << n;
+      ASSERT_EQ(ScratchDir::names_in(out.path()), std::vector<std::string>{"copy.xlsx"}) << "charge " << n;
       std::filesystem::remove(out / "copy.xlsx");
     }
   }

@@ -9,6 +9,7 @@
 
 #include "opc/open_source.h"
 #include "support/zip/zip_reader.h"
+#include "testing/one_sheet_workbook.h"
 #include "testing/raw_zip.h"
 #include "testing/scratch_dir.h"
 #include "transforms/reduction_words.h"
@@ -24,12 +25,6 @@ std::filesystem::path fixture(std::string_view name) {
 
 std::string read_file(const std::filesystem::path& path) { return ScratchDir::read(path); }
 
-std::vector<std::string> files_in(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct ShrinkRun {
   ScratchDir out;
@@ -85,7 +80,7 @@ TEST(ShrinkWorkbookTest, ProducersFixturesShrinkOrStayAndReReadStrictly) {
       EXPECT_EQ(report.after_bytes, std::filesystem::file_size(copy));
       EXPECT_EQ(parts_of(copy), parts_of(fixture(name))) << name;
     } else {
-      EXPECT_TRUE(files_in(run.out.path()).empty());
+      EXPECT_TRUE(ScratchDir::names_in(run.out.path()).empty());
     }
   }
 }
@@ -186,7 +181,7 @@ TEST(ShrinkWorkbookTest, AnAlreadySmallWorkbookStaysAndLeavesNothing) {
   const FileReport report = second.shrink(first.out / "calc_chain.xlsx");
   EXPECT_EQ(report.outcome.name(), "unchanged");
   EXPECT_EQ(report.outcome.text, "already as small as this engine can make it");
-  EXPECT_TRUE(files_in(second.out.path()).empty());
+  EXPECT_TRUE(ScratchDir::names_in(second.out.path()).empty());
 }
 
 TEST(ShrinkWorkbookTest, AnExistingFileIsNeverChanged) {
@@ -195,7 +190,7 @@ TEST(ShrinkWorkbookTest, AnExistingFileIsNeverChanged) {
   const FileReport report = run.shrink(fixture("calc_chain.xlsx"));
   EXPECT_EQ(report.outcome.why, StepReason::DestinationTaken);
   EXPECT_EQ(read_file(existing), "precious");
-  EXPECT_EQ(files_in(run.out.path()), std::vector<std::string>{"calc_chain.xlsx"});
+  EXPECT_EQ(ScratchDir::names_in(run.out.path()), std::vector<std::string>{"calc_chain.xlsx"});
 }
 
 TEST(ShrinkWorkbookTest, FailuresLeaveNothingBehind) {
@@ -206,7 +201,7 @@ TEST(ShrinkWorkbookTest, FailuresLeaveNothingBehind) {
   EXPECT_EQ(report.outcome.name(), "failed");
   EXPECT_EQ(report.outcome.why, StepReason::Other);
   EXPECT_EQ(report.before_bytes, 3000u);
-  EXPECT_TRUE(files_in(run.out.path()).empty());
+  EXPECT_TRUE(ScratchDir::names_in(run.out.path()).empty());
 }
 
 TEST(ShrinkWorkbookTest, AStopWhileWritingCancels) {
@@ -218,7 +213,7 @@ TEST(ShrinkWorkbookTest, AStopWhileWritingCancels) {
   const FileReport report = run.shrink(fixture("xlsxwriter.xlsx"));
   EXPECT_EQ(report.outcome.text, "operation cancelled");
   EXPECT_EQ(report.outcome.why, StepReason::Other);
-  EXPECT_TRUE(files_in(run.out.path()).empty());
+  EXPECT_TRUE(ScratchDir::names_in(run.out.path()).empty());
 }
 
 TEST(ShrinkWorkbookTest, RunningOutOfMemoryFailsTheFileAlone) {
@@ -234,7 +229,7 @@ TEST(ShrinkWorkbookTest, RunningOutOfMemoryFailsTheFileAlone) {
     EXPECT_EQ(report.outcome.text, "resource limit exceeded: memory");
     EXPECT_EQ(report.outcome.why, StepReason::Other);
     EXPECT_EQ(report.before_bytes, 7515u);
-    EXPECT_TRUE(files_in(run.out.path()).empty());  // the candidate went with the stack
+    EXPECT_TRUE(ScratchDir::names_in(run.out.path()).empty());  // the candidate went with the stack
   }
 }
 
@@ -279,7 +274,7 @@ TEST(ShrinkWorkbookTest, TheOutputLimitFailsTheWorkbookWhileWriting) {
   EXPECT_TRUE(report.outcome.text == "I/O error: output byte limit exceeded" ||
               report.outcome.text == "invalid ZIP: i/o error: output byte limit exceeded")
       << report.outcome.text;
-  EXPECT_TRUE(files_in(run.out.path()).empty());
+  EXPECT_TRUE(ScratchDir::names_in(run.out.path()).empty());
 }
 
 TEST(ShrinkWorkbookTest, ASourceDamagedDuringTheRunIsNeverPublished) {
@@ -311,7 +306,7 @@ TEST(ShrinkWorkbookTest, ASourceDamagedDuringTheRunIsNeverPublished) {
   ASSERT_TRUE(damaged);
   EXPECT_EQ(report.outcome.name(), "failed");
   EXPECT_TRUE(report.outcome.text.starts_with("I/O error: ")) << report.outcome.text;
-  EXPECT_TRUE(files_in(run.out.path()).empty());
+  EXPECT_TRUE(ScratchDir::names_in(run.out.path()).empty());
 }
 
 std::uint32_t crc_of(std::string_view bytes) {
@@ -357,35 +352,12 @@ std::string with_crc(std::string bytes, std::size_t at, std::uint32_t target) {
   return bytes;
 }
 
-constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-
-// A workbook of one worksheet, `sheet`, stored as its first member, so that
-// it is rewritten before any member is copied.
-testing::RawZip one_sheet_workbook(const std::string& sheet) {
-  const std::string main = kMain;
-  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
-  const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml";
-  testing::RawZip zip;
-  zip.add_stored("xl/worksheets/sheet1.xml", sheet);
-  zip.add_deflated("[Content_Types].xml",
-                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                   "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + ct + ".sheet.main+xml\"/>"
-                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + ct + ".worksheet+xml\"/></Types>");
-  zip.add_deflated("_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                                      "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
-  zip.add_deflated("xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-                                          "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-  zip.add_deflated("xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" +
-                                                     rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
-  return zip;
-}
+using testing::one_sheet_workbook;
 
 // A source replaced after the rewrite of its worksheet, by bytes of the
 // same length and CRC-32, is caught by the worksheet's verification.
 TEST(ShrinkWorkbookTest, ASourceReplacedBeforeTheVerificationIsNeverPublished) {
-  const std::string sheet = "<worksheet xmlns=\"" + std::string(kMain) +
+  const std::string sheet = "<worksheet xmlns=\"" + std::string(testing::kSpreadsheetMain) +
                             "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
                             "<is><t></t></is></c><c r=\"B1\"><v>1234</v></c></row></sheetData></worksheet>";
   testing::RawZip zip = one_sheet_workbook(sheet);
@@ -415,13 +387,13 @@ TEST(ShrinkWorkbookTest, ASourceReplacedBeforeTheVerificationIsNeverPublished) {
   ASSERT_TRUE(swapped);
   EXPECT_EQ(report.outcome.name(), "failed");
   EXPECT_EQ(report.outcome.text, "verification failed: source changed while checking xl/worksheets/sheet1.xml");
-  EXPECT_TRUE(files_in(run.out.path()).empty());
+  EXPECT_TRUE(ScratchDir::names_in(run.out.path()).empty());
 }
 
 // A worksheet in another encoding than UTF-8 is refused with a text that
 // names the encoding, and leaves nothing behind.
 TEST(ShrinkWorkbookTest, AWorksheetInAnotherEncodingIsRefusedByName) {
-  const std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet xmlns=\"" + std::string(kMain) +
+  const std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet xmlns=\"" + std::string(testing::kSpreadsheetMain) +
                             "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t></t></is></c></row>"
                             "</sheetData></worksheet>";
   std::string utf16 = "\xFF\xFE";
@@ -435,7 +407,7 @@ TEST(ShrinkWorkbookTest, AWorksheetInAnotherEncodingIsRefusedByName) {
     EXPECT_EQ(report.outcome.text,
               "unsupported input: XML encoding other than UTF-8 (UTF-16) in xl/worksheets/sheet1.xml")
         << words;
-    EXPECT_TRUE(files_in(run.out.path()).empty()) << words;
+    EXPECT_TRUE(ScratchDir::names_in(run.out.path()).empty()) << words;
   }
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::testing {
 
@@ -21,6 +23,8 @@ class ScratchDir {
   std::filesystem::path write(std::string_view name, std::string_view bytes) const;
   // The whole content of a file, or an empty string when it cannot be read.
   static std::string read(const std::filesystem::path& path);
+  // The names of the entries of a directory, sorted.
+  static std::vector<std::string> names_in(const std::filesystem::path& dir);
 
  private:
   std::filesystem::path path_;
