@@ -1,8 +1,8 @@
 // The page side of run_flow.sh, which puts `const FLOW = {...}` before it.
 // Goes through the page as a user does, by its own controls: waits for the
 // dropped folder's rows, chooses the destination, presses Shrink, has Stop
-// clicked after FLOW.stopAfterMs, reads every row; then chooses another
-// folder and runs everything, reading every row again. It times when each
+// clicked (run_flow.sh waits STOP_AFTER_MS first), reads every row; then
+// chooses another folder and runs everything, reading every row again. It times when each
 // outcome is on screen (the first animation frame that shows it), as
 // wall-clock times (ms since the epoch) that run_flow.sh sets against its
 // own: the X click on Stop and the moment the last copy was on disk. It
@@ -116,15 +116,24 @@
     $('#choose-out').click();
     await until(() => $('#dest-path').textContent === FLOW.stopOut, 'the first destination', 30000);
     $('#run').click();
-    await sleep(FLOW.stopAfterMs);
     // Stop is pressed by run_flow.sh with a real X click at the button's
-    // middle; the page only says where the button is and notes the click.
+    // middle; the page only says where the button is, as soon as it shows,
+    // and notes the click (with FLOW.realStop false, its own).
+    await frame();
     let stopArrived = 0;
-    $('#stop').addEventListener('click', (event) => event.isTrusted && (stopArrived = now()), { once: true });
+    $('#stop').addEventListener('click', (event) => event.isTrusted === FLOW.realStop && (stopArrived = now()), {
+      once: true,
+    });
     const stop = $('#stop').getBoundingClientRect();
     const at = { x: Math.round(stop.left + stop.width / 2), y: Math.round(stop.top + stop.height / 2), innerWidth, innerHeight };
+    // Without the real click, run_flow.sh says when to press Stop.
+    const told = new Promise((resolve) => window.addEventListener('korvane-test-continue', resolve, { once: true }));
     post({ kind: 'result', text: `stop ${JSON.stringify(at)}` });
-    await until(() => stopArrived, 'the X click on Stop', 30000);
+    if (!FLOW.realStop) {
+      await told;
+      $('#stop').click();
+    }
+    await until(() => stopArrived, 'the click on Stop', 30000);
     const stoppedShown = await whenShown(() => kpi().startsWith('saved '), 'the stopped run to end', 600000);
     Object.assign(figures, { stop_click_arrived_at: stopArrived, stopped_shown_at: stoppedShown, stop_last_final_event_at: lastFinalAt });
     await screenshot('stopped');

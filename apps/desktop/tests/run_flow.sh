@@ -4,7 +4,9 @@
 # window, the destination is chosen with the chooser, Shrink is pressed and
 # Stop STOP_AFTER_MS later (default 1500), by a real X click (xdotool) on the
 # button; then another destination is chosen and everything is run. The
-# page side is run_flow.js.
+# page side is run_flow.js. With PAGE_STOP=1 the page presses Stop itself
+# when told to: the outcome then does not hang on how late a loaded machine
+# hands the window a click (`make test` runs it so, beside other tests).
 #
 # Checks the outcome, not the timing: every row of the stopped run has its
 # result and some read "stopped"; every row of the full run is written or
@@ -31,8 +33,9 @@ for i in range(count):
     shutil.copyfile(fixture, f"{books}/book-{i:05}.xlsx")
 PY
 
-printf 'const FLOW = {count: %d, stopOut: "%s", out: "%s", stopAfterMs: %d, shots: %s, runningShotMs: %d, readRows: %s};\n' \
-  "$count" "$work/stop-out" "$work/out" "${STOP_AFTER_MS:-1500}" "$([[ -n $shots ]] && echo true || echo false)" \
+printf 'const FLOW = {count: %d, stopOut: "%s", out: "%s", realStop: %s, shots: %s, runningShotMs: %d, readRows: %s};\n' \
+  "$count" "$work/stop-out" "$work/out" "$([[ ${PAGE_STOP:-0} == 1 ]] && echo false || echo true)" \
+  "$([[ -n $shots ]] && echo true || echo false)" \
   "${RUNNING_SHOT_MS:-2000}" "$([[ ${READ_ROWS:-1} == 1 ]] && echo true || echo false)" > "$work/script.js"
 cat "$here/run_flow.js" >> "$work/script.js"
 mkfifo "$work/continue"
@@ -44,7 +47,7 @@ $work/out"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
-  app=$1 drag_source=$2 work=$3 here=$4 shots=$5
+  app=$1 drag_source=$2 work=$3 here=$4 shots=$5 stop_after=$6 page_stop=$7
   result() { cat "$work/result.json" 2>/dev/null || true; }
   "$app" & app_pid=$!
   trap "kill \$app_pid 2>/dev/null; wait" EXIT
@@ -63,8 +66,15 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       read -r x y inner_w inner_h <<< "$(python3 -c "import json, sys; r = json.loads(sys.argv[1]); print(r[\"x\"], r[\"y\"], r[\"innerWidth\"], r[\"innerHeight\"])" "${text#stop }")"
       eval "$(xdotool getwindowgeometry --shell "$window")"
       xdotool mousemove --sync $((X + (WIDTH - inner_w) / 2 + x)) $((Y + HEIGHT - inner_h + y))
+      # The pointer waits on the button, so that the click alone is timed,
+      # and lands while even a fast run is going on a loaded machine.
+      sleep "$stop_after"
       date +%s%N > "$work/stop-clicked"
-      xdotool click 1
+      if [[ $page_stop == 1 ]]; then
+        echo go > "$work/continue"
+      else
+        xdotool click 1
+      fi
     elif [[ $text == "shot "* ]]; then
       : > "$work/result.json"
       import -window root "$shots/flow-${text#shot }.png"
@@ -72,7 +82,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     fi
     sleep 0.1
   done
-' _ "$app" "$drag_source" "$work" "$here" "$shots"
+' _ "$app" "$drag_source" "$work" "$here" "$shots" "$(python3 -c "print(${STOP_AFTER_MS:-1500} / 1000)")" \
+  "${PAGE_STOP:-0}"
 
 python3 - "$work" "$count" <<'PY'
 import json, os, sys
