@@ -1,5 +1,6 @@
 #include "commands/run_batch_command.h"
 
+#include <algorithm>
 #include <exception>
 #include <variant>
 
@@ -8,6 +9,7 @@
 #include "commands/call_args.h"
 #include "run/progress_events.h"
 #include "run/run_batch.h"
+#include "vocabulary/error.h"
 
 namespace korvane::desktop {
 namespace {
@@ -23,6 +25,21 @@ class AppEventChannel final : public run::EventChannel {
   std::shared_ptr<AppHandle> app_;
 };
 
+// The engine ends a workbook that the stop cut short as it ends any other
+// failure: why "other", with the text "operation cancelled". The page reads
+// "stopped" from the why alone, so it is told the stop's own cancellations
+// as stopped, like the workbooks the stop kept from starting; their text
+// stays. Every other failure, also one that ends after the stop, stays
+// "other" and reads as not written.
+bool cut_short_by_stop(const FileReport& report) {
+  return report.outcome.kind == Outcome::Kind::Failed && report.outcome.why == StepReason::Other &&
+         report.outcome.text == Error::cancelled().display();
+}
+
+void tell_stopped(FileReport& report) {
+  if (cut_short_by_stop(report)) report.outcome.why = StepReason::Stopped;
+}
+
 // The run's progress as the page gets it: a workbook's steps between its
 // start and its end go out as steps, which the shell may merge while the
 // page lags; everything else as the batch sends it.
@@ -31,6 +48,12 @@ EventSink page_progress_sink(AppHandle& app, run::EventChannel& channel) {
     if (const auto* step = std::get_if<StepEvent>(&event)) {
       const run::FileStep payload = run::FileStep::step(step->path, step->fraction);
       (void)app.emit_step(run::kFileStepEvent, payload.path, payload.json());
+      return;
+    }
+    if (const auto* done = std::get_if<DoneEvent>(&event); done && done->report && cut_short_by_stop(*done->report)) {
+      FileReport told = *done->report;
+      tell_stopped(told);
+      run::emit_progress(channel, DoneEvent{done->done, done->total, &told});
       return;
     }
     run::emit_progress(channel, event);
@@ -55,6 +78,7 @@ void work_run(const Call& call, run::AcceptedRun accepted) {
   EventSink sink = page_progress_sink(*call.app, channel);
   try {
     auto job = batch::run_batch_job(accepted.paths, accepted.options, sink, call.state->run_workers);
+    if (job) std::ranges::for_each(job->files, tell_stopped);
     Result<std::string> reply = run::finish_run(std::move(accepted), std::move(job));
     call.reply->send(reply ? Reply::success(*reply) : Reply::failure(reply.error().display()));
   } catch (const std::exception& failure) {

@@ -38,6 +38,17 @@ nlohmann::json run_args(const std::vector<fs::path>& paths, const std::string& o
   return {{"paths", listed}, {"output", output}, {"transforms", transforms}, {"minSavingPercent", 0}};
 }
 
+// The why of the final "file-step" event of `path`, or "" when there is none.
+std::string final_why(TestCall& test, const fs::path& path) {
+  std::string why;
+  for (const auto& [event, payload] : test.app->recorded_events()) {
+    if (event != "file-step") continue;
+    auto json = nlohmann::json::parse(payload);
+    if (json["path"] == path.string() && json["why"].is_string()) why = json["why"];
+  }
+  return why;
+}
+
 // The workbook whose run has just begun, when `payload` is a start event.
 std::optional<std::string> started(std::string_view event, const std::string& payload) {
   if (event != "file-step") return std::nullopt;
@@ -159,7 +170,8 @@ TEST(RunBatchCommand, AQueuedPathWithANulByteIsUnreadableAndTheRunGoesOn) {
 TEST(RunBatchCommand, TheReplyOfARealRunIsByteExact) {
   // One worker and a stop at the first start make every outcome certain:
   // the first workbook is cancelled in the engine, the second never starts,
-  // the third is refused for its output name.
+  // the third is refused for its output name. The page is told both that
+  // the stop ended as stopped.
   korvane::testing::ScratchDir dir;
   const fs::path first = copy_fixture(dir, "calc_chain.xlsx", "a/Book.xlsx");
   const fs::path second = copy_fixture(dir, "openpyxl.xlsx", "a/Other.xlsx");
@@ -184,12 +196,37 @@ TEST(RunBatchCommand, TheReplyOfARealRunIsByteExact) {
   };
   const std::string name_taken = "another queued workbook is already writing this name";
   const std::string total = std::to_string(fs::file_size(first) + fs::file_size(second) + fs::file_size(third));
-  EXPECT_EQ(reply.text, R"({"files":[)" + file(first, "operation cancelled", "other") + "," +
+  EXPECT_EQ(reply.text, R"({"files":[)" + file(first, "operation cancelled", "stopped") + "," +
                             file(second, "not started: the run was stopped", "stopped") + "," +
                             file(third, name_taken, "name_taken") + R"(],"total_before_bytes":)" + total +
                             R"(,"total_after_bytes":)" + total + R"(,"shrunk":0,"unchanged":0,"failed":3,"unreadable":[")" +
                             third.native() + ": " + name_taken + R"("],"elapsed_seconds":)" + elapsed[1].str() + "}");
+  EXPECT_EQ(final_why(test, first), "stopped");
   EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// Only the stop's own cancellation reads as stopped: a workbook that fails
+// otherwise after the stop (here its first allocation is refused) stays
+// "other", in its final event and in the reply.
+TEST(RunBatchCommand, AFailureAfterTheStopIsNoStop) {
+  if (!operator_new_is_charged) GTEST_SKIP() << "AddressSanitizer's own operator new is kept";
+  korvane::testing::ScratchDir dir;
+  const fs::path book = copy_fixture(dir, "calc_chain.xlsx", "in/Book.xlsx");
+  TestCall test("run_batch");
+  test.call.args = run_args({book}, (dir / "out").string(), {"all"});
+  test.state->run_workers = 1;
+  test.app->on_emit = [&](std::string_view event, const std::string& payload) {
+    if (started(event, payload)) test.state->cancelled.request_stop();
+  };
+  fail_nth_charge_of_workbook_accounts(1);
+  ASSERT_TRUE(invoke_handler(test.call));
+  const Reply reply = only_reply(test);
+  fail_nth_charge_of_workbook_accounts(0);
+  ASSERT_TRUE(reply.ok) << reply.text;
+  const auto file = nlohmann::json::parse(reply.text)["files"][0];
+  EXPECT_EQ(file["error"], "resource limit exceeded: memory");
+  EXPECT_EQ(file["why"], "other");
+  EXPECT_EQ(final_why(test, book), "other");
 }
 
 TEST(RunBatchCommand, ASecondRunWhileOneIsInProgressIsRefusedAndLeavesTheStopAlone) {

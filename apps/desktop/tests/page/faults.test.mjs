@@ -291,6 +291,35 @@ describe('stopping', () => {
     await page.close();
   });
 
+  it('shows a workbook that failed for its own reason after the Stop as not written', async () => {
+    const page = await openReady();
+    await page.evaluate(() => {
+      window.__bridge.fileOutcome['One.xlsx'] = { outcome: 'failed', why: 'other', error: 'resource limit exceeded: memory', afterStop: true };
+      window.__bridge.pauseInFile = '/in/One.xlsx';
+    });
+    await page.click('#run');
+    await page.waitForFunction(() => window.__bridge.paused);
+    await page.click('#stop');
+    // One ends after the Stop; the run waits before the next file so that
+    // One's event is drawn before the reply.
+    await page.evaluate(() => {
+      window.__bridge.pauseAfterFiles = 1;
+      window.__bridge.paused = false;
+    });
+    await page.waitForFunction(() => window.__bridge.paused);
+    await settle(page, 250);
+    assert.deepEqual((await rowsOf(page))[0].result, 'not written');
+
+    await page.evaluate(() => (window.__bridge.paused = false));
+    await waitForRunEnd(page);
+    assert.deepEqual((await rowsOf(page)).map((r) => [r.name, r.result, r.resultClass, r.title]), [
+      ['One.xlsx', 'not written', 'c-save bad', 'resource limit exceeded: memory'],
+      ['Three.xlsx', 'stopped', 'c-save said', 'not started: the run was stopped'],
+      ['Two.xlsx', 'stopped', 'c-save said', 'not started: the run was stopped'],
+    ]);
+    await page.close();
+  });
+
   // However a stopped run ends, the next one starts with a live Stop, and a
   // failure in it reads as a failure, not as the last run's Stop.
   const stoppedRunEnds = [

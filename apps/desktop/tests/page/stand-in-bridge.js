@@ -29,7 +29,10 @@
     nextPick: [],
     nextFolder: null,
     stepDelay: 5, // ms between a run's events
-    fileOutcome: {}, // name -> {outcome, after, why, error, reason, savings}
+    // name -> {outcome, after, why, error, reason, savings}; with afterStop
+    // the file ends so even when Stop comes while it is written (the engine
+    // met its own failure before it saw the stop).
+    fileOutcome: {},
     unreadableAtRun: {}, // path -> problem line: the run cannot read it
     sizeAtRun: {}, // path -> size the run reads, when it changed since queued
     cancelled: false,
@@ -152,9 +155,10 @@
             await checkpoint();
           }
           await sleep(bridge.stepDelay);
-          // A stop halfway through a file ends it in the engine, as a failure.
-          const result = bridge.cancelled
-            ? { outcome: 'failed', why: 'other', after: before, error: 'operation cancelled' }
+          // A stop halfway through a file ends it in the engine; the page
+          // is told that cancellation as stopped.
+          const result = bridge.cancelled && !bridge.fileOutcome[nameOf(path)]?.afterStop
+            ? { outcome: 'failed', why: 'stopped', after: before, error: 'operation cancelled' }
             : outcomeFor(path, output, before);
           report = { path, before_bytes: before, after_bytes: result.after, savings: (result.savings ?? []).map((s) => ({ id: s.slug, bytes: s.bytes })), outcome: result.outcome };
           if (result.outcome === 'unchanged') report.reason = result.reason ?? 'already as small as this engine can make it';
