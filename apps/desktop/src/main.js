@@ -92,7 +92,6 @@ const state = {
   report: null, // the last successful run's reply
   reportOutput: null, // the folder that run wrote into
   notRead: 0, // checked files the last run could not read (no entry in its reply)
-  finishedAtStop: new Set(), // files whose final result had come in when Stop was pressed
 };
 
 let runCount = 0; // raised when a run starts; a queue reply from before it is stale
@@ -245,13 +244,6 @@ function unreadableLine(report, path) {
   return lines.find((line) => typeof line === 'string' && line.startsWith(`${path}: `)) ?? '';
 }
 
-// A workbook that Stop caught halfway ends as a failure of the engine ("other"),
-// not as one that never started; the page tells the two apart by when its
-// end came: it had not ended when Stop was pressed.
-function cutByStop(path, outcome, why) {
-  return state.phase === PHASE.STOPPING && outcome === 'failed' && why === 'other' && !state.finishedAtStop.has(path);
-}
-
 function takeReport(report, sentPaths) {
   state.report = report;
   const answered = new Set();
@@ -266,7 +258,6 @@ function takeReport(report, sentPaths) {
       after_bytes: entry.after_bytes,
       before_bytes: entry.before_bytes,
       detail,
-      stopped: cutByStop(entry.path, entry.outcome, entry.why),
     });
   }
   const missing = sentPaths.filter((path) => !answered.has(path));
@@ -303,12 +294,10 @@ function startRun() {
   state.runError = null;
   state.results.clear();
   state.savings.clear();
-  state.finishedAtStop.clear();
   return true;
 }
 
 function endRun(report, sentPaths, output) {
-  // Read while the phase still tells whether Stop was pressed.
   takeReport(report, sentPaths);
   state.reportOutput = output;
   changePhase('replied');
@@ -321,9 +310,6 @@ function failRun(error) {
 
 function stop() {
   if (!changePhase('stopPressed')) return;
-  for (const [path, result] of state.results) {
-    if (result.outcome) state.finishedAtStop.add(path);
-  }
   render();
   shell.call('stop').catch(() => {});
 }
@@ -366,7 +352,6 @@ function onFileStep(payload) {
         outcome: payload.outcome,
         after_bytes: payload.after_bytes,
         why: payload.why,
-        stopped: cutByStop(path, payload.outcome, payload.why),
       });
     }
   } else {
@@ -386,6 +371,72 @@ function redrawSoon() {
 function dropPaths(payload) {
   document.body.classList.remove('dragging');
   addPaths(payload && Array.isArray(payload.paths) ? payload.paths : []);
+}
+
+// ---- Keyboard focus ----
+//
+// The window is the whole application: Tab and Shift+Tab go round its
+// controls and wrap at either end, as in any native window, instead of
+// leaving the page for a browser frame that this window does not have. A
+// control that is disabled or hidden while it holds the focus hands it on,
+// so the keyboard is never left holding nothing.
+
+// Whoever holds the focus when a control loses it: the first of these that
+// can take it, else the next control in page order, else the first.
+const FOCUS_HEIRS = {
+  run: ['stop'], // Shrink starts a run: Stop is what the keyboard wants next
+  stop: ['open-out', 'run', 'add'],
+  clear: ['add'],
+  'open-out': ['run', 'add'],
+  'add-big': ['rows'],
+  rows: ['add-big', 'add'],
+};
+
+let keyboardLast = false; // whether the last input was a key rather than the pointer
+
+function canTakeFocus(element) {
+  return element.isConnected && !element.disabled && element.tabIndex >= 0 && !element.closest('[hidden]');
+}
+
+// The controls the keyboard stops at, in page order.
+function focusStops() {
+  return [...document.querySelectorAll('button, [tabindex]')].filter(canTakeFocus);
+}
+
+function focusOn(element) {
+  // A ring only when the keyboard moved the focus, as :focus-visible does.
+  element.focus({ focusVisible: keyboardLast });
+}
+
+function onTabKey(event) {
+  if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+  const stops = focusStops();
+  if (stops.length === 0) return;
+  event.preventDefault();
+  const at = stops.indexOf(document.activeElement);
+  let next;
+  if (event.shiftKey) next = at <= 0 ? stops.length - 1 : at - 1;
+  else next = at < 0 || at === stops.length - 1 ? 0 : at + 1;
+  focusOn(stops[next]);
+}
+
+// After a redraw: when the control that held the focus can no longer take
+// it, its heir gets it.
+function handOnFocus(holder) {
+  if (!(holder instanceof HTMLElement) || holder === document.body || canTakeFocus(holder)) return;
+  const heirs = (FOCUS_HEIRS[holder.id] ?? []).map((id) => document.getElementById(id)).filter(Boolean);
+  let heir = heirs.find(canTakeFocus);
+  if (!heir) {
+    const stops = focusStops();
+    heir = stops.find((stop) => holder.compareDocumentPosition(stop) & Node.DOCUMENT_POSITION_FOLLOWING) ?? stops[0];
+  }
+  if (heir) focusOn(heir);
+}
+
+function trackInput() {
+  document.addEventListener('keydown', () => (keyboardLast = true), { capture: true });
+  document.addEventListener('pointerdown', () => (keyboardLast = false), { capture: true });
+  document.addEventListener('keydown', onTabKey);
 }
 
 // ---- Rendering ----
@@ -430,6 +481,7 @@ function afterNextFrame(step) {
 }
 
 function render() {
+  const focusHolder = document.activeElement;
   // Reads first: the rail notes where its rows are, and the list where it
   // is scrolled, before anything changes.
   const railPlan = planReductions();
@@ -458,6 +510,7 @@ function render() {
   setClass(el.checkAll, state.checked.size === checkable().length ? 'cb on' : 'cb');
 
   renderSkipped();
+  handOnFocus(focusHolder);
 }
 
 // Stop is drawn only while shown: between runs it stays hidden as the last
@@ -508,7 +561,6 @@ function saidOf(file, result) {
   if (!result) return state.checked.has(file.path) ? null : { text: 'left out', tone: 'said' };
   if (result.outcome === 'unchanged') return { text: 'already smallest', tone: 'said' };
   if (result.outcome !== 'failed') return null;
-  if (result.stopped) return { text: 'stopped', tone: 'said' };
   switch (result.why) {
     case 'destination_taken':
       return { text: 'already in that folder', tone: 'said' };
@@ -682,10 +734,11 @@ function drawResult(view, result) {
   let said = null;
   let title = '';
   if (result && result.outcome === 'shrunk' && typeof result.after_bytes === 'number') {
-    // The base is the size the run read, from its reply; until the reply
-    // comes the file's size at the run is not known.
-    let share = '';
-    if (typeof result.before_bytes === 'number') share = percent(result.before_bytes - result.after_bytes, result.before_bytes);
+    // Against the size the run read once its reply says it (the file may
+    // have changed since it was queued); until then against the size queued,
+    // so the share shows as soon as the new size does.
+    const before = typeof result.before_bytes === 'number' ? result.before_bytes : (file.bytes ?? 0);
+    const share = percent(before - result.after_bytes, before);
     shrunk = { size: human(result.after_bytes), share };
     look = `shrunk\n${shrunk.size}\n${share}`;
   } else {
@@ -1027,6 +1080,7 @@ function lookUpElements() {
 async function main() {
   el = lookUpElements();
   drawIcons();
+  trackInput();
 
   const catalog = await shell.call('transforms');
   state.catalog = Array.isArray(catalog) ? catalog : [];

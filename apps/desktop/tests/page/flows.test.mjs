@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { calls, isHidden, railOf, rowsOf, settle, startBrowser, text, waitForRunEnd } from './harness.mjs';
+import { decodePng } from './png-stats.mjs';
 
 const FILES = {
   '/work/a/Budget.xlsx': 1_500_000,
@@ -458,7 +459,7 @@ describe('a long queue', () => {
     await page.waitForFunction(() => window.__bridge.paused);
     await settle(page, 250);
     assert.deepEqual(await rowAt(page, 120), { visible: true, result: '', bar: '25%', out: false });
-    assert.equal((await rowAt(page, 119)).result, '6.1 KB'); // the new size; the share comes with the reply
+    assert.equal((await rowAt(page, 119)).result, '6.1 KB40.0% smaller'); // the new size and its share, before the reply
     assert.deepEqual(await rowAt(page, 121), { visible: true, result: '', bar: null, out: false });
     assert.equal(await text(page, '#kpi'), '120 of 200 written');
 
@@ -509,17 +510,32 @@ describe('keyboard focus', () => {
   }
 
   // Tabs until the focus comes round again; each stop's ring as it shows,
-  // in page order from the first button.
+  // in page order from the first button. The focus never leaves the page.
   async function tabStops(page) {
     const stops = [];
     for (let tab = 0; tab < 30; tab += 1) {
       await page.keyboard.press('Tab');
       const ring = await focusRing(page);
       if (ring.stop === stops[0]?.stop) break;
-      if (ring.stop !== 'BODY') stops.push(ring);
+      assert.notEqual(ring.stop, 'BODY', `the focus left the controls after ${stops.map((s) => s.stop)}`);
+      stops.push(ring);
     }
     const first = stops.findIndex((ring) => ring.stop === 'add');
     return [...stops.slice(first), ...stops.slice(0, first)];
+  }
+
+  const focused = (page) => page.evaluate(() => ({
+    stop: document.activeElement.id || document.activeElement.dataset.themeSet || document.activeElement.tagName,
+    ring: document.activeElement.matches(':focus-visible'),
+  }));
+
+  // Presses `key` until the focus is on `id`; how many presses it took.
+  async function pressUntil(page, key, id, most = 20) {
+    for (let press = 1; press <= most; press += 1) {
+      await page.keyboard.press(key);
+      if ((await focused(page)).stop === id) return press;
+    }
+    throw new Error(`${key} never reached #${id}; the focus is on ${(await focused(page)).stop}`);
   }
 
   it('rings every control and the list, unclipped, in both themes; an empty list takes no focus', async () => {
@@ -539,5 +555,82 @@ describe('keyboard focus', () => {
       }
       await page.close();
     }
+  });
+
+  it('wraps Tab and Shift+Tab at either end of the page', async () => {
+    const page = await browser.open({ setup: withFiles, setupArg: FILES });
+    await page.waitForSelector('#reductions .red');
+    await page.click('#choose-out');
+    await drop(page, ['/work/a']);
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('Shift+Tab'); // from nothing to the last control
+    assert.deepEqual(await focused(page), { stop: 'run', ring: true });
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(page), { stop: 'add', ring: true });
+    await page.keyboard.press('Shift+Tab');
+    assert.deepEqual(await focused(page), { stop: 'run', ring: true });
+    await page.close();
+  });
+
+  // Enter on Shrink disables it, Enter on Stop disables Stop, the run's end
+  // hides Stop: each time the focus goes on to a control, never to nothing,
+  // and Stop and Show copies are a few keys away.
+  it('hands the focus on when its control is disabled or hidden; Stop and Show copies by keys', async () => {
+    const page = await browser.open({ setup: withFiles, setupArg: FILES });
+    await page.waitForSelector('#reductions .red');
+    await page.click('#choose-out');
+    await drop(page, ['/work/b']);
+    await page.evaluate(() => {
+      window.__bridge.pauseAfterFiles = 1; // Budget is written, Sales waits
+    });
+    await pressUntil(page, 'Shift+Tab', 'run');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.__bridge.paused);
+    assert.deepEqual(await focused(page), { stop: 'stop', ring: true });
+    await page.keyboard.press('Enter');
+    assert.equal(await text(page, '#stop'), 'Stopping…');
+    assert.deepEqual(await focused(page), { stop: 'add', ring: true });
+    await page.evaluate(() => (window.__bridge.paused = false));
+    await waitForRunEnd(page);
+    assert.deepEqual(await focused(page), { stop: 'add', ring: true });
+    assert.equal(await pressUntil(page, 'Tab', 'open-out'), 2); // past Clear
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await calls(page, 'reveal'), [{ path: '/out' }]);
+
+    // A run that ends with the focus on Stop hands it to Show copies.
+    await page.evaluate(() => (window.__bridge.pauseAfterFiles = null));
+    await pressUntil(page, 'Shift+Tab', 'run');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await focused(page), { stop: 'stop', ring: true });
+    await waitForRunEnd(page);
+    assert.deepEqual(await focused(page), { stop: 'open-out', ring: true });
+    await page.close();
+  });
+
+  // The theme buttons stand 1 px apart: the ring of the one before the
+  // chosen one reaches over the chosen one's background.
+  it('draws the ring of a theme button whole beside the chosen one', async () => {
+    const page = await browser.open({ setup: withFiles, setupArg: FILES });
+    await page.waitForSelector('#reductions .red');
+    await page.click('[data-theme-set="light"]');
+    await pressUntil(page, 'Tab', 'system');
+    const edge = await page.$eval('[data-theme-set="system"]', (button) => {
+      const box = button.getBoundingClientRect();
+      const style = getComputedStyle(button);
+      const middle = parseFloat(style.outlineOffset) + parseFloat(style.outlineWidth) / 2;
+      // The straight part of the edge, clear of the rounded corners.
+      const corner = parseFloat(style.borderTopRightRadius) + parseFloat(style.outlineOffset);
+      return { x: Math.floor(box.right + middle), top: Math.ceil(box.top + corner), bottom: Math.floor(box.bottom - corner), colour: style.outlineColor };
+    });
+    assert.ok(edge.bottom > edge.top, JSON.stringify(edge));
+    const shot = decodePng(await page.screenshot({ clip: { x: edge.x, y: edge.top, width: 1, height: edge.bottom - edge.top } }));
+    const ring = edge.colour.match(/\d+/g).map(Number);
+    const offRing = [];
+    for (let y = 0; y < shot.height; y += 1) {
+      const pixel = shot.rgb(0, y);
+      if (pixel.some((value, index) => Math.abs(value - ring[index]) > 40)) offRing.push(pixel);
+    }
+    assert.deepEqual(offRing, [], `the right edge of the ring is covered (${edge.colour})`);
+    await page.close();
   });
 });

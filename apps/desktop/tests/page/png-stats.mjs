@@ -1,6 +1,6 @@
-// Average brightness and its spread over a PNG, enough to tell a blank
-// screenshot from a drawn one and a light one from a dark one. Reads 8-bit
-// grey, RGB and RGBA images without interlacing.
+// The pixels of a PNG, and their average brightness and its spread, enough
+// to tell a blank screenshot from a drawn one and a light one from a dark
+// one. Reads 8-bit grey, RGB and RGBA images without interlacing.
 import { readFileSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
 
@@ -15,8 +15,8 @@ function paeth(a, b, c) {
   return pb <= pc ? b : c;
 }
 
-export function pngStats(path) {
-  const bytes = readFileSync(path);
+// The pixels of a PNG: `grey(x, y)` and `rgb(x, y)`.
+export function decodePng(bytes, name = 'the PNG') {
   let offset = 8;
   let width = 0;
   let height = 0;
@@ -30,7 +30,7 @@ export function pngStats(path) {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
       channels = CHANNELS[body[9]];
-      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error(`${path}: unsupported PNG layout`);
+      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error(`${name}: unsupported PNG layout`);
     } else if (type === 'IDAT') {
       data.push(body);
     }
@@ -38,13 +38,12 @@ export function pngStats(path) {
   }
   const raw = inflateSync(Buffer.concat(data));
   const stride = width * channels;
-  const previous = new Uint8Array(stride);
-  const line = new Uint8Array(stride);
-  let sum = 0;
-  let squares = 0;
+  const pixels = new Uint8Array(stride * height);
   for (let y = 0; y < height; y += 1) {
     const filter = raw[y * (stride + 1)];
     const row = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const line = pixels.subarray(y * stride, (y + 1) * stride);
+    const previous = y > 0 ? pixels.subarray((y - 1) * stride, y * stride) : new Uint8Array(stride);
     for (let x = 0; x < stride; x += 1) {
       const left = x >= channels ? line[x - channels] : 0;
       const up = previous[x];
@@ -52,15 +51,30 @@ export function pngStats(path) {
       const predictor = [0, left, up, (left + up) >> 1, paeth(left, up, upLeft)][filter];
       line[x] = (row[x] + predictor) & 0xff;
     }
-    for (let x = 0; x < width; x += 1) {
-      const base = x * channels;
-      const grey = channels < 3 ? line[base] : (line[base] * 299 + line[base + 1] * 587 + line[base + 2] * 114) / 1000;
+  }
+  const rgb = (x, y) => {
+    const base = y * stride + x * channels;
+    return channels < 3 ? [pixels[base], pixels[base], pixels[base]] : [pixels[base], pixels[base + 1], pixels[base + 2]];
+  };
+  const grey = (x, y) => {
+    const [r, g, b] = rgb(x, y);
+    return (r * 299 + g * 587 + b * 114) / 1000;
+  };
+  return { width, height, rgb, grey };
+}
+
+export function pngStats(path) {
+  const image = decodePng(readFileSync(path), path);
+  let sum = 0;
+  let squares = 0;
+  for (let y = 0; y < image.height; y += 1) {
+    for (let x = 0; x < image.width; x += 1) {
+      const grey = image.grey(x, y);
       sum += grey;
       squares += grey * grey;
     }
-    previous.set(line);
   }
-  const count = width * height;
+  const count = image.width * image.height;
   const mean = sum / count;
-  return { width, height, mean, spread: Math.sqrt(Math.max(0, squares / count - mean * mean)) };
+  return { width: image.width, height: image.height, mean, spread: Math.sqrt(Math.max(0, squares / count - mean * mean)) };
 }
