@@ -408,8 +408,14 @@ function focusOn(element) {
   element.focus({ focusVisible: keyboardLast });
 }
 
+// Shift+Tab reaches the page of this web view with the key "Unidentified"
+// (X turns it into ISO_Left_Tab): the key's place tells it.
+function isTab(event) {
+  return event.key === 'Tab' || event.code === 'Tab';
+}
+
 function onTabKey(event) {
-  if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+  if (!isTab(event) || event.altKey || event.ctrlKey || event.metaKey) return;
   const stops = focusStops();
   if (stops.length === 0) return;
   event.preventDefault();

@@ -44,6 +44,16 @@ struct Pending {
   Done done;
 };
 
+// Closes a chooser and hands the keyboard back to the window that opened
+// it. Without a window manager that does so (or with one that does it
+// late) the window would stay inactive: the page would show no focus ring
+// and keys would reach it as if from outside.
+void close_chooser(GtkDialog* dialog) {
+  GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
+  gtk_window_destroy(GTK_WINDOW(dialog));
+  if (parent) gtk_window_present(parent);
+}
+
 }  // namespace
 
 void show_inputs_chooser(GtkWindow* parent, std::function<void(std::vector<std::string>)> done) {
@@ -67,7 +77,7 @@ void show_inputs_chooser(GtkWindow* parent, std::function<void(std::vector<std::
                          static_cast<Pending<std::function<void(std::vector<std::string>)>>*>(data));
                      std::vector<std::string> paths;
                      if (response == kAddResponse) paths = chosen_paths(GTK_FILE_CHOOSER(self));
-                     gtk_window_destroy(GTK_WINDOW(self));
+                     close_chooser(self);
                      owned->done(std::move(paths));
                    }),
                    pending);
@@ -89,7 +99,7 @@ void show_folder_chooser(GtkWindow* parent, std::function<void(std::optional<std
                        std::vector<std::string> paths = chosen_paths(GTK_FILE_CHOOSER(self));
                        if (!paths.empty()) folder = paths.front();
                      }
-                     gtk_window_destroy(GTK_WINDOW(self));
+                     close_chooser(self);
                      owned->done(std::move(folder));
                    }),
                    pending);

@@ -135,6 +135,26 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// The page is the whole window, so the keyboard focus stays in it. GTK
+// takes the focus out of the web view when the page lets it go past its
+// last control, or on Ctrl+Tab; with nothing else in the window it would
+// land on nothing, and Tab would then never bring it back.
+gboolean refocus_view(gpointer data) {
+  GtkWidget* view = GTK_WIDGET(data);
+  auto* window = GTK_WINDOW(gtk_widget_get_root(view));
+  if (window && gtk_window_get_focus(window) == nullptr && gtk_widget_get_visible(GTK_WIDGET(window))) {
+    gtk_widget_grab_focus(view);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void keep_focus_in_view(GtkWindow* window, GParamSpec*, gpointer view) {
+  if (gtk_window_get_focus(window) != nullptr) return;
+  // Once GTK has finished moving the focus: taken back from within the
+  // move, the view would hold GTK's focus while the page lost the next key.
+  g_idle_add_full(G_PRIORITY_HIGH_IDLE, refocus_view, g_object_ref(view), g_object_unref);
+}
+
 WebKitWebView* make_web_view(Shell& shell) {
   g_autoptr(WebKitWebContext) context = webkit_web_context_new();
   register_app_scheme(context, *shell.config);
@@ -180,6 +200,7 @@ void on_activate(GApplication*, gpointer data) {
     app->emit(event, std::move(payload));
   });
   g_signal_connect(shell->window, "close-request", G_CALLBACK(on_close_request), shell);
+  g_signal_connect(shell->window, "notify::focus-widget", G_CALLBACK(keep_focus_in_view), shell->view);
   handle_end_signals(*shell);
 #ifdef KORVANE_TEST_HOOKS
   install_test_hooks(shell->window, shell->view);
