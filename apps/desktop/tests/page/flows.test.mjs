@@ -176,6 +176,28 @@ describe('adding workbooks', () => {
     await page.close();
   });
 
+  it('shows names and folders with their white space as it is', async () => {
+    const files = { '/work/f g/a b.xlsx': 5, '/work/f  g/a  b.xlsx': 5, '/work/f  g/a\tb.xlsx': 5 };
+    const page = await openWith(files);
+    await page.evaluate(() => (window.__bridge.nextFolder = '/out  two'));
+    await page.click('#choose-out');
+    await drop(page, Object.keys(files));
+    // The drawn width of each text: white space folded into one space
+    // would draw "a  b" as wide as "a b".
+    const widths = await page.$$eval('#rows .c-name, #rows .c-from, #dest-path', (cells) =>
+      Object.fromEntries(cells.map((cell) => {
+        const range = document.createRange();
+        range.selectNodeContents(cell);
+        return [`${cell.textContent}`, Math.round(range.getBoundingClientRect().width)];
+      })));
+    const shown = JSON.stringify(widths);
+    assert.ok(widths['a  b.xlsx'] > widths['a b.xlsx'], shown);
+    assert.ok(widths['a\tb.xlsx'] > widths['a b.xlsx'], shown);
+    assert.ok(widths['f  g'] > widths['f g'], shown);
+    assert.equal(await page.$eval('#dest-path', (path) => getComputedStyle(path).whiteSpace), 'pre');
+    await page.close();
+  });
+
   it('shows three problem lines as a count, the first two and an ellipsis', async () => {
     const page = await openWith();
     await drop(page, ['/nope/1', '/nope/2', '/nope/3']);
