@@ -626,6 +626,11 @@ describe('keyboard focus', () => {
     assert.deepEqual(await focused(page), { stop: 'stop', ring: true });
     await waitForRunEnd(page);
     assert.deepEqual(await focused(page), { stop: 'open-out', ring: true });
+
+    // Enter on Clear empties the queue and disables Clear: Add takes the focus.
+    await pressUntil(page, 'Shift+Tab', 'clear');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await focused(page), { stop: 'add', ring: true });
     await page.close();
   });
 
