@@ -5,9 +5,9 @@
 #  - Tab goes round the empty window and wraps at either end; Enter on
 #    the Light theme button chooses it, and the ring of the button before
 #    it is drawn whole;
-#  - Enter on Add opens the chooser, where Ctrl+L, the folder's path and
-#    Alt+A add a folder of COUNT workbooks; once it has closed, Tab goes on
-#    from Add;
+#  - Enter on Add opens the chooser; Escape closes it, and Tab goes on from
+#    Add; opened again, Ctrl+L, the folder's path and Alt+A add a folder of
+#    COUNT workbooks; once it has closed, Tab goes on from Add;
 #  - Enter on Choose… and the same keys with Alt+S choose the destination;
 #  - Enter on Shrink starts the run and hands the focus to Stop; Enter on
 #    Stop stops it; Tab reaches Show copies and Enter presses it.
@@ -183,6 +183,17 @@ try:
     expect("Shift+Tab from the first control wraps to the last", state(), "choose-out")
     key("Tab")
     expect("Tab from the last control wraps to the first", state(), "add")
+
+    # A chooser closed with Escape gives the focus back as one that chose.
+    key("Return")
+    run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Choose workbooks", timeout=30)
+    time.sleep(0.5)
+    key("Escape")
+    expect("the chooser cancelled: the focus is back on Add", state(), "add")
+    key("Tab")
+    expect("Tab on after the cancelled chooser", state(), "system")
+    key("shift+Tab")
+    expect("Shift+Tab back to Add", state(), "add")
 
     key("Return")
     chooser("^Choose workbooks", books, "alt+a")
