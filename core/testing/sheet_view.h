@@ -169,7 +169,8 @@ struct ReaderView {
   // half a priority (2p ranks as p, 2p - 1 just before it); last when none.
   std::vector<std::string> rules_at(std::uint32_t row, std::uint32_t col, RuleOrder order = RuleOrder::Priority,
                                     std::optional<std::int64_t> unread_rank = std::nullopt) const;
-  // Whether the row is hidden: its own flag where the worksheet writes it.
+  // Whether the row is hidden: its own flag where the worksheet writes it,
+  // else unwritten_rows_hidden.
   bool row_hidden(std::uint32_t row) const;
 };
 
