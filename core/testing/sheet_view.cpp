@@ -53,16 +53,6 @@ std::string_view collapsed(std::string_view text) {
   return text;
 }
 
-// A number attribute as schema readers accept it: digits, an optional '+',
-// white space around them.
-std::optional<std::uint32_t> number_attribute(const xml::Event& tag, std::string_view name) {
-  const auto value = value_of(tag, name);
-  if (!value) return std::nullopt;
-  std::string_view text = collapsed(*value);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  return plain_number(text);
-}
-
 // A priority as the schema's integer reads it: white space around it
 // dropped, an optional sign, digits, within 32 bits.
 std::optional<std::int64_t> priority_attribute(const xml::Event& tag) {
@@ -76,14 +66,6 @@ std::optional<std::int64_t> priority_attribute(const xml::Event& tag) {
   return negative ? -std::int64_t{*magnitude} : std::int64_t{*magnitude};
 }
 
-// A flag as readers take it: a 1 with white space around it is true, while
-// the word is matched as written (a widely used reader takes " true" for
-// false).
-bool flag_attribute(const xml::Event& tag, std::string_view name) {
-  const auto value = value_of(tag, name);
-  return value && (collapsed(*value) == "1" || *value == "true");
-}
-
 // Whether some reader takes a sheetProtection element's sheet flag for
 // true. Missing, it is false. Readers disagree on a value outside the
 // schema's words (one takes " 0 " and "no" for true), so every value but
@@ -94,16 +76,12 @@ bool sheet_flag_for_some_reader(const xml::Event& tag) {
   return value && *value != "0" && *value != "false";
 }
 
-std::uint32_t style_attribute(const xml::Event& tag, std::string_view name) {
-  if (!tag.attribute(name)) return 0;
-  return number_attribute(tag, name).value_or(kUnreadViewStyle);
-}
-
 // Column letters A..XFD; 0 when they are not.
-std::uint32_t column_number(std::string_view letters) {
+std::uint32_t column_number(std::string_view letters, RefLetters case_) {
   if (letters.empty() || letters.size() > 3) return 0;
   std::uint32_t col = 0;
-  for (const char c : letters) {
+  for (char c : letters) {
+    if (case_ == RefLetters::EitherCase && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c < 'A' || c > 'Z') return 0;
     col = col * 26 + static_cast<std::uint32_t>(c - 'A' + 1);
   }
@@ -117,7 +95,7 @@ struct RefPart {
 };
 
 // A1, A or 1, '$' ignored; rows and columns inside the grid.
-RefPart ref_part(std::string_view text) {
+RefPart ref_part(std::string_view text, RefLetters letters_case) {
   std::string plain;
   for (const char c : text) {
     if (c != '$') plain.push_back(c);
@@ -127,7 +105,7 @@ RefPart ref_part(std::string_view text) {
   const std::string_view number = digits == std::string::npos ? std::string_view() : std::string_view(plain).substr(digits);
   RefPart part;
   if (!letters.empty()) {
-    part.col = column_number(letters);
+    part.col = column_number(letters, letters_case);
     if (part.col == 0) return part;
   }
   if (!number.empty()) {
@@ -139,10 +117,10 @@ RefPart ref_part(std::string_view text) {
   return part;
 }
 
-std::optional<ViewRect> token_range(std::string_view token) {
+std::optional<ViewRect> token_range(std::string_view token, RefLetters letters) {
   const auto colon = token.find(':');
-  const RefPart first = ref_part(token.substr(0, colon));
-  const RefPart last = colon == std::string_view::npos ? first : ref_part(token.substr(colon + 1));
+  const RefPart first = ref_part(token.substr(0, colon), letters);
+  const RefPart last = colon == std::string_view::npos ? first : ref_part(token.substr(colon + 1), letters);
   if (!first.valid || !last.valid) return std::nullopt;
   const bool cells = first.col && first.row && last.col && last.row;
   const bool whole_columns = colon != std::string_view::npos && first.col && last.col && !first.row && !last.row;
@@ -217,10 +195,10 @@ std::string canonical_event(const xml::Event& event) {
   return text;
 }
 
-// Reads one worksheet into a view, event by event.
+// Reads one worksheet into a view, event by event, as one reader does.
 class ViewReader {
  public:
-  explicit ViewReader(SheetView& view) : view_(view) {}
+  ViewReader(ReaderView& view, const ReaderModel& reader) : view_(view), reader_(reader) {}
 
   std::string default_width() const { return default_width_text(default_width_, base_width_); }
 
@@ -262,6 +240,7 @@ class ViewReader {
       if (local == "sheetFormatPr") {
         default_width_ = value_of(tag, "defaultColWidth");
         base_width_ = value_of(tag, "baseColWidth");
+        view_.unwritten_rows_hidden = reader_.zero_height_hides_unwritten_rows && flag_attribute(tag, "zeroHeight");
       }
       if (local == "sheetProtection" && sheet_flag_for_some_reader(tag)) view_.protected_sheet = true;
       region_ = region_of(local);
@@ -284,7 +263,8 @@ class ViewReader {
       case Region::Format: rule_tag(tag, local, depth); break;
       case Region::Merges:
         if (depth == 2 && local == "mergeCell") {
-          for (const ViewRect& rect : view_ranges(value_of(tag, "ref").value_or(""))) view_.merges.insert(rect);
+          const std::string ref = value_of(tag, "ref").value_or("");
+          for (const ViewRect& rect : view_ranges(ref, RefLetters::EitherCase)) view_.merges.insert(rect);
         }
         break;
       case Region::Dimension: break;
@@ -433,7 +413,7 @@ class ViewReader {
     std::uint32_t col = next_col_;
     std::uint32_t row = row_;
     if (const auto ref = value_of(tag, "r")) {
-      const RefPart part = ref_part(*ref);
+      const RefPart part = ref_part(*ref, RefLetters::EitherCase);
       if (part.valid && part.col && part.row && ref->find('$') == std::string::npos) {
         col = part.col;
         row = part.row;
@@ -466,8 +446,12 @@ class ViewReader {
   }
 
   void column(const xml::Event& tag) {
-    const auto min = number_attribute(tag, "min");
-    const auto max = number_attribute(tag, "max");
+    auto min = number_attribute(tag, "min");
+    auto max = number_attribute(tag, "max");
+    if (reader_.unread_column_bound_takes_the_other && tag.attribute("min") && tag.attribute("max")) {
+      if (!min) min = max;
+      if (!max) max = min;
+    }
     if (!min || !max || *min > *max || *min > kViewColumns) return;
     ViewColumn look;
     look.defined = true;
@@ -536,7 +520,28 @@ class ViewReader {
     rule_.reset();
   }
 
-  SheetView& view_;
+  // A number attribute as the reader takes it; none where it is missing or
+  // does not read.
+  std::optional<std::uint32_t> number_attribute(const xml::Event& tag, std::string_view name) const {
+    const auto value = value_of(tag, name);
+    return value ? read_index(*value, reader_.numbers) : std::nullopt;
+  }
+
+  bool flag_attribute(const xml::Event& tag, std::string_view name) const {
+    const auto value = value_of(tag, name);
+    return value && read_flag(*value, reader_.flags);
+  }
+
+  // 0 where missing. A style that does not read stays a mark of its own:
+  // the modelled readers show the default format, but a reader beyond
+  // them may take it for any format.
+  std::uint32_t style_attribute(const xml::Event& tag, std::string_view name) const {
+    if (!tag.attribute(name)) return 0;
+    return number_attribute(tag, name).value_or(kUnreadViewStyle);
+  }
+
+  ReaderView& view_;
+  const ReaderModel& reader_;
   std::vector<std::string> open_;  // local names of the open elements
   std::optional<std::size_t> skip_level_;  // inside an element left out, opened at this depth
   Region region_ = Region::Other;
@@ -557,14 +562,14 @@ class ViewReader {
 
 }  // namespace
 
-std::vector<ViewRect> view_ranges(std::string_view text) {
+std::vector<ViewRect> view_ranges(std::string_view text, RefLetters letters) {
   std::vector<ViewRect> ranges;
   std::size_t at = 0;
   while (at < text.size()) {
     const auto start = text.find_first_not_of(" \t\r\n", at);
     if (start == std::string_view::npos) break;
     const auto end = std::min(text.find_first_of(" \t\r\n", start), text.size());
-    if (const auto range = token_range(text.substr(start, end - start))) ranges.push_back(*range);
+    if (const auto range = token_range(text.substr(start, end - start), letters)) ranges.push_back(*range);
     at = end;
   }
   return ranges;
@@ -578,8 +583,18 @@ Result<SheetView> SheetView::read(std::string_view xml) {
     return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
   });
   if (forbidden != xml.end()) return Error::invalid_package("worksheet view: a character that XML does not allow");
-  SheetView view;
-  ViewReader reader(view);
+  SheetView views;
+  for (const ReaderModel& reader : kReaders) {
+    auto view = ReaderView::read(xml, reader);
+    if (!view) return view.take_error();
+    views.readings.push_back(std::move(*view));
+  }
+  return views;
+}
+
+Result<ReaderView> ReaderView::read(std::string_view xml, const ReaderModel& model) {
+  ReaderView view;
+  ViewReader reader(view, model);
   xml::Reader events(xml, xml::ReaderOptions::worksheet());
   while (true) {
     auto event = events.next();
@@ -591,34 +606,39 @@ Result<SheetView> SheetView::read(std::string_view xml) {
   return view;
 }
 
-const ViewCell* SheetView::cell_at(std::uint32_t row, std::uint32_t col) const {
+const ViewCell* ReaderView::cell_at(std::uint32_t row, std::uint32_t col) const {
   const auto it = cells.find({row, col});
   return it == cells.end() ? nullptr : &it->second;
 }
 
-const ViewColumn& SheetView::column_at(std::uint32_t col, ColumnReading reading) const {
+const ViewColumn& ReaderView::column_at(std::uint32_t col, ColumnReading reading) const {
   const auto& runs = reading == ColumnReading::LastDefinition ? columns : first_columns;
   return std::prev(runs.upper_bound(col))->second;
 }
 
-const std::string& SheetView::width_at(std::uint32_t col, ColumnReading reading) const {
+const std::string& ReaderView::width_at(std::uint32_t col, ColumnReading reading) const {
   const ViewColumn& column = column_at(col, reading);
   return column.defined ? column.width : default_width;
 }
 
-std::uint32_t SheetView::style_at(std::uint32_t row, std::uint32_t col, ColumnReading reading) const {
+std::uint32_t ReaderView::style_at(std::uint32_t row, std::uint32_t col, ColumnReading reading) const {
   if (const ViewCell* cell = cell_at(row, col)) return cell->style;
   const auto found = rows.find(row);
   if (found != rows.end() && found->second.style) return *found->second.style;
   return column_at(col, reading).style;
 }
 
-bool SheetView::in_dimension(std::uint32_t row, std::uint32_t col) const {
+bool ReaderView::in_dimension(std::uint32_t row, std::uint32_t col) const {
   return std::any_of(dimension.begin(), dimension.end(), [&](const ViewRect& r) { return r.holds(row, col); });
 }
 
-std::vector<std::string> SheetView::rules_at(std::uint32_t row, std::uint32_t col, RuleOrder order,
-                                             std::optional<std::int64_t> unread_rank) const {
+bool ReaderView::row_hidden(std::uint32_t row) const {
+  const auto found = rows.find(row);
+  return found == rows.end() ? unwritten_rows_hidden : found->second.hidden;
+}
+
+std::vector<std::string> ReaderView::rules_at(std::uint32_t row, std::uint32_t col, RuleOrder order,
+                                              std::optional<std::int64_t> unread_rank) const {
   std::vector<const ViewRule*> applying;
   for (const ViewRule& rule : rules) {
     if (std::any_of(rule.ranges.begin(), rule.ranges.end(), [&](const ViewRect& r) { return r.holds(row, col); })) {

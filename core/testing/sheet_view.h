@@ -1,10 +1,12 @@
-// What a worksheet shows, as a reader of the format would take it, for tests
-// and fuzz targets that judge a rewritten copy against its source.
+// What a worksheet shows, as each modelled reader of the format takes it
+// (testing/reader_models.h), for tests and fuzz targets that judge a
+// rewritten copy against its source.
 //
 // Deliberately written apart from the worksheet passes: it reads the XML
 // with the pull reader alone and keeps its own reading rules (positions,
-// sqref ranges, column runs), so that a wrong decision shared by the
-// rewrite and its verification shows up as a difference here.
+// sqref ranges, column runs, flags and numbers as each reader spells
+// them), so that a wrong decision shared by the rewrite and its
+// verification shows up as a difference here.
 //
 // The view is sparse: cells and rows as maps, columns as runs, conditional
 // formats and merges as rectangles. Nothing is ever kept per position of the
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/reader_models.h"
 #include "vocabulary/result.h"
 
 namespace korvane::testing {
@@ -39,11 +42,19 @@ struct ViewRect {
   friend auto operator<=>(const ViewRect&, const ViewRect&) = default;
 };
 
+// Which column letters a reference may be written in.
+enum class RefLetters : std::uint8_t {
+  Capitals,
+  // Either case: every modelled reader places a cell r="b2" at B2 and
+  // merges mergeCell ref="a1:h1".
+  EitherCase,
+};
+
 // The ranges of a sqref or ref text: A1, A1:B2, A:C (whole columns), 2:5
 // (whole rows), '$' ignored. A token that is not one of these or that lies
 // outside the grid (row 0, a row past 1,048,576, a column past XFD) covers
 // nothing, as it does for a reader.
-std::vector<ViewRect> view_ranges(std::string_view text);
+std::vector<ViewRect> view_ranges(std::string_view text, RefLetters letters = RefLetters::Capitals);
 
 enum class ViewContent : std::uint8_t {
   None,         // no formula, no value element
@@ -59,7 +70,7 @@ struct ViewCell {
 };
 
 struct ViewRow {
-  std::optional<std::uint32_t> style;  // s, only with customFormat 1/true
+  std::optional<std::uint32_t> style;  // s, only with customFormat read true
   bool hidden = false;
   std::string height;  // ht as written, empty when missing
   friend bool operator==(const ViewRow&, const ViewRow&) = default;
@@ -70,7 +81,7 @@ struct ViewColumn {
   bool defined = false;  // some col element covers it
   // Width as a number's text; "missing" for a col without width, which
   // readers show at zero width; empty for a column that no col defines
-  // (it shows at SheetView::default_width).
+  // (it shows at ReaderView::default_width).
   std::string width;
   bool hidden = false;
   std::uint32_t style = 0;
@@ -104,7 +115,8 @@ enum class RuleOrder : std::uint8_t {
   Document,
 };
 
-struct SheetView {
+// A worksheet as one reader takes it.
+struct ReaderView {
   std::map<std::pair<std::uint32_t, std::uint32_t>, ViewCell> cells;  // (row, column)
   std::map<std::uint32_t, ViewRow> rows;
   // Column runs: a key starts a run that lasts until the next key. One map
@@ -132,10 +144,13 @@ struct SheetView {
   // hide the formulas of its hidden ones. Without the flag, or with it
   // false, the element protects nothing.
   bool protected_sheet = false;
+  // Every row that the worksheet does not write is hidden (sheetFormatPr
+  // zeroHeight, for a reader that takes it).
+  bool unwritten_rows_hidden = false;
 
-  // Reads a worksheet part. Fails where the XML reader fails, and on a
-  // control character that XML 1.0 does not allow (readers refuse it).
-  static Result<SheetView> read(std::string_view xml);
+  // Reads a worksheet part as the reader does. Fails where the XML reader
+  // fails.
+  static Result<ReaderView> read(std::string_view xml, const ReaderModel& reader);
 
   // What a position shows: the cell's own format, else the row's, else the
   // column's, else 0.
@@ -154,6 +169,18 @@ struct SheetView {
   // half a priority (2p ranks as p, 2p - 1 just before it); last when none.
   std::vector<std::string> rules_at(std::uint32_t row, std::uint32_t col, RuleOrder order = RuleOrder::Priority,
                                     std::optional<std::int64_t> unread_rank = std::nullopt) const;
+  // Whether the row is hidden: its own flag where the worksheet writes it,
+  // else unwritten_rows_hidden.
+  bool row_hidden(std::uint32_t row) const;
+};
+
+// A worksheet as each modelled reader takes it.
+struct SheetView {
+  std::vector<ReaderView> readings;  // one per reader, in the order of kReaders
+
+  // Reads a worksheet part. Fails where the XML reader fails, and on a
+  // control character that XML 1.0 does not allow (readers refuse it).
+  static Result<SheetView> read(std::string_view xml);
 };
 
 }  // namespace korvane::testing

@@ -36,7 +36,7 @@ std::string_view content_name(ViewContent content) {
 
 class Judge {
  public:
-  Judge(const SheetView& source, const SheetView& copy, const ViewStyles& styles, const ViewAllowances& allowed)
+  Judge(const ReaderView& source, const ReaderView& copy, const ViewStyles& styles, const ViewAllowances& allowed)
       : source_(source), copy_(copy), styles_(styles), allowed_(allowed) {}
 
   ViewJudgement run() {
@@ -85,7 +85,7 @@ class Judge {
   // Every start of a column run in either view, in every reading.
   std::vector<std::uint32_t> column_starts() const {
     std::set<std::uint32_t> starts;
-    for (const SheetView* view : {&source_, &copy_}) {
+    for (const ReaderView* view : {&source_, &copy_}) {
       for (const auto& [start, look] : view->columns) starts.insert(start);
       for (const auto& [start, look] : view->first_columns) starts.insert(start);
     }
@@ -114,6 +114,7 @@ class Judge {
     }
   }
 
+  // Each row either view writes, and the rows that neither writes.
   void rows() {
     std::set<std::uint32_t> numbers;
     for (const auto& [row, look] : source_.rows) numbers.insert(row);
@@ -121,12 +122,19 @@ class Judge {
     for (const std::uint32_t row : numbers) {
       const auto a = source_.rows.find(row);
       const auto b = copy_.rows.find(row);
-      const bool hidden_a = a != source_.rows.end() && a->second.hidden;
-      const bool hidden_b = b != copy_.rows.end() && b->second.hidden;
       const std::string height_a = a != source_.rows.end() ? a->second.height : "";
       const std::string height_b = b != copy_.rows.end() ? b->second.height : "";
-      if (hidden_a != hidden_b || height_a != height_b) fault("row " + std::to_string(row) + " height or hidden flag differs");
+      if (source_.row_hidden(row) != copy_.row_hidden(row) || height_a != height_b) {
+        fault("row " + std::to_string(row) + " height or hidden flag differs");
+      }
     }
+    if (source_.unwritten_rows_hidden != copy_.unwritten_rows_hidden) {
+      fault("the rows that neither writes are hidden in one only");
+    }
+  }
+
+  bool in_merge(std::uint32_t row, std::uint32_t col) const {
+    return std::any_of(source_.merges.begin(), source_.merges.end(), [&](const ViewRect& r) { return r.holds(row, col); });
   }
 
   bool past_data(std::uint32_t row, std::uint32_t col) const {
@@ -144,7 +152,9 @@ class Judge {
     if (style_a == style_b) return true;
     const bool both_plain = styles_.draws_nothing(style_a) && styles_.draws_nothing(style_b);
     if (allowed_.invisible_past_data && past && both_plain) return true;
-    if (allowed_.paint_past_data && past && !styles_.carry_text.count(style_a)) {
+    // Readers draw a merged range's borders and fill from the cells it
+    // covers, so paint inside a merge stays wherever it lies.
+    if (allowed_.paint_past_data && past && !styles_.carry_text.count(style_a) && !in_merge(row, col)) {
       // The position loses its own format: it draws nothing, or its paint
       // gives way to what its row or column gives. A format that drew
       // nothing over paint must not go, as the paint would show through.
@@ -246,7 +256,7 @@ class Judge {
   void conditional_formats() {
     std::set<std::uint32_t> row_starts{1}, col_starts{1};
     std::size_t ranges = 0;
-    for (const SheetView* view : {&source_, &copy_}) {
+    for (const ReaderView* view : {&source_, &copy_}) {
       for (const ViewRule& rule : view->rules) {
         ranges += rule.ranges.size();
         for (const ViewRect& rect : rule.ranges) {
@@ -271,12 +281,12 @@ class Judge {
 
   // Where a priority that cannot be read may rank: readers disagree, so
   // before, between and after every written one (in half priorities, as
-  // SheetView::rules_at takes them). Only the default when none is unread.
+  // ReaderView::rules_at takes them). Only the default when none is unread.
   std::vector<std::optional<std::int64_t>> unread_priority_ranks() const {
     std::vector<std::optional<std::int64_t>> ranks{std::nullopt};
     std::set<std::int64_t> written;
     bool unread = false;
-    for (const SheetView* view : {&source_, &copy_}) {
+    for (const ReaderView* view : {&source_, &copy_}) {
       for (const ViewRule& rule : view->rules) {
         if (rule.priority) written.insert(2 * *rule.priority - 1);
         unread = unread || !rule.priority;
@@ -301,8 +311,8 @@ class Judge {
     }
   }
 
-  const SheetView& source_;
-  const SheetView& copy_;
+  const ReaderView& source_;
+  const ReaderView& copy_;
   const ViewStyles& styles_;
   const ViewAllowances& allowed_;
   ViewJudgement judgement_;
@@ -320,7 +330,39 @@ std::string ViewJudgement::text() const {
 
 ViewJudgement judge_views(const SheetView& source, const SheetView& copy, const ViewStyles& styles,
                           const ViewAllowances& allowed) {
-  return Judge(source, copy, styles, allowed).run();
+  // The same fault seen by several readers is reported once, with their names.
+  std::vector<std::pair<std::string, std::string>> reported;  // fault, readers
+  ViewJudgement judgement;
+  const std::size_t readers = std::min(source.readings.size(), copy.readings.size());
+  for (std::size_t i = 0; i < readers; ++i) {
+    const ViewJudgement own = Judge(source.readings[i], copy.readings[i], styles.as_read_by(i), allowed).run();
+    judgement.faults += own.faults;
+    const std::string name(kReaders[i].name);
+    for (const std::string& fault : own.first_faults) {
+      const auto same = std::find_if(reported.begin(), reported.end(), [&](const auto& r) { return r.first == fault; });
+      if (same != reported.end()) {
+        same->second += ", " + name;
+      } else {
+        reported.emplace_back(fault, name);
+      }
+    }
+    for (const std::string& part : own.not_judged) {
+      if (std::find(judgement.not_judged.begin(), judgement.not_judged.end(), part) == judgement.not_judged.end()) {
+        judgement.not_judged.push_back(part);
+      }
+    }
+  }
+  for (const auto& [fault, names] : reported) {
+    if (judgement.first_faults.size() < ViewJudgement::kReported) judgement.first_faults.push_back(names + ": " + fault);
+  }
+  return judgement;
+}
+
+ViewStyles ViewStyles::as_read_by(std::size_t reader) const {
+  ViewStyles styles = *this;
+  if (reader < render_nothing_by_reader.size()) styles.render_nothing = render_nothing_by_reader[reader];
+  styles.render_nothing_by_reader.clear();
+  return styles;
 }
 
 }  // namespace korvane::testing

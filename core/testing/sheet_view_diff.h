@@ -18,8 +18,12 @@ namespace korvane::testing {
 // Which cell formats look like nothing on an empty cell.
 struct ViewStyles {
   // Formats that draw nothing: no fill, no border, no text carried over
-  // from a neighbour.
+  // from a neighbour. Where the modelled readers disagree on that, those
+  // that draw nothing for every one of them.
   std::set<std::uint32_t> render_nothing;
+  // The formats that draw nothing as each modelled reader takes them, in
+  // the order of kReaders; empty where render_nothing holds for all.
+  std::vector<std::set<std::uint32_t>> render_nothing_by_reader{};
   // Formats that lay out a neighbour's text across the cell (centred across
   // the selection, fill alignment): an empty cell with one shows text.
   std::set<std::uint32_t> carry_text;
@@ -32,11 +36,15 @@ struct ViewStyles {
   // formats that some reader protects otherwise than a plain cell (locked,
   // formula shown): one text per reading. Some readers take the format's
   // own protection element, the defaults without one; others, without
-  // one, take that of the cell style it is based on.
+  // one, take that of the cell style it is based on. Where the modelled
+  // readers spell the flags apart, the readings of each in turn.
   std::map<std::uint32_t, std::string> protection{};
 
-  // Read from a styles part (xl/styles.xml) with rules of its own.
+  // Read from a styles part (xl/styles.xml) with rules of its own and each
+  // modelled reader's reading of ids, flags and fills.
   static ViewStyles read(std::string_view styles_xml);
+  // The formats as one modelled reader (an index into kReaders) takes them.
+  ViewStyles as_read_by(std::size_t reader) const;
   // The readings of a format's protection; the same text for every format
   // that each reader protects as a plain cell.
   std::string protection_of(std::uint32_t style) const {
@@ -55,7 +63,8 @@ struct ViewAllowances {
   bool invisible_past_data = false;
   // used-range-aggressive: past the data a position may lose its paint and
   // its empty strings: it then shows a format that draws nothing, or, with
-  // its cell gone, what its row or column gives.
+  // its cell gone, what its row or column gives. Not inside a merged
+  // range, whose borders and fill readers draw from the cells it covers.
   bool paint_past_data = false;
   // empty-strings: a cell whose value is an empty string may go when the
   // position keeps its format.
@@ -79,7 +88,8 @@ struct ViewJudgement {
 // Compares source and copy position by position over the cells, rows,
 // column runs (in every ColumnReading) and range boundaries of both, and
 // finds the copy's cells that lie outside its dimension where the source's
-// lay inside the source's.
+// lay inside the source's: once for each modelled reader, each fault named
+// with the readers that would show it.
 ViewJudgement judge_views(const SheetView& source, const SheetView& copy, const ViewStyles& styles,
                           const ViewAllowances& allowed);
 

@@ -9,10 +9,11 @@
 namespace korvane::testing {
 namespace {
 
-SheetView view_of(std::string_view xml) {
-  auto view = SheetView::read(xml);
+// The worksheet as one modelled reader takes it, the first by default.
+ReaderView view_of(std::string_view xml, const ReaderModel& reader = kReaders[0]) {
+  auto view = ReaderView::read(xml, reader);
   EXPECT_TRUE(view.ok()) << view.error().display();
-  return view.ok() ? std::move(*view) : SheetView{};
+  return view.ok() ? std::move(*view) : ReaderView{};
 }
 
 std::string sheet(std::string_view body) { return "<worksheet xmlns=\"urn:main\">" + std::string(body) + "</worksheet>"; }
@@ -37,7 +38,7 @@ TEST(SheetViewTest, RangesAsReadersTakeThem) {
 }
 
 TEST(SheetViewTest, APositionShowsTheCellThenTheRowThenTheColumnFormat) {
-  const SheetView view = view_of(sheet(
+  const ReaderView view = view_of(sheet(
       "<cols><col min=\"2\" max=\"4\" width=\"9\" style=\"7\"/><col min=\"4\" max=\"4\" style=\"8\" hidden=\"1\"/></cols>"
       "<sheetData><row r=\"2\" customFormat=\"1\" s=\"5\"><c r=\"A2\"/><c s=\"3\"><v>1</v></c></row>"
       "<row r=\"3\" s=\"6\"><c r=\"C3\" s=\"x\"/></row><row><c t=\"s\"><v></v></c></row></sheetData>"));
@@ -74,7 +75,7 @@ TEST(SheetViewTest, ColumnsAsReadersOfTheFirstAndOfTheLastDefinitionTakeThem) {
       {"<col min=\"3\" max=\"2\" width=\"5\"/>", 2, "", ""},
   };
   for (const auto& c : cases) {
-    const SheetView view = view_of(sheet("<cols>" + std::string(c.cols) + "</cols><sheetData/>"));
+    const ReaderView view = view_of(sheet("<cols>" + std::string(c.cols) + "</cols><sheetData/>"));
     const auto width = [&](ColumnReading reading) {
       const ViewColumn& column = view.column_at(c.col, reading);
       return column.defined ? column.width : std::string();
@@ -85,7 +86,7 @@ TEST(SheetViewTest, ColumnsAsReadersOfTheFirstAndOfTheLastDefinitionTakeThem) {
 }
 
 TEST(SheetViewTest, RulesApplyByPriorityThenDocumentOrderAndOnlyFromTheWorksheetItself) {
-  const SheetView view = view_of(sheet(
+  const ReaderView view = view_of(sheet(
       "<conditionalFormatting sqref=\"A1:A5\"><cfRule type=\"a\" priority=\"2\"/></conditionalFormatting>"
       "<conditionalFormatting sqref=\"A1\"><cfRule type=\"b\" priority=\"1\"/><cfRule type=\"c\" priority=\"2\"/>"
       "<cfRule type=\"a\" priority=\"3\"/></conditionalFormatting>"
@@ -150,7 +151,9 @@ void judge_pairs(const std::vector<Pair>& pairs) {
       EXPECT_NE(pair.expected, nullptr) << pair.what << ": the copy does not read";
       continue;
     }
-    const ViewJudgement judgement = judge_views(view_of(pair.source), *copy, pair.styles, pair.allowed);
+    const auto source = SheetView::read(pair.source);
+    ASSERT_TRUE(source.ok()) << pair.what << ": " << source.error().display();
+    const ViewJudgement judgement = judge_views(*source, *copy, pair.styles, pair.allowed);
     if (pair.expected == nullptr) {
       EXPECT_EQ(judgement.faults, 0u) << pair.what << ": " << judgement.text();
     } else {
@@ -309,7 +312,7 @@ TEST(SheetViewJudgeTest, ConditionalFormatsInDocumentOrderAndWhatTheirElementsHo
   };
   const std::string extension = "<extLst><ext uri=\"{1}\"/></extLst>";
 
-  const SheetView view = view_of(sheet(block("A1:A5", rule("2")) + block("A1", rule("1", "1") + rule(" 3 ", "2"))));
+  const ReaderView view = view_of(sheet(block("A1:A5", rule("2")) + block("A1", rule("1", "1") + rule(" 3 ", "2"))));
   const auto in_document_order = view.rules_at(1, 1, RuleOrder::Document);
   ASSERT_EQ(in_document_order.size(), 3u);
   EXPECT_NE(in_document_order[0].find("dxfId=\"0\""), std::string::npos) << "the first element first";
@@ -342,6 +345,165 @@ TEST(SheetViewJudgeTest, ConditionalFormatsInDocumentOrderAndWhatTheirElementsHo
   });
 }
 
+// Copies as the worksheet passes wrote them while they read every spelling
+// as the schema does, which the modelled readers each read otherwise: the
+// fault is named with the readers that would show it.
+TEST(SheetViewJudgeTest, CopiesThatAReaderShowsOtherwiseThanTheSchemaReadsThem) {
+  // A row in format 1 whose blanks in format 1 went, as the row seemed to
+  // paint them anyway.
+  const auto styled_row = [](const char* custom_format, const char* style, bool blanks) {
+    return sheet("<sheetData>" + kData + "<row r=\"5\" customFormat=\"" + custom_format + "\" s=\"" + style + "\">" +
+                 (blanks ? "<c r=\"A5\" s=\"1\"/>" : "") + "</row></sheetData>");
+  };
+  const auto row_pair = [&](const char* what, const char* custom_format, const char* style, const char* expected) {
+    return Pair(what, styled_row(custom_format, style, true), styled_row(custom_format, style, false), used_range(),
+                plain({0}), expected);
+  };
+  const std::string blanks = "<row r=\"4\"><c r=\"C4\" s=\"1\"/><c r=\"E4\" s=\"1\"/></row>";
+  const auto columns = [&blanks](const char* cols, bool with_blanks) {
+    return sheet("<cols>" + std::string(cols) + "</cols><sheetData>" + kData + (with_blanks ? blanks : "") +
+                 "</sheetData>");
+  };
+  const auto column_pair = [&](const char* what, const char* cols, const char* expected) {
+    return Pair(what, columns(cols, true), columns(cols, false), used_range(), plain({0}), expected);
+  };
+  judge_pairs({
+      row_pair("a flag of 1 as written", "1", "1", nullptr),
+      row_pair("a flag with a space before", " 1", "1", "Gnumeric: A5 shows nothing in format 1, the copy nothing in format 0"),
+      row_pair("a flag with a space after", "1 ", "1", "Gnumeric: A5"),
+      row_pair("a flag after a tab", "&#9;1", "1", "Gnumeric: A5"),
+      row_pair("a flag after a line feed", "&#10;1", "1", "Gnumeric: A5"),
+      row_pair("a true with spaces around it", " true ", "1", "LibreOffice, Gnumeric: A5"),
+      row_pair("a flag in capitals", "TRUE", "1", "LibreOffice, Gnumeric: A5"),
+      row_pair("a style with a space after", "1", "1 ", "Gnumeric: A5 shows nothing in format 1, the copy nothing in format 4294967295"),
+      row_pair("a style written as a decimal", "1", "1.0", "Gnumeric: A5"),
+      row_pair("a style after a space", "1", " 1", nullptr),
+      column_pair("column styles read alike", "<col min=\"3\" max=\"5\" width=\"9\" style=\"1\"/>", nullptr),
+      column_pair("a column style with a space after", "<col min=\"3\" max=\"3\" width=\"9\" style=\"1 \"/>"
+                  "<col min=\"5\" max=\"5\" width=\"9\" style=\"1\"/>", "Gnumeric: C4 shows nothing in format 1"),
+      column_pair("a column's last column with a space after", "<col min=\"3\" max=\"5 \" width=\"9\" style=\"1\"/>",
+                  "Gnumeric: E4 shows nothing in format 1, the copy nothing in format 0"),
+      {"a cell style with a space after in a styled row, taken for the row's",
+       sheet("<sheetData>" + kData + "<row r=\"3\" customFormat=\"1\" s=\"1\"><c r=\"B3\" s=\"1 \"/></row></sheetData>"),
+       sheet("<sheetData>" + kData + "<row r=\"3\" customFormat=\"1\" s=\"1\"></row></sheetData>"), used_range(),
+       plain({0}), "Gnumeric: B3 shows nothing in format 4294967295, the copy nothing in format 1"},
+  });
+}
+
+// A sheet that hides every row it does not write (zeroHeight) shows the
+// rows it writes; LibreOffice hides any that the copy leaves out.
+TEST(SheetViewJudgeTest, SheetsThatHideTheRowsTheyDoNotWrite) {
+  const auto hiding = [](const char* zero_height, const char* rows) {
+    return sheet("<sheetFormatPr defaultRowHeight=\"15\" zeroHeight=\"" + std::string(zero_height) + "\"/><sheetData>" +
+                 kData + rows + "</sheetData>");
+  };
+  const char* shown = "<row r=\"2\" spans=\"1:2\"/><row r=\"3\" spans=\"1:2\"/>";
+  judge_pairs({
+      {"visible rows dropped", hiding("1", shown), hiding("1", ""), aggressive(), plain({0}),
+       "LibreOffice: row 2 height or hidden flag differs"},
+      {"visible rows kept", hiding("1", shown), hiding("1", shown), aggressive(), plain({0}), nullptr},
+      {"a row written anew", hiding("1", ""), hiding("1", "<row r=\"9\"/>"), {}, {}, "LibreOffice: row 9"},
+      {"dropped where no reader hides them", hiding(" true ", shown), hiding(" true ", ""), aggressive(), plain({0}),
+       nullptr},
+      {"dropped where LibreOffice reads the flag as a number", hiding("on", shown), hiding("on", ""), aggressive(),
+       plain({0}), "LibreOffice: row 2"},
+      {"the flag lost", hiding("1", shown), sheet("<sheetData>" + kData + shown + "</sheetData>"), {}, {},
+       "LibreOffice: the rows that neither writes are hidden in one only"},
+  });
+  const ReaderView hidden = view_of(hiding("1", shown));
+  EXPECT_FALSE(hidden.row_hidden(2));
+  EXPECT_TRUE(hidden.row_hidden(4));
+  EXPECT_FALSE(view_of(hiding("1", shown), kReaders[1]).row_hidden(4)) << "Gnumeric shows every row";
+}
+
+// Both readers merge a range written in lower case, and draw its borders
+// from the cells it covers.
+TEST(SheetViewJudgeTest, MergesWrittenInLowerCase) {
+  const auto merged = [](const char* ref, const char* blanks) {
+    return sheet("<sheetData>" + kData + "<row r=\"5\"><c r=\"A5\" s=\"1\"><v>9</v></c>" + blanks +
+                 "</row></sheetData><mergeCells count=\"1\"><mergeCell ref=\"" + ref + "\"/></mergeCells>");
+  };
+  const char* blanks = "<c r=\"B5\" s=\"1\"/><c r=\"C5\" s=\"1\"/>";
+  const SheetView view = *SheetView::read(merged("a5:c5", ""));
+  for (const ReaderView& reading : view.readings) EXPECT_EQ(reading.merges, (std::set<ViewRect>{{5, 5, 1, 3}}));
+  judge_pairs({
+      {"painted blanks inside a lower-case merge dropped", merged("a5:c5", blanks), merged("a5:c5", ""), aggressive(),
+       plain({0}), "LibreOffice, Gnumeric: B5 shows nothing in format 1, the copy nothing in format 0"},
+      {"the same merge in capitals", merged("a5:c5", blanks), merged("A5:C5", blanks), {}, {}, nullptr},
+      {"painted blanks outside it dropped", merged("a5:a6", blanks), merged("a5:a6", ""), aggressive(), plain({0}),
+       nullptr},
+  });
+}
+
+// Style ids, fills and protection as each reader reads a styles part.
+TEST(SheetViewJudgeTest, StylesAsEachReaderReadsThem) {
+  const auto styles_with = [](const char* xf, const char* fill = "<patternFill patternType=\"none\"/>") {
+    return ViewStyles::read(std::string("<styleSheet><fills count=\"3\"><fill><patternFill patternType=\"none\"/></fill>"
+                                        "<fill><patternFill patternType=\"gray125\"/></fill><fill>") +
+                            fill + "</fill></fills><borders count=\"2\"><border/><border><left style=\"thin\"/></border>"
+                            "</borders><cellStyleXfs count=\"1\"><xf/></cellStyleXfs><cellXfs count=\"2\"><xf/>" + xf +
+                            "</cellXfs></styleSheet>");
+  };
+  const struct {
+    const char* xf;
+    const char* fill;
+    bool libreoffice_draws_nothing, gnumeric_draws_nothing;
+  } fills[] = {
+      {"<xf fillId=\"2\"/>", "<patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill>", false, false},
+      {"<xf fillId=\"2.0\"/>", "<patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill>", false, true},
+      {"<xf fillId=\"2e0\"/>", "<patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill>", false, true},
+      {"<xf fillId=\" 2\"/>", "<patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill>", false, false},
+      {"<xf fillId=\"&#160;2\"/>", "<patternFill patternType=\"solid\"/>", true, true},
+      {"<xf borderId=\"1.0\"/>", "<patternFill/>", false, true},
+      {"<xf fillId=\"2\"/>", "<patternFill><fgColor rgb=\"FFFF0000\"/></patternFill>", true, false},
+      {"<xf fillId=\"2\"/>", "<patternFill><bgColor rgb=\"FFFF0000\"/></patternFill>", true, false},
+      {"<xf fillId=\"2\"/>", "<patternFill patternType=\"\"><fgColor rgb=\"FFFF0000\"/></patternFill>", false, false},
+      {"<xf fillId=\"2\"/>", "<patternFill patternType=\"none\"><fgColor rgb=\"FFFF0000\"/></patternFill>", true, true},
+  };
+  for (const auto& c : fills) {
+    const ViewStyles styles = styles_with(c.xf, c.fill);
+    EXPECT_EQ(styles.as_read_by(0).draws_nothing(1), c.libreoffice_draws_nothing) << c.xf << c.fill;
+    EXPECT_EQ(styles.as_read_by(1).draws_nothing(1), c.gnumeric_draws_nothing) << c.xf << c.fill;
+    EXPECT_EQ(styles.draws_nothing(1), c.libreoffice_draws_nothing && c.gnumeric_draws_nothing) << c.xf << c.fill;
+  }
+  const struct {
+    const char* locked;
+    const char* readings;
+  } protections[] = {
+      {"1", ViewStyles::kPlainProtection.data()},
+      {" true ", "unlocked/unlocked"},
+      {"&#160;true", "unlocked/unlocked"},
+      {"TRUE", "unlocked/unlocked"},
+      {" 1", "locked/locked | unlocked/unlocked"},
+      {"on", "locked/locked | unlocked/unlocked"},
+  };
+  for (const auto& c : protections) {
+    const ViewStyles styles = styles_with(("<xf><protection locked=\"" + std::string(c.locked) + "\"/></xf>").c_str());
+    EXPECT_EQ(styles.protection_of(1), c.readings) << c.locked;
+  }
+
+  // A painted blank past the data, dropped as if its format drew nothing.
+  const std::string past = sheet("<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\" s=\"1\"/></row></sheetData>");
+  const std::string gone = sheet("<sheetData>" + kData + "</sheetData>");
+  const std::string solid = "<patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill>";
+  const std::string protection = "<sheetProtection sheet=\"1\"/>";
+  judge_pairs({
+      {"a fill id written as a decimal", past, gone, used_range(), styles_with("<xf fillId=\"2.0\"/>", solid.c_str()),
+       "LibreOffice: B30 shows nothing in format 1, the copy nothing in format 0"},
+      {"a border id written as a decimal", past, gone, used_range(), styles_with("<xf borderId=\"1.0\"/>"),
+       "LibreOffice: B30"},
+      {"a colour without a pattern", past, gone, used_range(),
+       styles_with("<xf fillId=\"2\"/>", "<patternFill><fgColor rgb=\"FFFF0000\"/></patternFill>"), "Gnumeric: B30"},
+      {"a fill id that no reader reads", past, gone, used_range(), styles_with("<xf fillId=\"x\"/>", solid.c_str()),
+       nullptr},
+      {"an unlocked blank of a protected sheet, locked spelt with spaces",
+       sheet("<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\" s=\"1\"/></row></sheetData>" + protection),
+       sheet("<sheetData>" + kData + "</sheetData>" + protection), used_range(),
+       styles_with("<xf><protection locked=\" true \"/></xf>"),
+       "LibreOffice, Gnumeric: B30 is protected unlocked/unlocked, in the copy locked/locked"},
+  });
+}
+
 TEST(SheetViewJudgeTest, ProtectionAsReadersTakeIt) {
   const ViewStyles styles = ViewStyles::read(
       "<styleSheet><cellStyleXfs><xf/><xf><protection locked=\"0\"/></xf></cellStyleXfs><cellXfs>"
@@ -350,7 +512,8 @@ TEST(SheetViewJudgeTest, ProtectionAsReadersTakeIt) {
       "<xf><alignment horizontal=\"centerContinuous\"/></xf></cellXfs></styleSheet>");
   EXPECT_EQ(styles.protection_of(0), ViewStyles::kPlainProtection);
   EXPECT_EQ(styles.protection_of(1), "unlocked/unlocked") << "applyProtection changes no reading";
-  EXPECT_EQ(styles.protection_of(2), "locked hidden/locked hidden");
+  EXPECT_EQ(styles.protection_of(2), "locked hidden/locked hidden | locked/locked")
+      << "hidden=\" 1 \" hides the formula for one reader only";
   EXPECT_EQ(styles.protection_of(3), "locked/unlocked") << "without its own, some take the cell style's";
   EXPECT_EQ(styles.protection_of(4), ViewStyles::kPlainProtection) << "its own, with the defaults";
   EXPECT_EQ(styles.protection_of(5), ViewStyles::kPlainProtection);

@@ -1,16 +1,23 @@
 // Which cell formats draw nothing on an empty cell, read from the styles
-// part with this file's own rules: a fill paints when it has a pattern
-// other than none or a gradient, a border when any of its parts has a
-// style other than none; a format draws nothing when neither its own fill
-// and border nor those of the cell style it is based on paint. Centred
-// across the selection and fill alignment carry a neighbour's text. A
-// format's protection is read as its own protection element, and as that
-// of its cell style where it has none.
+// part with this file's own rules, once per modelled reader
+// (testing/reader_models.h): a fill paints when it has a pattern other
+// than none (any text but "none", the empty one included), a colour
+// without a pattern for a reader that paints it, or a gradient; a border
+// when any of its parts has a style other than none; a format draws
+// nothing when neither its own fill and border nor those of the cell style
+// it is based on paint. Ids are read as the reader reads numbers; one that
+// does not read names the first fill, border or style. Centred across the
+// selection and fill alignment carry a neighbour's text. A format's
+// protection is read as its own protection element, and as that of its
+// cell style where it has none, its flags as the reader reads flags.
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "support/xml/xml_escape.h"
 #include "support/xml/xml_reader.h"
+#include "testing/reader_models.h"
 #include "testing/sheet_view_diff.h"
 
 namespace korvane::testing {
@@ -28,32 +35,12 @@ std::string value_of(const xml::Event& tag, std::string_view name) {
   return normalized ? *normalized : std::string(attribute->raw_value);
 }
 
-std::uint32_t id_of(const xml::Event& tag, std::string_view name) {
-  const std::string text = value_of(tag, name);
-  std::uint64_t value = 0;
-  if (text.empty() || text.size() > 10) return 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value > 0xFFFF'FFFFu ? 0 : static_cast<std::uint32_t>(value);
-}
-
-// A protection element as written: locked and formula shown unless it
-// says otherwise in the schema's words for true and false.
+// A protection element as read: locked and formula shown unless a flag
+// says otherwise.
 struct Protection {
   bool locked = true, hidden = false;
   std::string text() const { return std::string(locked ? "locked" : "unlocked") + (hidden ? " hidden" : ""); }
 };
-
-std::optional<bool> truth_of(const xml::Event& tag, std::string_view name) {
-  std::string text = value_of(tag, name);
-  text.erase(0, text.find_first_not_of(" \t\r\n"));
-  text.erase(text.find_last_not_of(" \t\r\n") + 1);
-  if (text == "1" || text == "true") return true;
-  if (text == "0" || text == "false") return false;
-  return std::nullopt;
-}
 
 struct Format {
   std::uint32_t fill = 0, border = 0, base = 0;
@@ -64,6 +51,8 @@ struct Format {
 
 class StylesReader {
  public:
+  explicit StylesReader(const ReaderModel& reader) : reader_(reader) {}
+
   void take(const xml::Event& event, std::size_t depth_before) {
     if (event.is_start_or_empty_tag()) {
       tag(event, depth_before);
@@ -107,10 +96,10 @@ class StylesReader {
     }
     const bool item = depth == section_depth_ + 1;
     if (section_ == "fills") {
-      if (item) fills_paint_.push_back(false);
-      else if (!fills_paint_.empty() && ((local == "patternFill" && !value_of(tag, "patternType").empty() &&
-                                          value_of(tag, "patternType") != "none") ||
-                                         local == "gradientFill")) {
+      if (item) {
+        fills_paint_.push_back(false);
+        pattern_missing_ = false;
+      } else if (!fills_paint_.empty() && fill_paints(tag, local)) {
         fills_paint_.back() = true;
       }
     } else if (section_ == "borders") {
@@ -133,25 +122,43 @@ class StylesReader {
       std::vector<Format>& list = section_ == "cellXfs" ? formats_ : bases_;
       if (list.empty()) return;
       Protection protection;
-      protection.locked = truth_of(tag, "locked").value_or(true);
-      protection.hidden = truth_of(tag, "hidden").value_or(false);
+      protection.locked = !tag.attribute("locked") || read_flag(value_of(tag, "locked"), reader_.flags);
+      protection.hidden = tag.attribute("hidden") && read_flag(value_of(tag, "hidden"), reader_.flags);
       list.back().protection = protection;
     }
+  }
+
+  // Whether an element inside a fill makes it paint: a pattern other than
+  // none, a colour given where the pattern is missing (for a reader that
+  // then paints), a gradient.
+  bool fill_paints(const xml::Event& tag, std::string_view local) {
+    if (local == "gradientFill") return true;
+    if (local == "patternFill") {
+      const auto pattern = tag.attribute("patternType");
+      pattern_missing_ = !pattern;
+      return pattern && value_of(tag, "patternType") != "none";
+    }
+    return pattern_missing_ && reader_.colour_without_pattern_paints && (local == "fgColor" || local == "bgColor");
+  }
+
+  // An id as the reader reads it; the first of its kind where it does not.
+  std::uint32_t id_of(const xml::Event& tag, std::string_view name) const {
+    return read_index(value_of(tag, name), reader_.numbers).value_or(0);
   }
 
   bool plain_fill(std::uint32_t id) const { return id < fills_paint_.size() && !fills_paint_[id]; }
   bool plain_border(std::uint32_t id) const { return id < borders_paint_.size() && !borders_paint_[id]; }
 
+  const ReaderModel& reader_;
   std::string section_;
   std::size_t section_depth_ = 0;
+  bool pattern_missing_ = false;  // the last patternFill has no patternType
   std::vector<bool> fills_paint_, borders_paint_;
   std::vector<Format> bases_, formats_;
 };
 
-}  // namespace
-
-ViewStyles ViewStyles::read(std::string_view styles_xml) {
-  StylesReader reader;
+ViewStyles read_as(std::string_view styles_xml, const ReaderModel& model) {
+  StylesReader reader(model);
   xml::Reader events(styles_xml);
   while (true) {
     const std::size_t depth = events.depth();
@@ -160,6 +167,37 @@ ViewStyles ViewStyles::read(std::string_view styles_xml) {
     reader.take(*event, depth);
   }
   return reader.result();
+}
+
+}  // namespace
+
+ViewStyles ViewStyles::read(std::string_view styles_xml) {
+  std::vector<ViewStyles> readings;
+  for (const ReaderModel& reader : kReaders) readings.push_back(read_as(styles_xml, reader));
+  ViewStyles styles = readings.front();
+  for (const ViewStyles& reading : readings) {
+    styles.render_nothing_by_reader.push_back(reading.render_nothing);
+    std::set<std::uint32_t> common;
+    std::set_intersection(styles.render_nothing.begin(), styles.render_nothing.end(), reading.render_nothing.begin(),
+                          reading.render_nothing.end(), std::inserter(common, common.end()));
+    styles.render_nothing = std::move(common);
+  }
+  // A format's protection as each reader reads it, where they differ.
+  std::set<std::uint32_t> protected_formats;
+  for (const ViewStyles& reading : readings) {
+    for (const auto& [format, text] : reading.protection) protected_formats.insert(format);
+  }
+  for (const std::uint32_t format : protected_formats) {
+    std::string texts;
+    bool agree = true;
+    for (const ViewStyles& reading : readings) {
+      const std::string text = reading.protection_of(format);
+      agree = agree && text == readings.front().protection_of(format);
+      texts += (texts.empty() ? "" : " | ") + text;
+    }
+    styles.protection[format] = agree ? readings.front().protection_of(format) : texts;
+  }
+  return styles;
 }
 
 }  // namespace korvane::testing

@@ -33,11 +33,13 @@ bool non_ascii_name(std::string_view text, std::size_t at);
 
 // Whether the text is a Name of XML 1.0 (fifth edition), in UTF-8: a
 // character that may start a name, then characters that may stand in one.
-// Outside ASCII, every letter of every script may start one; code points
-// that are punctuation, symbols or spaces (U+00D7, U+2000-U+206F but for
-// joiners and ties, arrows and mathematical signs, U+3000...) never stand
-// in one, nor does a byte sequence that is not UTF-8. The empty text is
-// no name.
+// Outside ASCII the format allows whole blocks of code points rather than
+// letters one by one: every letter of every script may start a name, and
+// so may the punctuation and symbols that share a block with letters
+// (U+3001, the ideographic comma; U+2122, the trade mark sign). What lies
+// between those blocks never stands in one (U+00D7, U+2000-U+206F but for
+// joiners and ties, arrows and mathematical signs, U+3000...), nor does a
+// byte sequence that is not UTF-8. The empty text is no name.
 inline bool is_name(std::string_view text) {
   if (text.empty()) return false;
   // Names are mostly a few ASCII letters: looked up byte by byte.
