@@ -1,7 +1,7 @@
 // A worksheet's typed attributes spelled every way a writer may spell them:
-// the row readers of the passes take each as XML Schema does, and a whole
+// the passes take each as every reader takes it, or as unsure, and a whole
 // copy never drops a cell that keeps a row or column from showing its
-// format on it.
+// format on it in any reader.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -11,6 +11,7 @@
 #include "engine/shrink_workbook.h"
 #include "sheet/cell_tag.h"
 #include "sheet/worksheet_tags.h"
+#include "support/typed_value_readings.h"
 #include "support/zip/zip_reader.h"
 #include "testing/one_sheet_workbook.h"
 #include "testing/scratch_dir.h"
@@ -62,81 +63,83 @@ std::string copied_sheet(const std::string& body, const std::string& words) {
   return member.ok() ? *testing::read_to_end(*member) : std::string();
 }
 
-// Every reading of a row's customFormat: the style that the fast reader
-// (read_row_tag) and the slow one (row_style) give the row, and whether a
-// plain blank B1 in it, which holds the row's yellow off that cell, stays
-// in every copy.
-TEST(AttributeSpellings, RowFormatFlagsReadAsTheSchemaReadsThem) {
+// Every spelling of a row's customFormat that LibreOffice and Gnumeric
+// were seen to read (support/typed_value_readings.h): the style that the
+// fast reader (read_row_tag) and the slow one (row_style) give the row, and
+// whether a plain blank B1 in it, which holds the row's yellow off that
+// cell, stays in every copy. The row is yellow only where every reader and
+// the schema take the flag for true, plain only where all take it for
+// false; otherwise no cell matches it, and B1 stays.
+TEST(AttributeSpellings, RowFormatFlagsAreSureOnlyWhereEveryReaderAgrees) {
   constexpr std::optional<std::uint32_t> kYellow = 1;
   constexpr std::optional<std::uint32_t> kUnsure = sheet::kUnreadableStyle;
   constexpr std::optional<std::uint32_t> kPlain = std::nullopt;
-  const struct {
-    const char* custom_format;  // as written in the row tag
-    std::optional<std::uint32_t> style;
-  } cases[] = {
-      {"1", kYellow},       {"&#49;", kYellow},      {"true", kYellow},
-      {" 1", kYellow},      {"1 ", kYellow},          {"\t1", kYellow},  // a tab as written is a space
-      {"&#9;1", kYellow},   {"&#32;1", kYellow},     {"&#10;1&#13;", kYellow},
-      // XML Schema's true; a reader that matches the words exactly reads
-      // any other value as a number, which makes a spaced true false.
-      {" true", kUnsure},   {"true ", kUnsure},      {"&#9;true", kUnsure},
-      // Not a flag: some reader styles the row, another does not.
-      {"yes", kUnsure},     {"2", kUnsure},          {"", kUnsure},
-      {"TRUE", kUnsure},    {"01", kUnsure},         {"1.0", kUnsure},
-      {"0", kPlain},        {" 0", kPlain},          {"false ", kPlain},
-  };
-  for (const auto& c : cases) {
-    const std::string row = "row r=\"1\" s=\"1\" customFormat=\"" + std::string(c.custom_format) + "\"";
+  for (const typed::ObservedReading& reading : typed::kFlagReadings) {
+    const bool alike = reading.libreoffice == reading.gnumeric && reading.gnumeric == reading.schema;
+    const std::optional<std::uint32_t> style = !alike ? kUnsure : reading.schema == 1 ? kYellow : kPlain;
+    const std::string row = "row r=\"1\" s=\"1\" customFormat=\"" + std::string(reading.written) + "\"";
     const xml::Event tag(xml::EventKind::StartTag, row);
-    EXPECT_EQ(sheet::read_row_tag(tag).style, c.style) << row;
-    EXPECT_EQ(sheet::row_style(tag), c.style) << row;
+    EXPECT_EQ(sheet::read_row_tag(tag).style, style) << row;
+    EXPECT_EQ(sheet::row_style(tag), style) << row;
 
     const std::string body = "<sheetData><" + row + "><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"0\"/></row></sheetData>";
     for (const std::string& words : kWords) {
       const std::string copy = copied_sheet(body, words);
-      EXPECT_EQ(copy.find("<c r=\"B1\" s=\"0\"/>") != std::string::npos, c.style != kPlain)
+      EXPECT_EQ(copy.find("<c r=\"B1\" s=\"0\"/>") != std::string::npos, style != kPlain)
           << row << " under " << words << ": " << copy;
     }
   }
 }
 
 // Numbers with white space around them: style indexes, row numbers and a
-// column's bounds and style. Each copy keeps the cell that shows otherwise
-// than what it inherits and drops the one that shows the same.
+// column's bounds and style. White space before a number every reader
+// skips: each copy keeps the cell that shows otherwise than what it
+// inherits and drops the one that shows the same. White space after it
+// Gnumeric refuses and LibreOffice does not: the blanks that either shows
+// otherwise than the other (B1 plain under a yellow row or column, C1
+// yellow) all stay.
 TEST(AttributeSpellings, SpacedNumbersPlaceAndStyleCells) {
   const std::string data = "<c r=\"A1\"><v>1</v></c>";
+  const std::string blanks = "<c r=\"B1\" s=\"0\"/><c r=\"C1\" s=\"1\"/>";
+  const std::string b1 = "<c r=\"B1\" s=\"0\"/>";
+  const std::string c1 = "<c r=\"C1\" s=\"1\"/>";
+  const auto yellow_row = [&](const std::string& number, const std::string& style, const std::string& cells) {
+    return "<sheetData><row r=\"" + number + "\" s=\"" + style + "\" customFormat=\"1\">" + data + cells +
+           "</row></sheetData>";
+  };
+  const auto yellow_cols = [&](const std::string& min, const std::string& max, const std::string& style) {
+    return "<cols><col min=\"" + min + "\" max=\"" + max + "\" width=\"9\" style=\"" + style +
+           "\"/></cols><sheetData><row r=\"1\">" + data + blanks + "</row></sheetData>";
+  };
   const struct {
     const char* what;
     std::string body;
-    std::string kept;     // in every copy
-    std::string dropped;  // from every copy
+    std::vector<std::string> kept;     // in every copy
+    std::vector<std::string> dropped;  // from every copy
   } cases[] = {
-      {"a yellow row's spaced style",
-       "<sheetData><row r=\"1\" s=\"&#32;1\" customFormat=\"1\">" + data +
-           "<c r=\"B1\" s=\"0\"/><c r=\"C1\" s=\"1\"/></row></sheetData>",
-       "<c r=\"B1\" s=\"0\"/>", "<c r=\"C1\""},
-      {"a cell's spaced style in a yellow row",
-       "<sheetData><row r=\"1\" s=\"1\" customFormat=\"1\">" + data +
-           "<c r=\"B1\" s=\"0 \"/><c r=\"C1\" s=\" 1\"/></row></sheetData>",
-       "<c r=\"B1\" s=\"0 \"/>", "<c r=\"C1\""},
-      {"a spaced row number",
-       "<sheetData><row r=\" 1\" s=\"1\" customFormat=\"1\">" + data +
-           "<c r=\"B1\" s=\"0\"/><c r=\"C1\" s=\"1\"/></row></sheetData>",
-       "<c r=\"B1\" s=\"0\"/>", "<c r=\"C1\""},
-      {"a yellow column's spaced bounds",
-       "<cols><col min=\" 2\" max=\"3&#9;\" width=\"9\" style=\"1\"/></cols><sheetData><row r=\"1\">" + data +
-           "<c r=\"B1\" s=\"0\"/><c r=\"C1\" s=\"1\"/></row></sheetData>",
-       "<c r=\"B1\" s=\"0\"/>", "<c r=\"C1\""},
-      {"a column's spaced style",
-       "<cols><col min=\"2\" max=\"3\" width=\"9\" style=\"1 \"/></cols><sheetData><row r=\"1\">" + data +
-           "<c r=\"B1\" s=\"0\"/><c r=\"C1\" s=\"1\"/></row></sheetData>",
-       "<c r=\"B1\" s=\"0\"/>", "<c r=\"C1\""},
+      {"a yellow row's style after a space", yellow_row("1", "&#32;1", blanks), {b1}, {"<c r=\"C1\""}},
+      {"a yellow row's style before a space", yellow_row("1", "1 ", blanks), {b1, c1}, {}},
+      {"a yellow row's style before a line feed", yellow_row("1", "1&#10;", blanks), {b1, c1}, {}},
+      {"a cell's spaced styles in a yellow row",
+       yellow_row("1", "1", "<c r=\"B1\" s=\"0 \"/><c r=\"C1\" s=\" 1\"/>"), {"<c r=\"B1\" s=\"0 \"/>"},
+       {"<c r=\"C1\""}},
+      {"a row number after a space", yellow_row(" 1", "1", blanks), {b1}, {"<c r=\"C1\""}},
+      {"a row number before a space", yellow_row("1 ", "1", blanks), {b1, c1}, {}},
+      {"a yellow column's bounds after white space", yellow_cols(" 2", "&#9;3", "1"), {b1}, {"<c r=\"C1\""}},
+      {"a yellow column's max before white space", yellow_cols("2", "3&#9;", "1"), {b1, c1}, {}},
+      {"a yellow column's max before a space", yellow_cols("2", "3 ", "1"), {b1, c1}, {}},
+      {"a column's style after a space", yellow_cols("2", "3", " 1"), {b1}, {"<c r=\"C1\""}},
+      {"a column's style before a space", yellow_cols("2", "3", "1 "), {b1, c1}, {}},
   };
   for (const auto& c : cases) {
     for (const std::string& words : kWords) {
       const std::string copy = copied_sheet(c.body, words);
-      EXPECT_NE(copy.find(c.kept), std::string::npos) << c.what << " under " << words << ": " << copy;
-      EXPECT_EQ(copy.find(c.dropped), std::string::npos) << c.what << " under " << words << ": " << copy;
+      for (const std::string& kept : c.kept) {
+        EXPECT_NE(copy.find(kept), std::string::npos) << c.what << " under " << words << ": " << copy;
+      }
+      for (const std::string& dropped : c.dropped) {
+        EXPECT_EQ(copy.find(dropped), std::string::npos) << c.what << " under " << words << ": " << copy;
+      }
     }
   }
 }

@@ -17,7 +17,7 @@ TEST(TableExtent, WidensByTableAndAutoFilter) {
 }
 
 TEST(TableExtent, NothingFoundIsZero) {
-  const auto reach = table_extent("<table name=\"t\"><autoFilter ref=\"A:A\"/></table>", "t.xml");
+  const auto reach = table_extent("<table name=\"t\"><autoFilter ref=\"1:1048576\"/></table>", "t.xml");
   ASSERT_TRUE(reach.ok());
   EXPECT_EQ(*reach, (CellRef{0, 0}));
 }
