@@ -193,6 +193,28 @@ TEST(WorksheetScan, RowsStylesAndSettings) {
   EXPECT_EQ(scan.styles_used, (std::set<std::uint32_t>{3}));  // an unreadable row style adds nothing
   EXPECT_EQ(scan.max_row, 9u);
   EXPECT_EQ(scan.last_settings_row, 6u);
+  EXPECT_FALSE(scan.rows_hidden_by_default);
+}
+
+// Where the rows a worksheet does not write are hidden, each row it writes
+// is a setting, wherever its sheetFormatPr stands.
+TEST(WorksheetScan, RowsHiddenByDefault) {
+  const std::string plain_rows = "<row r=\"3\" spans=\"1:2\"/><row r=\"8\"><c r=\"A8\" s=\"1\"/></row>";
+  const struct {
+    const char* format;
+    bool hidden;
+  } cases[] = {{"zeroHeight=\"1\"", true},   {"zeroHeight=\" 1\"", true}, {"zeroHeight=\"TRUE\"", true},
+               {"zeroHeight=\"01\"", true},  {"zeroHeight=\"0\"", false}, {"zeroHeight=\"false \"", false},
+               {"defaultRowHeight=\"15\"", false}};
+  for (const auto& c : cases) {
+    const std::string format = "<sheetFormatPr " + std::string(c.format) + "/>";
+    for (const bool before : {true, false}) {
+      const std::string body = "<sheetData>" + plain_rows + "</sheetData>";
+      const SheetScan scan = scan_ok(sheet(before ? format + body : body + format));
+      EXPECT_EQ(scan.rows_hidden_by_default, c.hidden) << c.format;
+      EXPECT_EQ(scan.last_settings_row, c.hidden ? 8u : 0u) << c.format << (before ? " before" : " after");
+    }
+  }
 }
 
 TEST(WorksheetScan, ColumnDefinitions) {
