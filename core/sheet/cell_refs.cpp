@@ -34,36 +34,37 @@ void for_each_parsed_part(std::string_view token, OnPart on_part) {
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A token of two whole columns (B:D) or two whole rows (2:5), dollar signs
-// allowed, as the cell range it covers; absent for any other token.
+// What one end of a range names when it is not a cell.
+enum class Line { None, Column, Row };
+
+Line line_of(std::string_view part) {
+  if (!part.empty() && part.front() == '$') part.remove_prefix(1);
+  if (part.empty()) return Line::None;
+  if (std::all_of(part.begin(), part.end(), is_ascii_letter)) return Line::Column;
+  if (std::all_of(part.begin(), part.end(), is_ascii_digit)) return Line::Row;
+  return Line::None;
+}
+
+// A token of two whole columns (B:D) or two whole rows (2:5), a dollar sign
+// allowed before each, as the cell range it covers; absent for any other
+// token. Each end is read as the cell of its column in row 1, or of its row
+// in column A, would be.
 std::optional<std::pair<CellRef, CellRef>> whole_lines(std::string_view token) {
   const auto colon = token.find(':');
   if (colon == std::string_view::npos || token.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
-  std::string first;
-  std::string last;
-  for (const char c : token.substr(0, colon)) {
-    if (c != '$') first.push_back(c);
-  }
-  for (const char c : token.substr(colon + 1)) {
-    if (c != '$') last.push_back(c);
-  }
-  if (first.empty() || last.empty()) return std::nullopt;
-  const auto all = [](const std::string& part, bool (*kind)(char)) {
-    return std::all_of(part.begin(), part.end(), kind);
+  const std::string_view first = token.substr(0, colon);
+  const std::string_view last = token.substr(colon + 1);
+  const Line line = line_of(first);
+  if (line == Line::None || line_of(last) != line) return std::nullopt;
+  const auto end = [line](std::string_view part) {
+    const std::string cell = line == Line::Column ? std::string(part) + "1" : "A" + std::string(part);
+    return parse_range_ref(cell);
   };
-  if (all(first, is_ascii_letter) && all(last, is_ascii_letter)) {
-    const auto from = parse_range_ref(first + "1");
-    const auto to = parse_range_ref(last + "1");
-    if (!from || !to) return std::nullopt;
-    return std::pair(CellRef{from->col, 1}, CellRef{to->col, kMaxRow});
-  }
-  if (all(first, is_ascii_digit) && all(last, is_ascii_digit)) {
-    const auto from = parse_range_ref("A" + first);
-    const auto to = parse_range_ref("A" + last);
-    if (!from || !to) return std::nullopt;
-    return std::pair(CellRef{1, from->row}, CellRef{kMaxColumn, to->row});
-  }
-  return std::nullopt;
+  const auto from = end(first);
+  const auto to = end(last);
+  if (!from || !to) return std::nullopt;
+  if (line == Line::Column) return std::pair(CellRef{from->col, 1}, CellRef{to->col, kMaxRow});
+  return std::pair(CellRef{1, from->row}, CellRef{kMaxColumn, to->row});
 }
 
 void widen_by_range(CellRef& reach, CellRef first, CellRef last) {

@@ -1,5 +1,6 @@
 #include "styles/invisible_formats.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -121,8 +122,12 @@ class StyleLists {
     FormatSet centred;
     for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
       const FormatIds& format = cell_formats_[i];
-      const bool base_centres = format.style < cell_style_formats_.size() &&
-                                cell_style_formats_[format.style].centers_across;
+      // A cell style that does not read may be any of them.
+      const bool base_centres =
+          format.style < cell_style_formats_.size()
+              ? cell_style_formats_[format.style].centers_across
+              : format.style == kUnreadableId && std::any_of(cell_style_formats_.begin(), cell_style_formats_.end(),
+                                                             [](const FormatIds& ids) { return ids.centers_across; });
       if (format.centers_across || base_centres) centred.insert(static_cast<std::uint32_t>(i));
     }
     return centred;
@@ -160,9 +165,10 @@ class StyleLists {
  private:
   std::uint8_t protection_code(const FormatIds& format) const {
     const Protection own = format.protection.value_or(Protection{});
+    // A cell style that does not read may be any of them.
     const Protection base = format.style < cell_style_formats_.size()
                                 ? cell_style_formats_[format.style].protection.value_or(Protection{})
-                                : Protection{};
+                                : Protection{true, false, format.style == kUnreadableId};
     const Protection merged = format.protection ? own : base;
     // An unsure applyProtection reads either way.
     const bool own_applies = format.applies_protection.value_or(true);

@@ -133,6 +133,8 @@ TEST(InvisibleCellFormatsTest, ProtectionCodesCoverEveryReading) {
       {"an unsure flag of a cell style that counts", std::string(kPlainXf) + "<xf><protection locked=\"no\"/></xf>",
        "<xf xfId=\"1\"/><xf xfId=\"1\" applyProtection=\"1\"><protection/></xf>",
        {{0, kUnsureProtection}}},
+      {"a cell style that does not read", std::string(kPlainXf) + unlocked_style,
+       "<xf xfId=\"1.0\"/><xf xfId=\"1.0\" applyProtection=\"1\"><protection/></xf>", {{0, kUnsureProtection}}},
       {"an unsure applyProtection between protections that differ", std::string(kPlainXf) + unlocked_style,
        "<xf xfId=\"1\" applyProtection=\"yes\"><protection/></xf>"
        "<xf applyProtection=\"yes\"><protection locked=\"0\"/></xf><xf applyProtection=\"yes\"/>",
@@ -146,6 +148,16 @@ TEST(InvisibleCellFormatsTest, ProtectionCodesCoverEveryReading) {
   }
   EXPECT_TRUE(cell_protections("<styleSheet><cellXfs><xf><protection locked=\"0\"/></xf></x></styleSheet>").empty())
       << "malformed";
+}
+
+// A format whose cell style does not read may be based on any of them, the
+// centred one included.
+TEST(InvisibleCellFormatsTest, CentredFormatsByTheirOwnOrTheirCellStyle) {
+  const std::string centred_style = "<xf><alignment horizontal=\"centerContinuous\"/></xf>";
+  const std::string part = styles_part(kNoFill, kNoBorder, std::string(kPlainXf) + centred_style,
+                                       "<xf/><xf xfId=\"1\"/><xf xfId=\"1.0\"/><xf xfId=\"7\"/>" + centred_style);
+  EXPECT_EQ(centred_cell_formats(part), (FormatSet{1, 2, 4}));
+  EXPECT_EQ(centred_cell_formats(styles_part(kNoFill, kNoBorder, kPlainXf, "<xf xfId=\"x\"/>")), FormatSet{});
 }
 
 TEST(InvisibleCellFormatsTest, MalformedXmlGivesNothing) {
