@@ -14,7 +14,9 @@
 //
 // typed::read_flag and typed::read_number must give a sure value exactly
 // where all three readings agree on one (typed_values_test.cpp holds them
-// to it). A spelling added here is one tried in both programs.
+// to it). A spelling added here is one tried in both programs:
+// tools/interop/read_spellings.py repeats the trials of a row's
+// customFormat and s.
 #pragma once
 
 #include <cstdint>
