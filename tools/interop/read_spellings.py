@@ -20,10 +20,9 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
-import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures"))
-from make_fixtures import MAIN, PLAIN_XF, YELLOW_XF, hand_written_book  # noqa: E402
+from make_fixtures import PLAIN_XF, YELLOW_XF, hand_written_book  # noqa: E402
 
 # The spellings as written between the quotes.
 FLAGS = ["1", "true", "0", "false", " 1", "1 ", "\t1", "&#9;1", "&#10;1", "1&#10;", "&#13;1", " true", "true ",
