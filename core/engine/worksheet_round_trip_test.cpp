@@ -112,11 +112,14 @@ constexpr const char* kFixtures[] = {
     "empty_strings.xlsx",      "external_links.xlsx",
     "form_gnumeric.xlsx",      "form_libreoffice.xlsx",
     "form_openpyxl.xlsx",      "form_unprotected_gnumeric.xlsx",
-    "form_xlsxwriter.xlsx",    "kept_formats.xlsx",
-    "libreoffice.xlsx",        "libreoffice_indented.xlsx",
-    "libreoffice_pivot.xlsx",  "openpyxl.xlsx",
-    "pivot_cache.xlsx",        "styled_past_data.xlsx",
-    "xlsxwriter.xlsx"};
+    "form_xlsxwriter.xlsx",    "hidden_rows.xlsx",
+    "kept_formats.xlsx",       "libreoffice.xlsx",
+    "libreoffice_indented.xlsx", "libreoffice_pivot.xlsx",
+    "lower_case_merge.xlsx",   "openpyxl.xlsx",
+    "pivot_cache.xlsx",        "spaced_flags.xlsx",
+    "spaced_locked.xlsx",      "spaced_numbers.xlsx",
+    "styled_past_data.xlsx",   "unread_style_ids.xlsx",
+    "untyped_pattern.xlsx",    "xlsxwriter.xlsx"};
 constexpr const char* kWords[] = {"used-range", "used-range-aggressive", "conditional-formats", "empty-strings",
                                   "all"};
 

@@ -41,8 +41,10 @@ Status anchor_tables(std::string_view sheet_part, SheetScan& scan, const PartMap
       resolved = false;
       continue;
     }
-    KORVANE_ASSIGN_OR_RETURN(const sheet::CellRef reach, sheet::table_extent(table->second, *target));
-    scan.anchored_extent.widen(reach.row, reach.col);
+    KORVANE_ASSIGN_OR_RETURN(const sheet::RangeReach reach, sheet::table_extent(table->second, *target));
+    scan.anchored_extent.widen(reach.reach.row, reach.reach.col);
+    // A table whose range does not read may cover any cell.
+    if (!reach.all_read) resolved = false;
   }
   scan.tables_unresolved = !resolved;
   return {};

@@ -56,6 +56,16 @@ TEST_F(AnchorTablesTest, EveryTableFoundWidensAndClears) {
   EXPECT_FALSE(scan.tables_unresolved);
 }
 
+// A table whose range does not read may cover any cell: the worksheet
+// stays unresolved, and no reduction trims it.
+TEST_F(AnchorTablesTest, ATableRangeThatDoesNotReadLeavesTheFlagSet) {
+  parts["xl/worksheets/_rels/sheet1.xml.rels"] = rels(relationship("rId1", kTableType, "../tables/table1.xml"));
+  parts["xl/tables/table1.xml"] = table("B2:D40 Sheet1!Z99");
+  ASSERT_TRUE(anchor().ok());
+  EXPECT_EQ(scan.anchored_extent, (Extent{40, 4}));
+  EXPECT_TRUE(scan.tables_unresolved);
+}
+
 TEST_F(AnchorTablesTest, StoredNameCaseDoesNotMatter) {
   parts["xl/worksheets/_rels/sheet1.xml.rels"] = rels(relationship("rId1", kTableType, "../tables/table1.xml"));
   parts["xl/tables/table1.xml"] = table("B2:D40");

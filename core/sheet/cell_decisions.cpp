@@ -65,7 +65,7 @@ bool row_may_go(const SheetOp& op, const SheetScan& scan, const xml::Event& row)
 
 bool row_may_go(const SheetOp& op, const SheetScan& scan, const RowTag& row) {
   if (has_unreferenced(scan) || !row.number || !op.last_row || *row.number <= *op.last_row) return false;
-  return !row.has_settings;
+  return !row.has_settings && !scan.rows_hidden_by_default;
 }
 
 bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& place, const CellFacts& cell) {

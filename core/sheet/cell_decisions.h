@@ -22,7 +22,8 @@ struct ColumnStyle {
 };
 
 // Whether a row element (its start or self-closing tag) may be left out: it
-// lies past op.last_row and carries no settings. Permission only: the
+// lies past op.last_row and carries no settings, on a worksheet that does
+// not hide the rows it leaves out (scan.rows_hidden_by_default). Permission only: the
 // rewrite still keeps a row that holds something that must stay. Never when
 // some cell or row of the worksheet has no usable reference, since dropping
 // anything there moves what follows.

@@ -38,8 +38,8 @@ std::optional<CellRef> parse_ref(std::string_view text);
 std::optional<CellRef> parse_ref_without_dollars(std::string_view text);
 // parse_ref of the tag's r attribute.
 std::optional<CellRef> cell_position(const xml::Event& cell);
-// The min and max of a col element: absent unless both are unsigned ints
-// (schema_unsigned). Readers ignore a col without them, so it covers no
+// The min and max of a col element: absent unless both are sure numbers
+// (typed::read_number). Readers ignore a col without them, so it covers no
 // column; one whose min passes its max covers none either.
 struct ColumnSpan {
   std::uint32_t min = 0;
@@ -68,10 +68,27 @@ void for_each_token(std::string_view text, OnToken&& on_token) {
   if (pos > start) on_token(text.substr(start));
 }
 
-// The reach of white-space separated references and ranges; a range over
-// every row (or every column) widens only the other axis.
+// A reference inside a range as readers read it: parse_ref_without_dollars
+// with column letters of either case (a merge written a1:h1 merges).
+std::optional<CellRef> parse_range_ref(std::string_view text);
+
+// The reach of white-space separated references and ranges, and whether
+// every one of them read.
+struct RangeReach {
+  CellRef reach;
+  bool all_read = true;
+};
+// Each token is a reference (parse_range_ref), a range of two or more
+// (A1:B2; the first and last that read count), a range of whole columns
+// (B:D, as B1:D1048576) or of whole rows (2:5, as A2:XFD5). A range over
+// every row (or every column) widens only the other axis. A token with a
+// part that reads as none of these (a sheet name, a stray colon, a lone
+// column) does not read: it widens by the parts that read, if any.
+RangeReach range_reach(std::string_view text);
+// range_reach(text).reach.
 CellRef range_extent(std::string_view text);
-// The reach of every reference in the text, whole rows and columns included.
+// The reach of every reference in the text (parse_range_ref), whole rows
+// and columns included.
 CellRef literal_extent(std::string_view text);
 
 }  // namespace korvane::sheet

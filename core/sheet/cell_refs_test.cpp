@@ -92,7 +92,14 @@ TEST(CellRefs, RangeExtent) {
       {"A1:XFD1", {0, 1}},
       {"A2:XFD5", {0, 5}},
       {"A1:XFD1048576", {0, 0}},
-      {"A:A 3:3", {0, 0}},
+      // Whole columns and rows read as the ranges of cells they cover.
+      {"A:A 3:3", {1, 3}},
+      {"$b:$D", {4, 0}},
+      {"2:5", {0, 5}},
+      {"1:1048576", {0, 0}},
+      // Column letters of either case, as readers read a merge.
+      {"a1:h1", {8, 1}},
+      {"$c$4", {3, 4}},
       {"B2:C3:D9", {4, 9}},
       {"D9:B2", {4, 9}},
       {"B2:zz:D9", {4, 9}},
@@ -103,6 +110,20 @@ TEST(CellRefs, RangeExtent) {
       {"", {0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(range_extent(c.text), c.expected) << c.text;
+}
+
+// A reference that reads as no cell, column or row makes the ranges
+// unread, so that the passes keep what they cannot place.
+TEST(CellRefs, RangesThatDoNotRead) {
+  const struct {
+    const char* text;
+    bool all_read;
+  } cases[] = {
+      {"A1:B2 D5", true}, {"a1:h1", true},       {"A:A 3:3", true},   {"", true},         {"  ", true},
+      {"Sheet1!A1", false}, {"A1::C4", false},  {"B2:zz:D9", false}, {"A", false},       {"A:3", false},
+      {"XFE1", false},    {"A1:B2 #REF!", false}, {"A1:", false},    {"1:XFE", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(range_reach(c.text).all_read, c.all_read) << c.text;
 }
 
 TEST(CellRefs, LiteralExtent) {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "sheet/schema_values.h"
 #include "sheet/worksheet_tags.h"
+#include "support/typed_values.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_syntax.h"
 
@@ -135,8 +135,8 @@ RowTag read_row_tag(const xml::Event& row) {
     custom_format = xml::attr_view(row, "customFormat", custom_scratch);
     read.has_settings = row_has_settings(row);
   }
-  read.number = r ? schema_unsigned(*r) : std::nullopt;
-  read.listed_style = s ? schema_unsigned(*s) : std::nullopt;
+  read.number = r ? typed::read_number(*r) : std::nullopt;
+  read.listed_style = s ? typed::read_number(*s) : std::nullopt;
   read.style = row_style_of(custom_format, s);
   return read;
 }

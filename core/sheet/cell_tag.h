@@ -34,8 +34,8 @@ class CellTagReader {
 
 // What the passes read of a row tag, in one walk over its attributes.
 struct RowTag {
-  std::optional<std::uint32_t> number;        // its r, when an unsigned int (schema_unsigned)
-  std::optional<std::uint32_t> listed_style;  // its s, when an unsigned int
+  std::optional<std::uint32_t> number;        // its r, when a sure number (typed::read_number)
+  std::optional<std::uint32_t> listed_style;  // its s, when a sure number
   std::optional<std::uint32_t> style;         // row_style of the tag
   bool has_settings = false;                  // row_has_settings of the tag
 };

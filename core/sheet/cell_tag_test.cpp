@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "sheet/cell_refs.h"
-#include "sheet/schema_values.h"
 #include "sheet/worksheet_tags.h"
+#include "support/typed_values.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
@@ -74,8 +74,8 @@ TEST(RowTag, AnswersAsTheSeparateLookups) {
     const RowTag row = read_row_tag(tag);
     const auto number = xml::attr(tag, "r");
     const auto style = xml::attr(tag, "s");
-    EXPECT_EQ(row.number, number ? schema_unsigned(*number) : std::nullopt) << raw;
-    EXPECT_EQ(row.listed_style, style ? schema_unsigned(*style) : std::nullopt) << raw;
+    EXPECT_EQ(row.number, number ? typed::read_number(*number) : std::nullopt) << raw;
+    EXPECT_EQ(row.listed_style, style ? typed::read_number(*style) : std::nullopt) << raw;
     EXPECT_EQ(row.style, row_style(tag)) << raw;
     EXPECT_EQ(row.has_settings, row_has_settings(tag)) << raw;
   }

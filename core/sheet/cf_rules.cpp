@@ -3,9 +3,9 @@
 #include <array>
 #include <optional>
 
-#include "sheet/schema_values.h"
 #include "sheet/tag_edit.h"
 #include "support/text.h"
+#include "support/typed_values.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 #include "support/xml/xml_writer.h"
@@ -108,7 +108,7 @@ void note_rule_event(OpenRule& rule, const xml::Event& event) {
 }  // namespace
 
 std::optional<std::uint32_t> cf_priority(std::string_view value) {
-  return schema_unsigned(value);
+  return typed::read_number(value);
 }
 
 bool is_constant_formula_text(std::string_view raw_text) {

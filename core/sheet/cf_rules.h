@@ -60,8 +60,8 @@ std::vector<CfRule> cf_rules(const std::vector<xml::OwnedEvent>& events);
 // The events written back as markup around their raw bytes; ill-formed
 // UTF-8 becomes U+FFFD.
 std::string serialize_events(const std::vector<xml::OwnedEvent>& events);
-// A cfRule's priority as written: schema_unsigned of it. Absent when it is
-// not one.
+// A cfRule's priority as written: typed::read_number of it. Absent when it
+// is not a sure number.
 std::optional<std::uint32_t> cf_priority(std::string_view value);
 // Whether one formula text is a literal: a number, a quoted string or a
 // boolean.

@@ -77,15 +77,16 @@ TEST(CfRules, Priorities) {
   EXPECT_EQ(rules_of("<cfRule type=\"cellIs\"/>")[0].priority, 0u);
   EXPECT_EQ(rules_of("<cfRule priority=\"abc\"/>")[0].priority, 0u);
   EXPECT_EQ(rules_of("<cfRule priority=\"+12\"/>")[0].priority, 12u);
-  // White space around the number is dropped, as the schema's integer
-  // does; inside it, or any other text, it is not a number.
+  // White space before the number is skipped by every reader; after it,
+  // some reader refuses the number.
   EXPECT_EQ(rules_of("<cfRule priority=\" 2\"/>")[0].priority, 2u);
-  EXPECT_EQ(rules_of("<cfRule priority=\"2 \"/>")[0].priority, 2u);
-  EXPECT_EQ(rules_of("<cfRule priority=\"&#9;2&#10;\"/>")[0].priority, 2u);
+  EXPECT_EQ(rules_of("<cfRule priority=\"2 \"/>")[0].priority, 0u);
+  EXPECT_EQ(rules_of("<cfRule priority=\"&#9;2&#10;\"/>")[0].priority, 0u);
   const struct {
     std::string_view text;
     std::optional<std::uint32_t> priority;
-  } cases[] = {{"7", 7}, {" \t\r\n7 ", 7}, {"+7", 7}, {"2 3", std::nullopt}, {"-1", std::nullopt},
+  } cases[] = {{"7", 7}, {" \t\r\n7", 7}, {" \t\r\n7 ", std::nullopt}, {"+7", 7}, {"2 3", std::nullopt},
+               {"-1", std::nullopt},
                {"", std::nullopt}, {" ", std::nullopt}, {"2x", std::nullopt}, {"\xC2\xA0" "2", std::nullopt},
                {"4294967296", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(cf_priority(c.text), c.priority) << c.text;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sheet/schema_values.h"
+#include "support/typed_values.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
@@ -35,17 +35,29 @@ std::string width_of_base(std::uint32_t base) {
   return error == std::errc() ? std::string(buffer, end) : std::string("9.140625");
 }
 
+// The default width as written, when every reader reads it so: white space
+// before it is skipped, any after it refused by some reader.
+std::optional<std::string_view> sure_default_width(const SheetScan& scan) {
+  if (!scan.default_col_width) return std::nullopt;
+  const std::string_view width = typed::after_leading_space(*scan.default_col_width);
+  return is_width(width) ? std::optional(width) : std::nullopt;
+}
+
+std::optional<std::uint32_t> sure_base_width(const SheetScan& scan) {
+  if (!scan.base_col_width) return std::nullopt;
+  const auto base = typed::read_number(*scan.base_col_width);
+  return base && *base <= kMaxBaseWidth ? base : std::nullopt;
+}
+
 }  // namespace
 
 std::string new_col_width(const SheetScan& scan) {
-  if (scan.default_col_width) {
-    const std::string_view width = collapsed(*scan.default_col_width);
-    if (is_width(width)) return std::string(width);
-  }
-  std::optional<std::uint32_t> base;
-  if (scan.base_col_width) base = schema_unsigned(*scan.base_col_width);
-  if (!base || *base > kMaxBaseWidth) base = kDefaultBaseWidth;
-  return width_of_base(*base);
+  if (const auto width = sure_default_width(scan)) return std::string(*width);
+  return width_of_base(sure_base_width(scan).value_or(kDefaultBaseWidth));
+}
+
+bool default_width_is_sure(const SheetScan& scan) {
+  return (!scan.default_col_width || sure_default_width(scan)) && (!scan.base_col_width || sure_base_width(scan));
 }
 
 }  // namespace korvane::sheet

@@ -14,9 +14,9 @@ inline constexpr std::uint32_t kDefaultDigitWidthPx = 7;
 
 // The width, as written in a col element's width attribute, of a column
 // that has no width of its own: the worksheet's defaultColWidth when it is
-// a positive number (without the white space around it, which a typed value
-// sheds), else the default width that its baseColWidth (8 when
-// missing or not a number below 256) gives. A col written without a width
+// a positive number (after the white space before it, which every reader
+// skips), else the default width that its baseColWidth (8 when missing or
+// not a sure number below 256) gives. A col written without a width
 // shows at zero width in widely used readers, hiding its cells.
 //
 // The default width in pixels is baseColWidth digits plus 5 px of margins
@@ -25,5 +25,11 @@ inline constexpr std::uint32_t kDefaultDigitWidthPx = 7;
 // 1/256. baseColWidth 8 gives 64 px, written "9.140625" (shown to users as
 // 8.43 characters, the width without the margins).
 std::string new_col_width(const SheetScan& scan);
+
+// Whether every reader takes the worksheet's default column width as
+// new_col_width does: its defaultColWidth and baseColWidth are missing or
+// read. Where not, a col written anew would show at another width than the
+// column had for some reader, and no style is hoisted onto a column.
+bool default_width_is_sure(const SheetScan& scan);
 
 }  // namespace korvane::sheet

@@ -62,9 +62,9 @@ TEST(HoistedCols, EdgeCases) {
       {"from column 0", "<cols><col min=\"0\" max=\"3\" style=\"1\"/></cols>", {{2, 6}},
        "<cols><col min=\"0\" max=\"1\" style=\"1\"/><col min=\"2\" max=\"2\" style=\"6\"/>"
        "<col min=\"3\" max=\"3\" style=\"1\"/></cols>"},
-      {"cut over the whole claimed range", "<cols><col min=\"1\" max=\"4294967295\" style=\"2\"/></cols>", {{5, 8}},
+      {"cut over the whole claimed range", "<cols><col min=\"1\" max=\"2147483647\" style=\"2\"/></cols>", {{5, 8}},
        "<cols><col min=\"1\" max=\"4\" style=\"2\"/><col min=\"5\" max=\"5\" style=\"8\"/>"
-       "<col min=\"6\" max=\"4294967295\" style=\"2\"/></cols>"},
+       "<col min=\"6\" max=\"2147483647\" style=\"2\"/></cols>"},
       {"runs either side of a covered column", "<cols><col min=\"6\" max=\"6\"/></cols>", {{5, 1}, {6, 1}, {7, 1}},
        "<cols><col min=\"5\" max=\"5\" width=\"8.5\" style=\"1\"/><col min=\"6\" max=\"6\" style=\"1\"/>"
        "<col min=\"7\" max=\"7\" width=\"8.5\" style=\"1\"/></cols>"},

@@ -42,7 +42,10 @@ bool protection_matches_inherited(std::uint32_t cell_style, bool row_styled, std
                    [&protections](std::uint32_t cell, std::uint32_t inherited) {
                      // A format that does not read may be any format to a reader.
                      if (cell == kUnreadableStyle || inherited == kUnreadableStyle) return false;
-                     return protection_code(cell, protections) == protection_code(inherited, protections);
+                     const std::uint8_t code = protection_code(cell, protections);
+                     // A format whose protection readers read apart is alike only with itself.
+                     if (code == styles::kUnsureProtection) return cell == inherited;
+                     return code == protection_code(inherited, protections);
                    });
 }
 

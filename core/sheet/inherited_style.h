@@ -8,6 +8,7 @@
 #include <set>
 
 #include "styles/format_set.h"
+#include "styles/invisible_formats.h"
 
 namespace korvane::sheet {
 
@@ -27,6 +28,7 @@ bool blank_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uin
 // Where some format protects otherwise, an unreadable format on either side
 // (4294967295: a style that does not read, a row that one reader styles and
 // another does not) never matches: a reader may take it for any format.
+// Nor does a format of code styles::kUnsureProtection match another format.
 bool protection_matches_inherited(std::uint32_t cell_style, bool row_styled, std::uint32_t row_style,
                                   bool column_styled, std::uint32_t column_style,
                                   const std::map<std::uint32_t, std::uint8_t>& protections);

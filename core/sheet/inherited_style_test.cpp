@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 namespace korvane::sheet {
@@ -35,6 +36,26 @@ TEST(BlankMatchesInherited, Table) {
                                       c.column.value_or(0), c.invisible),
               c.expected)
         << c.cell << " row " << c.row.value_or(0) << " column " << c.column.value_or(0);
+  }
+}
+
+// Formats 2 and 3 protect alike, 4 unlocks; 5 and 6 protect as readers
+// read apart (styles::kUnsureProtection).
+TEST(ProtectionMatchesInherited, UnsureFormatsMatchOnlyThemselves) {
+  const std::map<std::uint32_t, std::uint8_t> protections = {
+      {4, 0b01'01'01}, {5, styles::kUnsureProtection}, {6, styles::kUnsureProtection}};
+  const struct {
+    std::optional<std::uint32_t> row;
+    std::uint32_t cell;
+    bool expected;
+  } cases[] = {
+      {std::nullopt, 2, true}, {3, 2, true},  {std::nullopt, 4, false}, {5, 5, true},
+      {std::nullopt, 5, false}, {5, 6, false}, {6, 0, false},           {5, 4, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(protection_matches_inherited(c.cell, c.row.has_value(), c.row.value_or(0), false, 0, protections),
+              c.expected)
+        << c.cell << " row " << c.row.value_or(0);
   }
 }
 

@@ -125,6 +125,11 @@ struct SheetScan {
   // not 0, which col gives a column its look is a guess, for the cells that
   // inherit it as for a style hoisted onto it: nothing is dropped or hoisted.
   std::uint64_t doubtful_columns = 0;
+  // ref and sqref values of the ranges that the passes keep cells for
+  // (merges, hyperlinks, formulas' ranges and the like) with a reference
+  // that does not read (sheet::range_reach): which cells they cover is a
+  // guess, so where not 0 nothing is dropped.
+  std::uint64_t unread_ranges = 0;
   std::map<std::uint32_t, ColumnTally> column_tallies;
   std::uint64_t self_closing_cells = 0;
   std::uint64_t blank_cells = 0;  // positioned cells without content
@@ -144,7 +149,13 @@ struct SheetScan {
   Extent restyled_blank_extent;
   std::uint32_t max_row = 0;
   std::uint32_t max_col = 0;
+  // The largest row number of a row element that carries settings
+  // (row_has_settings), or of any row element where rows_hidden_by_default.
   std::uint32_t last_settings_row = 0;
+  // The sheetFormatPr's zeroHeight is anything but a sure false
+  // (typed::read_flag): a reader hides every row that the worksheet does
+  // not write, so each row element it writes shows a row, and stays.
+  bool rows_hidden_by_default = false;
   // defaultColWidth and baseColWidth of the sheetFormatPr element, as read.
   std::optional<std::string> default_col_width;
   std::optional<std::string> base_col_width;
@@ -158,12 +169,13 @@ struct SheetScan {
 };
 
 // Whether some cell or row of the worksheet has no usable r, stands out of
-// order or out of place, or its column definitions are read differently by
-// different readers: where the positions or what they inherit are guesses,
+// order or out of place, its column definitions are read differently by
+// different readers, or a range it keeps cells for does not read: where the positions or what they inherit are guesses,
 // hide one another or are not cells at all, no cell or row may be dropped.
 inline bool has_unreferenced(const SheetScan& scan) {
   return scan.unreferenced_cells != 0 || scan.unreferenced_rows != 0 || scan.unordered_cells != 0 ||
-         scan.unordered_rows != 0 || scan.misplaced_elements != 0 || scan.doubtful_columns != 0;
+         scan.unordered_rows != 0 || scan.misplaced_elements != 0 || scan.doubtful_columns != 0 ||
+         scan.unread_ranges != 0;
 }
 
 // The style that the worksheet's col elements give the column; absent when

@@ -9,9 +9,9 @@
 
 namespace korvane::sheet {
 
-Result<CellRef> table_extent(std::string_view bytes, std::string_view part) {
+Result<RangeReach> table_extent(std::string_view bytes, std::string_view part) {
   xml::Reader reader(bytes, xml::ReaderOptions::worksheet());
-  CellRef reach;
+  RangeReach reach;
   std::string scratch;
   while (true) {
     auto event = reader.next();
@@ -21,9 +21,10 @@ Result<CellRef> table_extent(std::string_view bytes, std::string_view part) {
     const auto name = xml::local_name(event->name());
     if (name != "table" && name != "autoFilter") continue;
     if (const auto ref = attr_view(*event, "ref", scratch)) {
-      const CellRef table = range_extent(*ref);
-      reach.col = std::max(reach.col, table.col);
-      reach.row = std::max(reach.row, table.row);
+      const RangeReach table = range_reach(*ref);
+      reach.reach.col = std::max(reach.reach.col, table.reach.col);
+      reach.reach.row = std::max(reach.reach.row, table.reach.row);
+      reach.all_read = reach.all_read && table.all_read;
     }
   }
 }

@@ -13,13 +13,22 @@ TEST(TableExtent, WidensByTableAndAutoFilter) {
       "<x:tableColumns count=\"1\"><x:tableColumn ref=\"Z99\"/></x:tableColumns></x:table>",
       "xl/tables/table1.xml");
   ASSERT_TRUE(reach.ok());
-  EXPECT_EQ(*reach, (CellRef{4, 20}));
+  EXPECT_EQ(reach->reach, (CellRef{4, 20}));
+  EXPECT_TRUE(reach->all_read);
 }
 
 TEST(TableExtent, NothingFoundIsZero) {
-  const auto reach = table_extent("<table name=\"t\"><autoFilter ref=\"A:A\"/></table>", "t.xml");
+  const auto reach = table_extent("<table name=\"t\"><autoFilter ref=\"1:1048576\"/></table>", "t.xml");
   ASSERT_TRUE(reach.ok());
-  EXPECT_EQ(*reach, (CellRef{0, 0}));
+  EXPECT_EQ(reach->reach, (CellRef{0, 0}));
+  EXPECT_TRUE(reach->all_read);
+}
+
+TEST(TableExtent, ARangeThatDoesNotReadIsSaid) {
+  const auto reach = table_extent("<table ref=\"b2:D9\"><autoFilter ref=\"B2:D\"/></table>", "t.xml");
+  ASSERT_TRUE(reach.ok());
+  EXPECT_EQ(reach->reach, (CellRef{4, 9}));
+  EXPECT_FALSE(reach->all_read);
 }
 
 TEST(TableExtent, MisnamedEndTagIsNoError) {

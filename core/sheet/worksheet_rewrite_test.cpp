@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet/column_width.h"
 #include "sheet/merged_conditional_format.h"
 #include "sheet/sheet_passes.h"
 #include "testing/split_stream.h"
@@ -258,10 +259,10 @@ TEST(WorksheetRewrite, NewColumnDefinitionsAlwaysHaveAWidth) {
        "<col min=\"2\" max=\"2\" width=\"11.42578125\" style=\"5\"/>"},
       {"a defaultColWidth that is no width", "<sheetFormatPr defaultColWidth=\"-3\" baseColWidth=\"x\"/>",
        "<col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/>"},
-      // White space around a typed value is no part of it.
-      {"a spaced defaultColWidth", "<sheetFormatPr defaultColWidth=\" 12.5&#9;\"/>",
+      // Every reader skips white space before a value.
+      {"a spaced defaultColWidth", "<sheetFormatPr defaultColWidth=\"&#9; 12.5\"/>",
        "<col min=\"2\" max=\"2\" width=\"12.5\" style=\"5\"/>"},
-      {"a spaced baseColWidth", "<sheetFormatPr baseColWidth=\"10 \"/>",
+      {"a spaced baseColWidth", "<sheetFormatPr baseColWidth=\" 10\"/>",
        "<col min=\"2\" max=\"2\" width=\"11.42578125\" style=\"5\"/>"},
       // Readers show a col without a width at zero width: so its pieces.
       {"pieces of a col without a width", "<sheetFormatPr defaultColWidth=\"7\"/><cols><col min=\"1\" max=\"3\"/></cols>",
@@ -275,6 +276,16 @@ TEST(WorksheetRewrite, NewColumnDefinitionsAlwaysHaveAWidth) {
     const std::string format = cols == std::string::npos ? before : before.substr(0, cols);
     expect_rewrite(sheet(before + "<sheetData/>"), op, sheet(format + "<cols>" + c.cols + "</cols><sheetData/>"));
   }
+  // Some reader refuses a width with white space after it, and what it
+  // makes of one that is no width is a guess: the default width is not
+  // sure, and no style is hoisted onto a column.
+  for (const char* format : {"<sheetFormatPr defaultColWidth=\"12.5&#9;\"/>", "<sheetFormatPr baseColWidth=\"10 \"/>",
+                             "<sheetFormatPr defaultColWidth=\"-3\" baseColWidth=\"x\"/>"}) {
+    EXPECT_FALSE(sheet::default_width_is_sure(scan_text(sheet(std::string(format) + "<sheetData/>")))) << format;
+  }
+  EXPECT_TRUE(sheet::default_width_is_sure(
+      scan_text(sheet("<sheetFormatPr defaultColWidth=\" 12.5\" baseColWidth=\"+10\"/><sheetData/>"))));
+  EXPECT_TRUE(sheet::default_width_is_sure(scan_text(sheet("<sheetData/>"))));
 }
 
 TEST(WorksheetRewrite, TruncatedWorksheets) {

@@ -15,6 +15,7 @@
 #include "sheet/worksheet_tags.h"
 #include "support/saturating.h"
 #include "support/text.h"
+#include "support/typed_values.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
@@ -233,6 +234,8 @@ class WorksheetScanner {
     if (cell_) return truncated(part_, "a cell");
     if (in_row_) return truncated(part_, "a row");
     KORVANE_TRY(count_entries());
+    // A sheetFormatPr after the rows still hides the rows not written.
+    if (scan_.rows_hidden_by_default) scan_.last_settings_row = std::max(scan_.last_settings_row, furthest_row_);
     styles_used_.move_into(scan_.styles_used);
     return std::move(scan_);
   }
@@ -365,6 +368,9 @@ class WorksheetScanner {
       case Tag::SheetFormatPr:
         scan_.default_col_width = attr(tag, "defaultColWidth");
         scan_.base_col_width = attr(tag, "baseColWidth");
+        if (const auto zero_height = attr_view(tag, "zeroHeight", scratch_)) {
+          if (typed::read_flag(*zero_height) != typed::Flag::False) scan_.rows_hidden_by_default = true;
+        }
         return;
       case Tag::SheetProtection:
         // Wherever it stands: taking a sheet for protected keeps cells only.
@@ -405,7 +411,11 @@ class WorksheetScanner {
   }
 
   void widen_anchored(const xml::Event& tag, std::string_view attribute) {
-    if (const auto ranges = attr_view(tag, attribute, scratch_)) widen(scan_.anchored_extent, range_extent(*ranges));
+    const auto ranges = attr_view(tag, attribute, scratch_);
+    if (!ranges) return;
+    const RangeReach read = range_reach(*ranges);
+    widen(scan_.anchored_extent, read.reach);
+    if (!read.all_read) ++scan_.unread_ranges;
   }
 
   void start_row(const xml::Event& row) {
@@ -424,7 +434,9 @@ class WorksheetScanner {
     if (parsed) furthest_row_ = std::max(furthest_row_, *parsed);
     current_row_ = parsed.value_or(0);
     scan_.max_row = std::max(scan_.max_row, current_row_);
-    if (tag.has_settings) scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
+    if (tag.has_settings || scan_.rows_hidden_by_default) {
+      scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
+    }
     const bool start = row.kind() == xml::EventKind::StartTag;
     if (!start) row_styled_ = false;
     next_column_ = 1;

@@ -193,6 +193,28 @@ TEST(WorksheetScan, RowsStylesAndSettings) {
   EXPECT_EQ(scan.styles_used, (std::set<std::uint32_t>{3}));  // an unreadable row style adds nothing
   EXPECT_EQ(scan.max_row, 9u);
   EXPECT_EQ(scan.last_settings_row, 6u);
+  EXPECT_FALSE(scan.rows_hidden_by_default);
+}
+
+// Where the rows a worksheet does not write are hidden, each row it writes
+// is a setting, wherever its sheetFormatPr stands.
+TEST(WorksheetScan, RowsHiddenByDefault) {
+  const std::string plain_rows = "<row r=\"3\" spans=\"1:2\"/><row r=\"8\"><c r=\"A8\" s=\"1\"/></row>";
+  const struct {
+    const char* format;
+    bool hidden;
+  } cases[] = {{"zeroHeight=\"1\"", true},   {"zeroHeight=\" 1\"", true}, {"zeroHeight=\"TRUE\"", true},
+               {"zeroHeight=\"01\"", true},  {"zeroHeight=\"0\"", false}, {"zeroHeight=\"false \"", false},
+               {"defaultRowHeight=\"15\"", false}};
+  for (const auto& c : cases) {
+    const std::string format = "<sheetFormatPr " + std::string(c.format) + "/>";
+    for (const bool before : {true, false}) {
+      const std::string body = "<sheetData>" + plain_rows + "</sheetData>";
+      const SheetScan scan = scan_ok(sheet(before ? format + body : body + format));
+      EXPECT_EQ(scan.rows_hidden_by_default, c.hidden) << c.format;
+      EXPECT_EQ(scan.last_settings_row, c.hidden ? 8u : 0u) << c.format << (before ? " before" : " after");
+    }
+  }
 }
 
 TEST(WorksheetScan, ColumnDefinitions) {
@@ -206,8 +228,11 @@ TEST(WorksheetScan, ColumnDefinitions) {
       {"<col min=\"1\" max=\"16384\" style=\"4\"/>", {4}, {{1, {16384, 4}}}},
       {"<col min=\"0\" max=\"2\" style=\"4\"/>", {4}, {{1, {2, 4}}}},
       // Columns past the last one a worksheet can have are recorded nowhere.
-      {"<col min=\"2\" max=\"4294967295\" style=\"x\"/>", {4294967295u}, {{2, {16384, 4294967295u}}}},
-      {"<col min=\"16385\" max=\"4294967295\" style=\"1\"/>", {1}, {}},
+      {"<col min=\"2\" max=\"2147483647\" style=\"x\"/>", {4294967295u}, {{2, {16384, 4294967295u}}}},
+      {"<col min=\"16385\" max=\"2147483647\" style=\"1\"/>", {1}, {}},
+      // Bounds that some reader reads otherwise than another style nothing.
+      {"<col min=\"2\" max=\"4294967295\" style=\"4\"/>", {4}, {}},
+      {"<col min=\"2\" max=\"3 \" style=\"4\"/>", {4}, {}},
       {"<col min=\"1\" max=\"3\"/>", {}, {}},
       // Readers ignore a col without a readable min or max: it styles nothing.
       {"<col max=\"2\" style=\"\"/>", {4294967295u}, {}},
@@ -361,7 +386,7 @@ TEST(WorksheetScan, ConditionalFormatBlocksAndPriorities) {
       block + "<extLst><ext><x14:conditionalFormattings><x14:conditionalFormatting>"
               "<x14:cfRule type=\"dataBar\" priority=\"9\"/><x14:cfRule priority=\"x\"/>"
               "<xm:sqref>C1:C9</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst>"
-              "<cfRule priority=\"+11\"/><cfRule priority=\" 12\t\"/><cfRule/>"));
+              "<cfRule priority=\"+11\"/><cfRule priority=\" 12\t\"/><cfRule priority=\"&#9;13\"/><cfRule/>"));
   ASSERT_EQ(scan.cf_groups.size(), 1u);
   const CfRuleGroup& group = scan.cf_groups.begin()->second;
   EXPECT_EQ(scan.cf_groups.begin()->first, group.first.rules.at(0).body);
@@ -369,10 +394,11 @@ TEST(WorksheetScan, ConditionalFormatBlocksAndPriorities) {
   EXPECT_EQ(group.first.events.size(), 9u);  // white space included
   EXPECT_EQ(group.first.events.front().raw(), "conditionalFormatting sqref=\"A1:B4\"");
   EXPECT_EQ(group.candidates, (std::vector<CfCandidate>{{0, 3, "A1:B4"}}));
-  EXPECT_EQ(scan.cf_priorities, (std::vector<std::uint32_t>{3, 9, 11, 12}));
-  // The extension's "x" cannot be read; a rule outside a block may leave
-  // its priority out, as extension rules do.
-  EXPECT_EQ(scan.cf_unread_priorities, 1u);
+  EXPECT_EQ(scan.cf_priorities, (std::vector<std::uint32_t>{3, 9, 11, 13}));
+  // The extension's "x" cannot be read, nor " 12" with a tab after it,
+  // which some reader refuses; a rule outside a block may leave its
+  // priority out, as extension rules do.
+  EXPECT_EQ(scan.cf_unread_priorities, 2u);
   EXPECT_EQ(scan.cf_areas.size(), 1u);
   // The blocks' own ranges still anchor; events inside a block are not dispatched.
   EXPECT_EQ(scan.anchored_extent, (Extent{4, 2}));

@@ -3,13 +3,13 @@
 #include <array>
 #include <string>
 
-#include "sheet/schema_values.h"
+#include "support/typed_values.h"
 #include "support/xml/xml_attribute_values.h"
 
 namespace korvane::sheet {
 
 std::uint32_t style_value(std::optional<std::string_view> value) {
-  return value ? schema_unsigned(*value).value_or(kUnreadableStyle) : 0;
+  return value ? typed::read_number(*value).value_or(kUnreadableStyle) : 0;
 }
 
 std::uint32_t style_attr(const xml::Event& tag, std::string_view name) {
@@ -20,12 +20,12 @@ std::uint32_t style_attr(const xml::Event& tag, std::string_view name) {
 std::optional<std::uint32_t> row_style_of(std::optional<std::string_view> custom_format,
                                           std::optional<std::string_view> style) {
   if (!custom_format) return std::nullopt;
-  switch (schema_flag(*custom_format)) {
-    case Flag::False:
+  switch (typed::read_flag(*custom_format)) {
+    case typed::Flag::False:
       return std::nullopt;
-    case Flag::True:
+    case typed::Flag::True:
       return style_value(style);
-    case Flag::Unsure:
+    case typed::Flag::Unsure:
       break;
   }
   return kUnreadableStyle;

@@ -15,14 +15,15 @@ namespace korvane::sheet {
 // it never equals a real cell format.
 inline constexpr std::uint32_t kUnreadableStyle = 4'294'967'295u;
 
-// A style index as written (normalized): missing, 0; an unsigned int
-// (schema_unsigned), its value; anything else, kUnreadableStyle.
+// A style index as written (normalized): missing, 0; a sure number
+// (typed::read_number), its value; anything else, kUnreadableStyle, as
+// some reader takes it for another format than another reader does.
 std::uint32_t style_value(std::optional<std::string_view> value);
 // style_value of the tag's attribute of that name.
 std::uint32_t style_attr(const xml::Event& tag, std::string_view name);
 // The style that a row gives its cells, from its customFormat and s values
 // as written (normalized): absent when customFormat is missing or false
-// (schema_flag), style_value of s when it is true. When it is Unsure,
+// (typed::read_flag), style_value of s when it is true. When it is Unsure,
 // kUnreadableStyle: a row that some reader styles and another does not
 // leaves no cell of it matching what it inherits, so none goes.
 std::optional<std::uint32_t> row_style_of(std::optional<std::string_view> custom_format,

@@ -19,8 +19,11 @@ TEST(WorksheetTags, StyleAttr) {
       {"c r=\"A1\"", 0},           {"c s=\"7\"", 7},          {"c s=\"+7\"", 7},
       {"c s=\"007\"", 7},          {"c s=\"\"", kUnreadableStyle}, {"c s=\"-1\"", kUnreadableStyle},
       {"c s=\"7.0\"", kUnreadableStyle},
-      // White space around a typed value is no part of it.
-      {"c s=\" 7\"", 7},            {"c s=\"7&#9;\"", 7},       {"c s=\"&#10;+7&#13; \"", 7},
+      // Every reader skips white space before a number; one refuses a
+      // number with white space after it (the readings are in
+      // support/typed_value_readings.h).
+      {"c s=\" 7\"", 7},            {"c s=\"&#10;+7\"", 7},
+      {"c s=\"7&#9;\"", kUnreadableStyle}, {"c s=\"&#10;+7&#13; \"", kUnreadableStyle},
       {"c s=\"7 7\"", kUnreadableStyle}, {"c s=\" \"", kUnreadableStyle}, {"c s=\"&#160;7\"", kUnreadableStyle},
       {"c s=\"4294967296\"", kUnreadableStyle}, {"c s=\"4294967295\"", 4294967295u},
   };
@@ -36,7 +39,10 @@ TEST(WorksheetTags, RowStyleNeedsCustomFormat) {
   } cases[] = {
       {"row customFormat=\"1\" s=\"4\"", 4u},
       {"row customFormat=\"true\"", 0u},
-      {"row customFormat=\" 1\" s=\" 4 \"", 4u},
+      {"row customFormat=\"1\" s=\" 4\"", 4u},
+      // Styled for some reader and not for another.
+      {"row customFormat=\" 1\" s=\"4\"", kUnreadableStyle},
+      {"row customFormat=\"1\" s=\"4 \"", kUnreadableStyle},
       {"row customFormat=\"0\" s=\"4\"", std::nullopt},
       {"row s=\"4\"", std::nullopt},
       {"row customFormat=\"1\" s=\"x\"", kUnreadableStyle},

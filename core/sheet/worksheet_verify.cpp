@@ -16,11 +16,11 @@
 #include "sheet/held_bytes.h"
 #include "sheet/hoisted_cols.h"
 #include "sheet/merged_conditional_format.h"
-#include "sheet/schema_values.h"
 #include "sheet/sheet_errors.h"
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_tags.h"
 #include "support/short_bytes.h"
+#include "support/typed_values.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 
@@ -58,7 +58,7 @@ bool same_event(const xml::Event& a, const xml::Event& b) {
 
 std::uint32_t row_number(const xml::Event& row) {
   const auto number = xml::attr(row, "r");
-  return number ? sheet::schema_unsigned(*number).value_or(0) : 0;
+  return number ? typed::read_number(*number).value_or(0) : 0;
 }
 
 sheet::MergedCoverage coverage_of(const SheetOp& op) {

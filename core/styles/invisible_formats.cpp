@@ -1,9 +1,10 @@
 #include "styles/invisible_formats.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
-#include "support/text.h"
+#include "support/typed_values.h"
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
@@ -15,14 +16,18 @@ namespace {
 // prefix (or a chain of them) is ignored.
 using xml::name_after_last_colon;
 
-// A missing or unreadable id counts as 0, the first entry of its list.
-// Values are read as style_part_attr reads them, without copying.
+// An id that points at no entry of any list: what an id that does not read
+// stands for, as some reader takes it for an entry that draws.
+constexpr std::uint32_t kUnreadableId = 0xFFFF'FFFF;
+
+// A missing id counts as 0, the first entry of its list; one that is not a
+// sure number (typed::read_number) as kUnreadableId. Values are read as
+// style_part_attr reads them, without copying.
 std::uint32_t id_attr(const xml::Event& tag, std::string_view name) {
   std::string scratch;
   const std::optional<std::string_view> value = xml::attr_view(tag, name, scratch);
   if (!value) return 0;
-  // A typed number: white space at either end is no part of it.
-  return text::parse_unsigned_decimal(text::trim_xml_space(*value)).value_or(0);
+  return typed::read_number(*value).value_or(kUnreadableId);
 }
 
 // Present and anything but "none": a line or pattern is drawn.
@@ -43,23 +48,30 @@ Section section_named(std::string_view local) {
 }
 
 // A format's protection child as written: locked unless it says otherwise,
-// formulas shown unless hidden. Values are read as the schema's booleans;
-// one that is not leaves the default.
+// formulas shown unless hidden. A flag that is not sure (typed::read_flag)
+// leaves the protection unsure: readers lock or unlock the cell apart.
 struct Protection {
   bool locked = true;
   bool hidden = false;
+  bool unsure = false;
 
   // Two bits, 0 for a plain cell's protection.
   std::uint8_t bits() const { return static_cast<std::uint8_t>((locked ? 0 : 1) | (hidden ? 2 : 0)); }
 };
 
-std::optional<bool> boolean_attr(const xml::Event& tag, std::string_view name) {
+// The flag's value, `missing` when it is not there; absent when unsure.
+std::optional<bool> flag_attr(const xml::Event& tag, std::string_view name, bool missing) {
   std::string scratch;
   const std::optional<std::string_view> value = xml::attr_view(tag, name, scratch);
-  if (!value) return std::nullopt;
-  const std::string_view text = text::trim_white_space(*value);
-  if (text == "1" || text == "true") return true;
-  if (text == "0" || text == "false") return false;
+  if (!value) return missing;
+  switch (typed::read_flag(*value)) {
+    case typed::Flag::True:
+      return true;
+    case typed::Flag::False:
+      return false;
+    case typed::Flag::Unsure:
+      break;
+  }
   return std::nullopt;
 }
 
@@ -71,7 +83,7 @@ struct FormatIds {
   // neighbour's text across itself.
   bool centers_across = false;
   std::optional<Protection> protection;  // its protection child, if any
-  bool applies_protection = false;        // applyProtection is true
+  std::optional<bool> applies_protection;  // applyProtection; absent when unsure
 };
 
 // The four lists of the styles part that decide what an empty cell shows,
@@ -110,8 +122,12 @@ class StyleLists {
     FormatSet centred;
     for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
       const FormatIds& format = cell_formats_[i];
-      const bool base_centres = format.style < cell_style_formats_.size() &&
-                                cell_style_formats_[format.style].centers_across;
+      // A cell style that does not read may be any of them.
+      const bool base_centres =
+          format.style < cell_style_formats_.size()
+              ? cell_style_formats_[format.style].centers_across
+              : format.style == kUnreadableId && std::any_of(cell_style_formats_.begin(), cell_style_formats_.end(),
+                                                             [](const FormatIds& ids) { return ids.centers_across; });
       if (format.centers_across || base_centres) centred.insert(static_cast<std::uint32_t>(i));
     }
     return centred;
@@ -122,18 +138,13 @@ class StyleLists {
   // applyProtection says; some take the cell style's unless the format
   // applies its own; some take the cell style's only where the format has
   // no protection child. The code holds all three readings, so two formats
-  // share it exactly when every reader protects their cells alike.
+  // share it exactly when every reader protects their cells alike. Where a
+  // reading rests on a flag that is unsure, the format's code is
+  // kUnsureProtection.
   std::map<std::uint32_t, std::uint8_t> protection_codes() const {
     std::map<std::uint32_t, std::uint8_t> codes;
     for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
-      const FormatIds& format = cell_formats_[i];
-      const Protection own = format.protection.value_or(Protection{});
-      const Protection base = format.style < cell_style_formats_.size()
-                                  ? cell_style_formats_[format.style].protection.value_or(Protection{})
-                                  : Protection{};
-      const Protection applied = format.applies_protection ? own : base;
-      const Protection merged = format.protection ? own : base;
-      const auto code = static_cast<std::uint8_t>(own.bits() | applied.bits() << 2 | merged.bits() << 4);
+      const std::uint8_t code = protection_code(cell_formats_[i]);
       if (code != 0) codes.emplace(static_cast<std::uint32_t>(i), code);
     }
     return codes;
@@ -152,6 +163,23 @@ class StyleLists {
   }
 
  private:
+  std::uint8_t protection_code(const FormatIds& format) const {
+    const Protection own = format.protection.value_or(Protection{});
+    // A cell style that does not read may be any of them.
+    const Protection base = format.style < cell_style_formats_.size()
+                                ? cell_style_formats_[format.style].protection.value_or(Protection{})
+                                : Protection{true, false, format.style == kUnreadableId};
+    const Protection merged = format.protection ? own : base;
+    // An unsure applyProtection reads either way.
+    const bool own_applies = format.applies_protection.value_or(true);
+    const bool base_applies = !format.applies_protection.value_or(false);
+    const Protection applied = own_applies ? own : base;
+    const bool unsure = own.unsure || merged.unsure || (base_applies && base.unsure) ||
+                        (own_applies && base_applies && own.bits() != base.bits());
+    if (unsure) return kUnsureProtection;
+    return static_cast<std::uint8_t>(own.bits() | applied.bits() << 2 | merged.bits() << 4);
+  }
+
   void begin_item(const xml::Event& tag, std::string_view local, bool opens) {
     switch (section_) {
       case Section::Fills:
@@ -177,13 +205,14 @@ class StyleLists {
     }
     depth_ = 1;
     visible_ = false;
+    untyped_pattern_ = false;
   }
 
   void begin_format(const xml::Event& tag, bool opens) {
     FormatIds ids;
     ids.fill = id_attr(tag, "fillId");
     ids.border = id_attr(tag, "borderId");
-    ids.applies_protection = boolean_attr(tag, "applyProtection").value_or(false);
+    ids.applies_protection = flag_attr(tag, "applyProtection", false);
     if (section_ == Section::CellXfs) {
       ids.style = id_attr(tag, "xfId");
       cell_formats_.push_back(ids);
@@ -193,22 +222,28 @@ class StyleLists {
     if (opens) depth_ = 1;
   }
 
-  // Colours alone draw nothing: a fill shows only through a pattern or a
-  // gradient, a border only through a line style, whichever side it is on.
-  // Of a format's alignment only centring across the selection shows on a
-  // blank cell, through the text of the cell beside it.
+  // A fill shows through a pattern or a gradient, a border through a line
+  // style, whichever side it is on. Colours alone draw nothing, except in
+  // a pattern fill without a pattern type: one reader fills the cell solid
+  // with them, another leaves it empty. Of a format's alignment only
+  // centring across the selection shows on a blank cell, through the text
+  // of the cell beside it.
   void look_inside_item(const xml::Event& tag, std::string_view local) {
     if (section_ == Section::Fills) {
-      if ((local == "patternFill" && draws(tag, "patternType")) || local == "gradientFill") visible_ = true;
+      if (local == "patternFill") {
+        if (draws(tag, "patternType")) visible_ = true;
+        if (!tag.attribute("patternType")) untyped_pattern_ = true;
+      } else if (local == "gradientFill" || (untyped_pattern_ && (local == "fgColor" || local == "bgColor"))) {
+        visible_ = true;
+      }
     } else if (section_ == Section::Borders) {
       if (draws(tag, "style")) visible_ = true;
     } else if (local == "alignment" && centers_across(tag)) {
       current_format().centers_across = true;
     } else if (local == "protection" && depth_ == 1) {
-      Protection protection;
-      protection.locked = boolean_attr(tag, "locked").value_or(true);
-      protection.hidden = boolean_attr(tag, "hidden").value_or(false);
-      current_format().protection = protection;
+      const std::optional<bool> locked = flag_attr(tag, "locked", true);
+      const std::optional<bool> hidden = flag_attr(tag, "hidden", false);
+      current_format().protection = Protection{locked.value_or(true), hidden.value_or(false), !locked || !hidden};
     }
   }
 
@@ -236,6 +271,7 @@ class StyleLists {
   // inside it one more.
   std::size_t depth_ = 0;
   bool visible_ = false;  // of the fill or border being read
+  bool untyped_pattern_ = false;  // the fill being read has a patternFill without patternType
 
   std::vector<bool> fills_;    // true: draws nothing
   std::vector<bool> borders_;  // true: draws nothing

@@ -34,9 +34,15 @@ FormatSet centred_cell_formats(std::string_view styles_xml);
 // a format left out protects as a plain cell. Readers disagree on whether
 // a format's own protection or that of the cell style it is based on
 // counts (applyProtection and a missing protection child are read in more
-// than one way), and the code covers each reading. The empty map for a
+// than one way), and the code covers each reading. A format whose locked,
+// hidden or applyProtection that counts is not a sure flag
+// (typed::read_flag) has the code kUnsureProtection. The empty map for a
 // part that is not well-formed.
 std::map<std::uint32_t, std::uint8_t> cell_protections(std::string_view styles_xml);
+
+// The protection code of a format that readers may protect either way: its
+// cells protect alike only with cells of the very same format.
+inline constexpr std::uint8_t kUnsureProtection = 0xFF;
 
 // The value of the attribute of a styles-part tag whose qualified name is
 // exactly `name`, read as every worksheet attribute is (see xml::attr).

@@ -49,7 +49,12 @@ TEST(InvisibleCellFormatsTest, FillsBordersAndBaseStyles) {
       {"plain format over a 'none' pattern and style-less sides", with_cell_xfs(plain), {0}},
       {"gray pattern on fill 0", styles_part(kGrayFill, kNoBorder, kPlainXf, plain), {}},
       {"solid pattern with only colours", styles_part("<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill>", kNoBorder, kPlainXf, plain), {}},
-      {"colours without a pattern draw nothing", styles_part("<fill><patternFill><fgColor rgb=\"FFFF0000\"/><bgColor indexed=\"64\"/></patternFill></fill>", kNoBorder, kPlainXf, plain), {0}},
+      // One reader fills a pattern fill without a type solid with its
+      // colours, another leaves it empty.
+      {"colours without a pattern type draw", styles_part("<fill><patternFill><fgColor rgb=\"FFFF0000\"/><bgColor indexed=\"64\"/></patternFill></fill>", kNoBorder, kPlainXf, plain), {}},
+      {"a background colour alone without a pattern type draws", styles_part("<fill><x:patternFill><x:bgColor rgb=\"FFFF0000\"/></x:patternFill></fill>", kNoBorder, kPlainXf, plain), {}},
+      {"colours with the pattern none draw nothing", styles_part("<fill><patternFill patternType=\"none\"><fgColor rgb=\"FFFF0000\"/></patternFill></fill>", kNoBorder, kPlainXf, plain), {0}},
+      {"no pattern type and no colour draws nothing", styles_part("<fill><patternFill></patternFill></fill>", kNoBorder, kPlainXf, plain), {0}},
       {"gradient fill", styles_part("<fill><gradientFill degree=\"90\"><stop position=\"0\"><color theme=\"0\"/></stop></gradientFill></fill>", kNoBorder, kPlainXf, plain), {}},
       {"self-closing fill", styles_part("<fill/>", kNoBorder, kPlainXf, plain), {0}},
       {"fill with no children", styles_part("<fill></fill>", kNoBorder, kPlainXf, plain), {0}},
@@ -68,8 +73,10 @@ TEST(InvisibleCellFormatsTest, FillsBordersAndBaseStyles) {
       {"base style with a visible fill", styles_part(std::string(kNoFill) + kGrayFill, kNoBorder, "<xf fillId=\"1\"/>", plain), {}},
       {"base style with an out-of-range border", styles_part(kNoFill, kNoBorder, "<xf borderId=\"3\"/>", plain), {}},
       {"no cell styles", styles_part(kNoFill, kNoBorder, "", plain), {}},
-      {"unreadable ids count as 0", with_cell_xfs("<xf fillId=\"-1\" borderId=\" 0\" xfId=\"x\"/><xf fillId=\"+1\"/><xf fillId=\"4294967297\"/>"), {0, 2}},
-      {"white space around an id is no part of it", with_cell_xfs("<xf fillId=\" 1\"/><xf fillId=\"&#9;0 \" borderId=\"0&#10;\"/>"), {1}},
+      // An id that is not a sure number may point at a fill or border
+      // that draws for some reader (one reads "2.0" as 2): it draws.
+      {"ids that do not read draw", with_cell_xfs("<xf fillId=\"0.0\"/><xf borderId=\"0 \"/><xf xfId=\"0e0\"/><xf fillId=\"-1\"/><xf fillId=\"4294967296\"/><xf borderId=\"\"/><xf fillId=\"0\"/>"), {6}},
+      {"white space before an id is skipped", with_cell_xfs("<xf fillId=\" 1\"/><xf fillId=\"&#9;0\" borderId=\"&#10;0\"/>"), {1}},
       {"ids with '+' and leading zeros", with_cell_xfs("<xf fillId=\"+01\"/><xf fillId=\"00\" xfId=\"+0\"/>"), {1}},
       {"escaped attribute values are unescaped", styles_part("<fill><patternFill patternType=\"&#110;one\"/></fill>", kNoBorder, kPlainXf, "<xf fillId=\"&#48;\"/>"), {0}},
       {"pattern type compared exactly", styles_part("<fill><patternFill patternType=\"None\"/></fill>", kNoBorder, kPlainXf, plain), {}},
@@ -118,8 +125,20 @@ TEST(InvisibleCellFormatsTest, ProtectionCodesCoverEveryReading) {
       {"unlocked cell style, own protection not applied", std::string(kPlainXf) + unlocked_style,
        "<xf xfId=\"1\"><protection/></xf>", {{0, 0b00'01'00}}},
       {"cell style out of range", kPlainXf, "<xf xfId=\"7\"/>", {}},
-      {"a value that is not a boolean leaves the default", kPlainXf,
-       "<xf applyProtection=\"1\"><protection locked=\"no\" hidden=\"yes\"/></xf>", {}},
+      // Flags that readers read apart (support/typed_value_readings.h).
+      {"a locked that is not sure", kPlainXf,
+       "<xf applyProtection=\"1\"><protection locked=\" true \"/></xf><xf><protection locked=\"TRUE\"/></xf>"
+       "<xf><protection locked=\"&#160;true\"/></xf><xf><protection hidden=\"01\"/></xf>",
+       {{0, kUnsureProtection}, {1, kUnsureProtection}, {2, kUnsureProtection}, {3, kUnsureProtection}}},
+      {"an unsure flag of a cell style that counts", std::string(kPlainXf) + "<xf><protection locked=\"no\"/></xf>",
+       "<xf xfId=\"1\"/><xf xfId=\"1\" applyProtection=\"1\"><protection/></xf>",
+       {{0, kUnsureProtection}}},
+      {"a cell style that does not read", std::string(kPlainXf) + unlocked_style,
+       "<xf xfId=\"1.0\"/><xf xfId=\"1.0\" applyProtection=\"1\"><protection/></xf>", {{0, kUnsureProtection}}},
+      {"an unsure applyProtection between protections that differ", std::string(kPlainXf) + unlocked_style,
+       "<xf xfId=\"1\" applyProtection=\"yes\"><protection/></xf>"
+       "<xf applyProtection=\"yes\"><protection locked=\"0\"/></xf><xf applyProtection=\"yes\"/>",
+       {{0, kUnsureProtection}, {1, kUnsureProtection}}},
       {"protection deeper in the format does not count", kPlainXf,
        "<xf applyProtection=\"1\"><extLst><protection locked=\"0\"/></extLst></xf>", {}},
   };
@@ -129,6 +148,16 @@ TEST(InvisibleCellFormatsTest, ProtectionCodesCoverEveryReading) {
   }
   EXPECT_TRUE(cell_protections("<styleSheet><cellXfs><xf><protection locked=\"0\"/></xf></x></styleSheet>").empty())
       << "malformed";
+}
+
+// A format whose cell style does not read may be based on any of them, the
+// centred one included.
+TEST(InvisibleCellFormatsTest, CentredFormatsByTheirOwnOrTheirCellStyle) {
+  const std::string centred_style = "<xf><alignment horizontal=\"centerContinuous\"/></xf>";
+  const std::string part = styles_part(kNoFill, kNoBorder, std::string(kPlainXf) + centred_style,
+                                       "<xf/><xf xfId=\"1\"/><xf xfId=\"1.0\"/><xf xfId=\"7\"/>" + centred_style);
+  EXPECT_EQ(centred_cell_formats(part), (FormatSet{1, 2, 4}));
+  EXPECT_EQ(centred_cell_formats(styles_part(kNoFill, kNoBorder, kPlainXf, "<xf xfId=\"x\"/>")), FormatSet{});
 }
 
 TEST(InvisibleCellFormatsTest, MalformedXmlGivesNothing) {

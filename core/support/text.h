@@ -51,17 +51,6 @@ std::size_t skip_white_space(std::string_view bytes, std::size_t pos);
 // The text without White_Space characters at either end.
 std::string_view trim_white_space(std::string_view text);
 
-// The text without XML white space (space, tab, line feed, carriage
-// return) at either end: how XML Schema reads a typed value, a number or a
-// flag, whose white space collapses. Inline: the worksheet passes read
-// every cell's style through it.
-inline std::string_view trim_xml_space(std::string_view text) {
-  constexpr auto is_xml_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!text.empty() && is_xml_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_xml_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 // Lower-cases A-Z only; every other byte is kept.
 std::string ascii_lowercase(std::string_view text);

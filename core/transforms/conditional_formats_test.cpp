@@ -267,13 +267,16 @@ TEST(ConditionalFormatMergeTest, WhatReadersShowStaysAsItWas) {
       {"a member of another group in between: that group merges, this one not",
        worksheet(format("A1", rule(1)) + format("B2", rule(3, 1)) + format("B2", rule(2)) + format("C1", rule(4, 1))),
        true},
-      // Priorities with white space are read as the schema's integers.
+      // Priorities with white space before them are read by every reader.
       {"a priority with white space before it between the group's",
        worksheet(format("A1", rule(1)) + format("A11", rule(3)) + format("A11", rule(" 2", 1))), false},
       {"a priority with white space after it between the group's",
        worksheet(format("A1", rule(1)) + format("A11", rule(3)) + format("A11", rule("2 ", 1))), false},
-      {"a priority with white space outside the group's span",
-       worksheet(format("A1", rule(1)) + format("A11", rule(2)) + format("A11", rule(" 3\t", 1))), true},
+      {"a priority with white space before it outside the group's span",
+       worksheet(format("A1", rule(1)) + format("A11", rule(2)) + format("A11", rule("\t 3", 1))), true},
+      // Some reader refuses a number with white space after it.
+      {"a priority with white space after it outside the group's span",
+       worksheet(format("A1", rule(1)) + format("A11", rule(2)) + format("A11", rule(" 3\t", 1))), false},
       {"a priority that cannot be read anywhere on the worksheet",
        worksheet(format("A1", rule(1)) + format("A11", rule(3)) + format("A11", rule("2x", 1))), false},
       {"an extension rule without a priority, as data bars write theirs",

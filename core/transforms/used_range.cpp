@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sheet/cell_refs.h"
+#include "sheet/column_width.h"
 #include "sheet/worksheet_tags.h"
 #include "support/saturating.h"
 #include "transforms/cell_roles.h"
@@ -24,6 +25,7 @@ std::uint32_t past(std::uint32_t current, std::uint32_t keep) { return current >
 // cell, or one in row 0, does not stand for a missing row.
 std::map<std::uint32_t, std::uint32_t> hoisted_styles(const SheetScan& scan) {
   std::map<std::uint32_t, std::uint32_t> hoisted;
+  if (!sheet::default_width_is_sure(scan)) return hoisted;
   for (const auto& [column, tally] : scan.column_tallies) {
     if (tally.first_style_rows != sheet::kMaxRow) continue;
     const std::uint32_t style = tally.first_style;

@@ -63,12 +63,22 @@ def faults_of(original_path, copy_path):
             yield f"sheet {name}: {len(changed)} cells change protection (locked, hidden), " + ", ".join(changed[:5])
 
 
+def has_protected_sheet(book):
+    """Whether openpyxl reads the workbook and finds a protected sheet in it.
+    It refuses some workbooks that spreadsheet programs read (a fill id
+    written "2.0", say); the print checks judge those."""
+    try:
+        workbook = openpyxl.load_workbook(book)
+    except (TypeError, ValueError):
+        return False
+    return any(sheet.protection.sheet for sheet in workbook.worksheets)
+
+
 def main():
     devtool, fixtures = sys.argv[1], sys.argv[2]
     warnings.simplefilter("ignore")  # openpyxl on styles it fills in itself
     books = sorted(glob.glob(os.path.join(fixtures, "*.xlsx")))
-    protected = [book for book in books
-                 if any(sheet.protection.sheet for sheet in openpyxl.load_workbook(book).worksheets)]
+    protected = [book for book in books if has_protected_sheet(book)]
     if not protected:
         sys.exit("no fixture has a protected sheet")
     failed = False

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Shrinks every fixture workbook under each reduction that changes nothing
-# visible, and checks that LibreOffice prints every copy as it prints the
-# original, pixel for pixel (same_pages.py; the copy may only lack pages
-# that are blank in the original). Every copy is published, however small
-# its saving, so that every fixture is printed under every reduction.
-# Usage: render_fixtures.sh DEVTOOL FIXTURE_DIR
+# visible, and checks that READER (libreoffice, the default, or gnumeric)
+# prints every copy as it prints the original, pixel for pixel
+# (same_pages.py; the copy may only lack pages that are blank in the
+# original). Every copy is published, however small its saving, so that
+# every fixture is printed under every reduction.
+# Usage: render_fixtures.sh DEVTOOL FIXTURE_DIR [READER]
 set -euo pipefail
 devtool=$1
 fixtures=$2
+reader=${3:-libreoffice}
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -23,4 +25,4 @@ for reduction in "${reductions[@]}"; do
     exit 1
   fi
 done
-"$here/same_pages.py" "$fixtures" "${reductions[@]/#/$out/}"
+"$here/same_pages.py" --reader "$reader" "$fixtures" "${reductions[@]/#/$out/}"

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""Has LibreOffice print every original workbook and every copy of it to PDF
-(one LibreOffice run for all of them), rasterises the pages with pdftoppm
-and fails unless each copy's pages are its original's, pixel for pixel.
+"""Has LibreOffice (one run for all of them) or Gnumeric (ssconvert, one run
+per workbook) print every original workbook and every copy of it to PDF,
+rasterises the pages with pdftoppm and fails unless each copy's pages are
+its original's, pixel for pixel. The two programs read some attributes
+apart (a flag with white space, a fill without a pattern type), so a copy
+must print alike in both.
 
 The one difference allowed: the copy may lack pages that are wholly blank
 in the original, as formats that draw nothing past the data make
@@ -9,7 +12,7 @@ LibreOffice print empty pages. Every page of the copy must equal the next
 page of the original that is not such a blank page; a copy with a page
 more, a page less that showed something, or a single pixel changed fails.
 
-Usage: same_pages.py ORIGINALS_DIR COPIES_DIR...
+Usage: same_pages.py [--reader libreoffice|gnumeric] ORIGINALS_DIR COPIES_DIR...
        same_pages.py --self-test
 Each COPIES_DIR holds copies named as their originals (one folder per
 reduction, say); the folder's name labels its copies in the report.
@@ -27,9 +30,16 @@ import tempfile
 DPI = 72
 
 
-def print_to_pdf(books, out, work):
-    """All the books in one LibreOffice run, with a profile of its own so
-    that parallel runs do not share one."""
+def print_to_pdf(books, out, work, reader):
+    """LibreOffice prints all the books in one run, with a profile of its own
+    so that parallel runs do not share one; Gnumeric one book a run (a book
+    it cannot print is reported as missing its PDF)."""
+    if reader == "gnumeric":
+        for book in books:
+            pdf = os.path.join(out, os.path.basename(book)[:-len(".xlsx")] + ".pdf")
+            subprocess.run(["ssconvert", "--export-type=Gnumeric_pdf:pdf_assistant", book, pdf],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        return
     subprocess.run(["soffice", f"-env:UserInstallation=file://{work}/profile", "--headless", "--calc",
                     "--convert-to", "pdf", "--outdir", out] + books,
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
@@ -124,7 +134,14 @@ def self_test():
 def main():
     if sys.argv[1:] == ["--self-test"]:
         self_test()
-    originals_dir, copies_dirs = sys.argv[1], sys.argv[2:]
+    arguments = sys.argv[1:]
+    reader = "libreoffice"
+    if arguments[:1] == ["--reader"]:
+        reader, arguments = arguments[1], arguments[2:]
+    if reader not in ("libreoffice", "gnumeric"):
+        sys.exit(f"unknown reader: {reader}")
+    program = {"libreoffice": "LibreOffice", "gnumeric": "Gnumeric"}[reader]
+    originals_dir, copies_dirs = arguments[0], arguments[1:]
     with tempfile.TemporaryDirectory() as work:
         books = os.path.join(work, "books")
         pdfs = os.path.join(work, "pdf")
@@ -143,14 +160,14 @@ def main():
             sys.exit("no copies to compare")
         for stem in sorted({original for _, original, _ in pairs}):
             shutil.copyfile(os.path.join(originals_dir, stem + ".xlsx"), os.path.join(books, stem + ".xlsx"))
-        print_to_pdf(sorted(glob.glob(os.path.join(books, "*.xlsx"))), pdfs, work)
+        print_to_pdf(sorted(glob.glob(os.path.join(books, "*.xlsx"))), pdfs, work, reader)
         rendered = {}
         for pdf in glob.glob(os.path.join(pdfs, "*.pdf")):
             rendered[os.path.basename(pdf)[:-len(".pdf")]] = pages_of(pdf, pages)
         failed = False
         for label, original, copy in pairs:
             if original not in rendered or copy not in rendered:
-                print(f"{label}: LibreOffice printed no PDF of the {'original' if original not in rendered else 'copy'}")
+                print(f"{label}: {program} printed no PDF of the {'original' if original not in rendered else 'copy'}")
                 failed = True
                 continue
             faults = compare(rendered[original], rendered[copy])
@@ -161,7 +178,7 @@ def main():
                     print(f"{label}: {fault}")
             else:
                 note = f", {dropped} blank pages fewer" if dropped else ""
-                print(f"{label}: {len(rendered[copy])} pages alike{note}")
+                print(f"{label}: {len(rendered[copy])} pages alike in {program}{note}")
         sys.exit(1 if failed else 0)
 
 

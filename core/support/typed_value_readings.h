@@ -1,0 +1,87 @@
+// What LibreOffice (7.4) and Gnumeric (1.12.55) were seen to make of each
+// spelling of a flag and a number in a workbook's attributes, beside what
+// XML Schema makes of it. Each spelling was written into small workbooks
+// and opened in both programs, and what they showed was read back from
+// their own files (LibreOffice's flat ODS, Gnumeric's XML).
+//
+// Flags were tried as a row's customFormat (does the row's fill reach its
+// cells), a row's hidden and a format's protection locked on a protected
+// sheet; each program read every spelling alike in all three. Numbers were
+// tried as the s of a row (with customFormat 1), a cell and a column's
+// style, as a column's min and max, and as a format's fillId and borderId;
+// again each program read each spelling alike everywhere, so one table
+// holds them, spelled for the value 1.
+//
+// typed::read_flag and typed::read_number must give a sure value exactly
+// where all three readings agree on one (typed_values_test.cpp holds them
+// to it). A spelling added here is one tried in both programs:
+// tools/interop/read_spellings.py repeats the trials of a row's
+// customFormat and s.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace korvane::typed {
+
+// A reading: the value taken (a flag as 0 or 1), or kNoValue where the
+// value is refused (the schema) or taken as some other number than the one
+// spelled (the programs: as no value, its default, or a value of its own).
+inline constexpr std::int64_t kNoValue = -1;
+
+struct ObservedReading {
+  std::string_view written;  // as it stands between the quotes
+  std::int64_t libreoffice;
+  std::int64_t gnumeric;
+  std::int64_t schema;
+};
+
+// A reading not tried: the program showed nothing that tells.
+inline constexpr std::int64_t kNotTried = -2;
+
+inline constexpr std::int64_t kNo = kNoValue;
+
+// clang-format off
+inline constexpr ObservedReading kFlagReadings[] = {
+    {"1", 1, 1, 1},            {"true", 1, 1, 1},          {"0", 0, 0, 0},            {"false", 0, 0, 0},
+    // White space around a 1: the schema and LibreOffice take it, Gnumeric
+    // matches "1" and "true" exactly.
+    {" 1", 1, 0, 1},           {"1 ", 1, 0, 1},            {"\t1", 1, 0, 1},          {"&#9;1", 1, 0, 1},
+    {"&#10;1", 1, 0, 1},       {"1&#10;", 1, 0, 1},        {"&#13;1", 1, 0, 1},
+    // LibreOffice takes "true" exactly too, else the number that starts
+    // the value (after white space), true unless 0.
+    {" true", 0, 0, 1},        {"true ", 0, 0, 1},         {" true ", 0, 0, 1},       {"&#9;true", 0, 0, 1},
+    {"TRUE", 0, 0, kNo},       {"True", 0, 0, kNo},        {"&#160;true", 0, 0, kNo}, {"&#160;1", 0, 0, kNo},
+    {"1&#160;", 1, 0, kNo},    {"01", 1, 0, kNo},          {"+1", 1, 0, kNo},         {"2", 1, 0, kNo},
+    {"-1", 1, 0, kNo},         {"1.0", 1, 0, kNo},         {"1e0", 1, 0, kNo},        {"on", 1, 0, kNo},
+    {"yes", 0, 0, kNo},        {"", 0, 0, kNo},            {"x", 0, 0, kNo},          {"FALSE", 0, 0, kNo},
+    // Every reader takes these for false.
+    {" 0", 0, 0, 0},           {"0 ", 0, 0, 0},            {"&#9;0", 0, 0, 0},        {" false", 0, 0, 0},
+    {"false ", 0, 0, 0},
+    {"00", 0, 0, kNo},         {"+0", 0, 0, kNo},          {"0.0", 0, 0, kNo},        {"-0", 0, 0, kNo},
+};
+
+inline constexpr ObservedReading kNumberReadings[] = {
+    {"1", 1, 1, 1},            {"+1", 1, 1, 1},            {"01", 1, 1, 1},           {"001", 1, 1, 1},
+    // White space before the digits: every reader skips it.
+    {" 1", 1, 1, 1},           {"\t1", 1, 1, 1},           {"&#9;1", 1, 1, 1},        {"&#13;1", 1, 1, 1},
+    {" +1", 1, 1, 1},
+    // Anything after the digits: LibreOffice reads the digits that start
+    // the value, Gnumeric refuses the value.
+    {"1 ", 1, kNo, 1},         {"1&#10;", 1, kNo, 1},      {"1.0", 1, kNo, kNo},      {"1e0", 1, kNo, kNo},
+    {"1E0", 1, kNo, kNo},      {"1.5", 1, kNo, kNo},       {"1.", 1, kNo, kNo},       {"1&#160;", 1, kNo, kNo},
+    {"1x", 1, kNo, kNo},
+    {"&#160;1", kNo, kNo, kNo}, {"-1", kNo, kNo, kNo},     {"", kNo, kNo, kNo},       {"x1", kNo, kNo, kNo},
+    {"+ 1", kNo, kNo, kNo},    {"++1", kNo, kNo, kNo},     {"0x1", kNo, kNo, kNo},    {".1e1", kNo, kNo, kNo},
+};
+// clang-format on
+
+// Beyond the signed 32-bit range Gnumeric reads no number (a column's max
+// of 2147483648 is refused, 2147483647 taken); the schema takes up to
+// 4294967295. LibreOffice showed no column of either width.
+inline constexpr ObservedReading kLargeNumberReadings[] = {
+    {"2147483648", kNotTried, kNo, 2'147'483'648},
+    {"4294967295", kNotTried, kNo, 4'294'967'295},
+};
+
+}  // namespace korvane::typed
