@@ -28,4 +28,13 @@ void keep_freed_memory_for_reuse() {
 #endif
 }
 
+void give_back_freed_memory(std::uint64_t peak_bytes) {
+#if defined(__GLIBC__)
+  // Releases the free pages inside every arena, not only at their tops.
+  if (peak_bytes > static_cast<std::uint64_t>(kKeptFreeBytes)) malloc_trim(0);
+#else
+  (void)peak_bytes;
+#endif
+}
+
 }  // namespace korvane
