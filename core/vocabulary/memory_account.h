@@ -114,6 +114,16 @@ std::uint64_t failing_charge_of_workbook_accounts() noexcept;
 // that a test can tell when the `n`th charge was never asked for.
 std::uint64_t charges_refused_on_purpose() noexcept;
 
+// For tests of a whole program: the `n`th allocation of operator new or of
+// the C libraries' charged allocators in this process from now on
+// (counting from 1, on any thread, charged or not) is refused as the system
+// would refuse it, and so is nothing else; 0 switches this off. Reaches
+// what no workbook account sees: argument handling, the run's set-up, its
+// reports and its printing.
+void fail_nth_allocation_of_process(std::uint64_t n) noexcept;
+// How many allocations the switch above has refused in this process.
+std::uint64_t allocations_refused_on_purpose() noexcept;
+
 // The account that this thread's allocations are charged to, if any.
 MemoryAccount* current_memory_account() noexcept;
 
