@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/heap_pages.h"
+
 namespace korvane {
 namespace {
 
@@ -162,6 +164,20 @@ TEST(MemoryAccountTest, TheNthAllocationOfTheProcessIsRefusedAlone) {
     given_on_another_thread = charged(1) != nullptr;
   }).join();
   EXPECT_FALSE(given_on_another_thread);
+}
+
+// A large block that the heap serves from room a workbook left there hands
+// its pages back when it is freed, as a block mapped on its own does.
+TEST(MemoryAccountTest, AFreedLargeBlockKeepsNoPages) {
+  if (!testing::heap_pages_are_measurable()) GTEST_SKIP() << "only glibc's allocator is measured";
+  constexpr std::size_t kBlock = std::size_t{32} << 20;
+  const testing::FreedHeapRegion room(2 * kBlock);
+  ChargedBlock block = charged(kBlock);
+  ASSERT_NE(block, nullptr);
+  std::memset(block.get(), 1, kBlock);
+  const std::size_t held = testing::resident_bytes();
+  block.reset();
+  EXPECT_LT(testing::resident_bytes(), held - kBlock / 2);
 }
 
 // A free credits the account that the block was charged to, and only while
