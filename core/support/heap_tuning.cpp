@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include "vocabulary/memory_account.h"
+
 namespace korvane {
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 constexpr int kKeptFreeBytes = 4 << 20;
 // Blocks from this size up come from the system directly and go back to it
 // when freed, so that a large part held for a moment never stays behind.
-constexpr int kDirectBlockBytes = 1 << 20;
+constexpr int kDirectBlockBytes = static_cast<int>(kLargeBlockBytes);
 
 }  // namespace
 

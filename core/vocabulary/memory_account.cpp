@@ -92,10 +92,6 @@ constexpr bool kSystemAllocator = true;
 constexpr bool kSystemAllocator = true;
 #endif
 
-// From this size up a block's pages go back to the system when it is
-// freed, as those of a block that the C library mapped on its own do.
-constexpr std::size_t kReleasedBlockBytes = std::size_t{1} << 20;
-
 // The C library maps a large block on its own only when its heap has no
 // free room for it. After a workbook that left much room there, the next
 // one's large blocks come from the heap, and freeing one there keeps its
@@ -104,7 +100,7 @@ constexpr std::size_t kReleasedBlockBytes = std::size_t{1} << 20;
 // it is freed; the allocator writes only at the block's two ends, which
 // stay.
 void release_pages_inside(void* block, std::size_t usable) noexcept {
-  if (!kSystemAllocator || usable < kReleasedBlockBytes) return;
+  if (!kSystemAllocator || usable < kLargeBlockBytes) return;
   static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto start = reinterpret_cast<std::uintptr_t>(block);
   const std::uintptr_t first = (start + 2 * sizeof(void*) + page - 1) & ~(page - 1);

@@ -49,6 +49,11 @@ namespace korvane {
 #endif
 inline constexpr bool operator_new_is_charged = KORVANE_CHARGES_OPERATOR_NEW;
 
+// From this size up a block is large: the programs have the C library map
+// it on its own (support/heap_tuning.h), and its pages go back to the
+// system when it is freed, wherever it came from (free_charged_block).
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
+
 class MemoryAccount {
  public:
   explicit MemoryAccount(std::uint64_t ceiling);
@@ -164,7 +169,8 @@ class UnchargedScope {
 // refuses, as operator new does. Free it with free_charged_block.
 void* charged_block(std::size_t size, std::size_t alignment, bool new_handler) noexcept;
 // Frees a block of charged_block (or nullptr), crediting the current
-// account when the block was charged to it.
+// account when the block was charged to it; a large block's pages go back
+// to the system first.
 void free_charged_block(void* block) noexcept;
 // realloc for charged blocks: a block of `size` bytes that holds the first
 // bytes of `block` (nullptr: a new block), which is freed; nullptr, with
