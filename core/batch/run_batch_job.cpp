@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,21 +134,28 @@ FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path
   return report;
 }
 
-Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& paths, const BatchOptions& options,
-                                  const EventSink& sink, unsigned workers) {
-  const auto start = std::chrono::steady_clock::now();
-  const std::filesystem::path& destination = options.output_dir;
-  KORVANE_TRY(check_destination(destination));
+namespace {
 
-  ResolvedInputs inputs = resolve(paths);
+// The run's destination folder, when the run creates it: removed again on
+// every way out unless the run put something in it (a folder that is not
+// empty is never removed).
+class CreatedDestination {
+ public:
+  explicit CreatedDestination(const std::filesystem::path& path) : path_(path), was_missing_(!metadata_readable(path)) {}
+  CreatedDestination(const CreatedDestination&) = delete;
+  CreatedDestination& operator=(const CreatedDestination&) = delete;
+  ~CreatedDestination() {
+    if (was_missing_) ::rmdir(path_.c_str());
+  }
+
+ private:
+  const std::filesystem::path& path_;
+  const bool was_missing_;
+};
+
+BatchReport run_resolved(ResolvedInputs& inputs, const BatchOptions& options, const EventSink& sink, unsigned workers) {
   BatchReport report;
   report.unreadable = std::move(inputs.problems);
-  const bool destination_was_missing = !metadata_readable(destination);
-  KORVANE_TRY(refuse_destination_of_queued(inputs.files, destination));
-  std::error_code created;
-  std::filesystem::create_directories(destination, created);
-  if (created) return Error::io(IoError::from_errno(created.value()));
-
   QueueContext context{options, sink, {}, inputs.files.size()};
   for (std::string& path : collisions(inputs.files)) {
     report.unreadable.push_back(display_path(path) + ": " + std::string(kNameTaken));
@@ -157,9 +166,7 @@ Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& path
     report.files[i] = shrink_queued_file(context, std::filesystem::path(inputs.files[i]));
     std::string().swap(inputs.files[i]);  // its report holds the path now
   });
-
   total_up(report);
-  report.elapsed_seconds = seconds_since(start);
   // The files are in path order, each path once, so the path keeps that
   // order among equal savings; a stable sort would need a second copy of
   // every report.
@@ -168,8 +175,39 @@ Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& path
     const std::uint64_t saved_b = bytes_saved(b);
     return saved_a != saved_b ? saved_a > saved_b : compare_path_bytes(a.path, b.path) < 0;
   });
-  if (destination_was_missing && report.shrunk == 0) ::rmdir(destination.c_str());
   return report;
+}
+
+Result<BatchReport> run_uncontained(const std::vector<std::filesystem::path>& paths, const BatchOptions& options,
+                                    const EventSink& sink, unsigned workers) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::filesystem::path& destination = options.output_dir;
+  KORVANE_TRY(check_destination(destination));
+  ResolvedInputs inputs = resolve(paths);
+  KORVANE_TRY(refuse_destination_of_queued(inputs.files, destination));
+  const CreatedDestination created(destination);
+  std::error_code failed;
+  std::filesystem::create_directories(destination, failed);
+  if (failed) return Error::io(IoError::from_errno(failed.value()));
+  BatchReport report = run_resolved(inputs, options, sink, workers);
+  report.elapsed_seconds = seconds_since(start);
+  return report;
+}
+
+}  // namespace
+
+Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& paths, const BatchOptions& options,
+                                  const EventSink& sink, unsigned workers) {
+  // Each workbook's own memory is its account's, and running out of it is
+  // that workbook's outcome; running out elsewhere (the queue, a report,
+  // a thread) ends the run.
+  try {
+    return run_uncontained(paths, options, sink, workers);
+  } catch (const std::bad_alloc&) {
+    return Error::resource_limit("memory");
+  } catch (const std::length_error&) {
+    return Error::resource_limit("memory");
+  }
 }
 
 }  // namespace korvane::batch

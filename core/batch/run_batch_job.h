@@ -51,7 +51,11 @@ FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path
 //   was shrunk.
 // Every failure of one workbook is that workbook's outcome, never the run's;
 // a worker thread that cannot be started leaves its share of the workbooks
-// to the others and to the calling thread.
+// to the others and to the calling thread. Memory that runs out outside a
+// workbook's handling (the queue, a failed workbook's report) ends the run
+// with "resource limit exceeded: memory", once the workbooks under way are
+// done; the copies already published stay, and a destination that the run
+// created is removed when it holds none. Never throws.
 Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& paths, const BatchOptions& options,
                                   const EventSink& sink, unsigned workers = 0);
 

@@ -360,5 +360,45 @@ TEST(RunBatchJobTest, AWorkbookThatHoldsMoreThanItsAccountFailsAloneWithTheMemor
   }
 }
 
+// Each of many allocations of the whole process refused in turn, on two
+// workers: the queue's, the threads', the events' and the reports' among
+// them. The run never throws: it reports every workbook or fails with the
+// memory limit, and the folder it made holds only complete copies, or is
+// gone when it holds none.
+TEST(RunBatchJobTest, EachAllocationOfTheProcessRefusedInTurnEndsAWorkbookOrTheRun) {
+  if (!operator_new_is_charged) GTEST_SKIP() << "AddressSanitizer's own operator new is kept";
+  JobRun run;
+  run.add("calc_chain.xlsx");
+  run.add("openpyxl.xlsx");
+  const std::vector<fs::path> paths{run.in};
+  ASSERT_TRUE(run_batch_job(paths, run.options, run.events.sink, 2).ok());
+  std::map<std::string, std::string> complete;
+  for (const std::string& name : names_in(run.out)) complete[name] = ScratchDir::read(run.out / name);
+  ASSERT_EQ(complete.size(), 2u);
+  fs::remove_all(run.out);
+
+  int failed_runs = 0;
+  for (std::uint64_t nth = 1; nth <= 1600; nth += nth < 80 ? 1 : 11) {
+    fail_nth_allocation_of_process(nth);
+    const Result<BatchReport> report = run_batch_job(paths, run.options, run.events.sink, 2);
+    fail_nth_allocation_of_process(0);
+    if (!report) {
+      ++failed_runs;
+      EXPECT_EQ(report.error().display(), "resource limit exceeded: memory") << "refusing allocation " << nth;
+    } else {
+      EXPECT_EQ(report->files.size(), 2u) << "refusing allocation " << nth;
+    }
+    const std::set<std::string> left = names_in(run.out);
+    if (left.empty()) {
+      EXPECT_FALSE(fs::exists(run.out)) << "refusing allocation " << nth;
+    }
+    for (const std::string& name : left) {
+      EXPECT_EQ(ScratchDir::read(run.out / name), complete[name]) << name << ", refusing allocation " << nth;
+    }
+    fs::remove_all(run.out);
+  }
+  EXPECT_GT(failed_runs, 0) << "no refusal reached the run's own work";
+}
+
 }  // namespace
 }  // namespace korvane::batch

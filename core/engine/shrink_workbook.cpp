@@ -15,6 +15,7 @@
 #include "opc/open_source.h"
 #include "sheet/sheet_passes.h"
 #include "styles/invisible_formats.h"
+#include "support/heap_tuning.h"
 #include "support/temp_file.h"
 #include "support/zip/entry_metadata.h"
 #include "support/zip/zip_writer.h"
@@ -251,19 +252,15 @@ FileReport shrink_contained(const std::filesystem::path& source_path, File sourc
   return engine::publish_or_keep(source_path, destination, *candidate, options, size, std::move(*proven));
 }
 
-}  // namespace
-
-FileReport shrink_workbook(const std::filesystem::path& source_path, File source_file,
-                           const std::filesystem::path& destination, const BatchOptions& options,
-                           std::uint64_t size, const EventSink& sink) {
+FileReport shrink_charged(MemoryAccount& account, const std::filesystem::path& source_path, File source_file,
+                          const std::filesystem::path& destination, const BatchOptions& options, std::uint64_t size,
+                          const EventSink& sink) {
   // Memory that runs out while one workbook is handled fails that workbook
   // alone; the candidate and the source are closed as the stack unwinds,
   // and the rest of the batch goes on. Everything the workbook allocates is
   // charged to its account, which fails the allocation that would pass
   // the ceiling; the report of the failure is made after the scope, from
   // memory that is not charged.
-  MemoryAccount account(options.limits.memory_bytes);
-  account.fail_charge(failing_charge_of_workbook_accounts());
   try {
     const ChargedScope charged(account);
     return shrink_contained(source_path, std::move(source_file), destination, options, size, sink);
@@ -272,6 +269,21 @@ FileReport shrink_workbook(const std::filesystem::path& source_path, File source
   } catch (const std::length_error&) {  // a container asked for more than it can ever hold
     return FileReport::failed(source_path, Error::resource_limit("memory").display(), StepReason::Other, size);
   }
+}
+
+}  // namespace
+
+FileReport shrink_workbook(const std::filesystem::path& source_path, File source_file,
+                           const std::filesystem::path& destination, const BatchOptions& options,
+                           std::uint64_t size, const EventSink& sink) {
+  MemoryAccount account(options.limits.memory_bytes);
+  account.fail_charge(failing_charge_of_workbook_accounts());
+  FileReport report = shrink_charged(account, source_path, std::move(source_file), destination, options, size, sink);
+  // Whatever the workbook freed goes back to the system before the next
+  // workbook starts, so that a run holds no more than one workbook's
+  // ceiling for each worker.
+  give_back_freed_memory(static_cast<std::uint64_t>(account.peak()));
+  return report;
 }
 
 }  // namespace korvane

@@ -1,16 +1,10 @@
 #include "run/batch_report_json.h"
 
-#include "run/compact_json.h"
 #include "run/file_report_json.h"
+#include "run/json_writer.h"
 #include "support/text.h"
 
 namespace korvane::run {
-
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-}  // namespace
 
 Result<std::string> batch_report_json(const batch::BatchReport& report) {
   for (const FileReport& file : report.files) {
@@ -18,18 +12,22 @@ Result<std::string> batch_report_json(const batch::BatchReport& report) {
       return Error::message("JSON error: path contains invalid UTF-8 characters");
     }
   }
-  Json json;
-  json["files"] = Json::array();
-  for (const FileReport& file : report.files) json["files"].push_back(reply_file_json(file));
-  json["total_before_bytes"] = report.total_before_bytes;
-  json["total_after_bytes"] = report.total_after_bytes;
-  json["shrunk"] = report.shrunk;
-  json["unchanged"] = report.unchanged;
-  json["failed"] = report.failed;
-  json["unreadable"] = Json::array();
-  for (const std::string& line : report.unreadable) json["unreadable"].push_back(text::to_valid_utf8(line));
-  json["elapsed_seconds"] = report.elapsed_seconds;
-  return compact_json(json);
+  JsonWriter writer;
+  writer.begin_object();
+  writer.key("files").begin_array();
+  for (const FileReport& file : report.files) write_reply_file(writer, file);
+  writer.end_array();
+  writer.key("total_before_bytes").number(report.total_before_bytes);
+  writer.key("total_after_bytes").number(report.total_after_bytes);
+  writer.key("shrunk").number(report.shrunk);
+  writer.key("unchanged").number(report.unchanged);
+  writer.key("failed").number(report.failed);
+  writer.key("unreadable").begin_array();
+  for (const std::string& line : report.unreadable) writer.string(line);
+  writer.end_array();
+  writer.key("elapsed_seconds").number(report.elapsed_seconds);
+  writer.end_object();
+  return writer.take();
 }
 
 }  // namespace korvane::run

@@ -1,8 +1,6 @@
 #include "run/compact_json.h"
 
-#include <array>
-#include <charconv>
-#include <cmath>
+#include "run/json_writer.h"
 
 namespace korvane::run {
 
@@ -10,52 +8,36 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Strings, integers, booleans and null as nlohmann writes them.
-void append_scalar(std::string& out, const Json& value) {
-  out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-void append_double(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
-  }
-  std::array<char, 32> digits;
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  out.append(digits.data(), end);
-}
-
-void append(std::string& out, const Json& value) {
+void write(JsonWriter& writer, const Json& value) {
   switch (value.type()) {
     case Json::value_t::object:
-      out += '{';
+      writer.begin_object();
       for (auto member = value.begin(); member != value.end(); ++member) {
-        if (member != value.begin()) out += ',';
-        append_scalar(out, Json(member.key()));
-        out += ':';
-        append(out, member.value());
+        writer.key(member.key());
+        write(writer, member.value());
       }
-      out += '}';
+      writer.end_object();
       return;
     case Json::value_t::array:
-      out += '[';
-      for (auto element = value.begin(); element != value.end(); ++element) {
-        if (element != value.begin()) out += ',';
-        append(out, *element);
-      }
-      out += ']';
+      writer.begin_array();
+      for (const Json& element : value) write(writer, element);
+      writer.end_array();
       return;
-    case Json::value_t::number_float: append_double(out, value.get<double>()); return;
-    default: append_scalar(out, value); return;
+    case Json::value_t::string: writer.string(value.get_ref<const Json::string_t&>()); return;
+    case Json::value_t::number_float: writer.number(value.get<double>()); return;
+    case Json::value_t::number_unsigned: writer.number(value.get<std::uint64_t>()); return;
+    case Json::value_t::number_integer: writer.number(value.get<std::int64_t>()); return;
+    case Json::value_t::boolean: writer.boolean(value.get<bool>()); return;
+    default: writer.null(); return;  // null, and the kinds JSON text has no form for
   }
 }
 
 }  // namespace
 
 std::string compact_json(const nlohmann::ordered_json& value) {
-  std::string out;
-  append(out, value);
-  return out;
+  JsonWriter writer;
+  write(writer, value);
+  return writer.take();
 }
 
 }  // namespace korvane::run

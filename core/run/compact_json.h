@@ -1,7 +1,8 @@
-// The one JSON writer of the application and the developer tool: command
-// replies, events and report lines. Compact, and with every double in its
-// shortest exact form, which nlohmann's own dump does not give ("0.0" for 0,
-// "0.0001" for 1e-04).
+// A JSON library tree as the text that the application and the developer
+// tool send: compact, written by run/json_writer.h, so with every double in
+// its shortest exact form, which nlohmann's own dump does not give ("0.0"
+// for 0, "0.0001" for 1e-04). The run's own texts (events, reply, lines)
+// are written without a tree (json_writer.h says why).
 #pragma once
 
 #include <string>

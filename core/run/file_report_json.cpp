@@ -1,55 +1,54 @@
 #include "run/file_report_json.h"
 
-#include "support/text.h"
-
 namespace korvane::run {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // What the outcome adds to the kind's name, under the reader's key for why
 // a workbook failed: nothing for a shrunk workbook, the reason for an
 // unchanged one, the error and why for a failed one.
-void add_outcome_detail(Json& json, const Outcome& outcome, std::string text, const char* why_key) {
+void write_outcome_detail(JsonWriter& writer, const Outcome& outcome, std::string_view why_key) {
   switch (outcome.kind) {
     case Outcome::Kind::Shrunk: break;
-    case Outcome::Kind::Unchanged: json["reason"] = std::move(text); break;
+    case Outcome::Kind::Unchanged: writer.key("reason").string(outcome.text); break;
     case Outcome::Kind::Failed:
-      json["error"] = std::move(text);
-      json[why_key] = step_reason_name(outcome.why);
+      writer.key("error").string(outcome.text);
+      writer.key(why_key).string(step_reason_name(outcome.why));
       break;
   }
 }
 
 }  // namespace
 
-Json reply_file_json(const FileReport& report) {
-  Json json;
-  json["path"] = report.path;
-  json["before_bytes"] = report.before_bytes;
-  json["after_bytes"] = report.after_bytes;
-  json["savings"] = Json::array();
+void write_reply_file(JsonWriter& writer, const FileReport& report) {
+  writer.begin_object();
+  writer.key("path").string(report.path);
+  writer.key("before_bytes").number(report.before_bytes);
+  writer.key("after_bytes").number(report.after_bytes);
+  writer.key("savings").begin_array();
   for (const MeasuredSaving& saving : report.savings) {
-    json["savings"].push_back(Json{{"id", saving.id.key()}, {"bytes", saving.bytes}});
+    writer.begin_object().key("id").string(saving.id.key()).key("bytes").number(saving.bytes).end_object();
   }
-  json["outcome"] = report.outcome.name();
-  add_outcome_detail(json, report.outcome, text::to_valid_utf8(report.outcome.text), "why");
-  return json;
+  writer.end_array();
+  writer.key("outcome").string(report.outcome.name());
+  write_outcome_detail(writer, report.outcome, "why");
+  writer.end_object();
 }
 
-Json tool_line_json(const FileReport& report, double seconds) {
-  Json line;
-  line["path"] = report.path;
-  line["outcome"] = report.outcome.name();
-  add_outcome_detail(line, report.outcome, report.outcome.text, "step_reason");
-  line["before_bytes"] = report.before_bytes;
-  line["after_bytes"] = report.after_bytes;
-  Json savings = Json::object();
-  for (const MeasuredSaving& saving : report.savings) savings[std::string(saving.id.key())] = saving.bytes;
-  line["savings"] = savings;
-  line["seconds"] = seconds;
-  return line;
+std::string tool_line_json(const FileReport& report, double seconds) {
+  JsonWriter writer;
+  writer.begin_object();
+  writer.key("path").string(report.path);
+  writer.key("outcome").string(report.outcome.name());
+  write_outcome_detail(writer, report.outcome, "step_reason");
+  writer.key("before_bytes").number(report.before_bytes);
+  writer.key("after_bytes").number(report.after_bytes);
+  writer.key("savings").begin_object();
+  for (const MeasuredSaving& saving : report.savings) writer.key(saving.id.key()).number(saving.bytes);
+  writer.end_object();
+  writer.key("seconds").number(seconds);
+  writer.end_object();
+  return writer.take();
 }
 
 }  // namespace korvane::run

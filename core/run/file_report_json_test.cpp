@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "run/compact_json.h"
 #include "testing/file_reports.h"
 
 namespace korvane::run {
@@ -34,7 +33,7 @@ TEST(ToolLineJsonTest, OneLinePerOutcomeKeysInOrder) {
        "{\"path\":\"/in/\xEF\xBF\xBD.xlsx\",\"outcome\":\"failed\",\"error\":\"bad \xEF\xBF\xBD entry\","
        R"("step_reason":"name_taken","before_bytes":7,"after_bytes":7,"savings":{},"seconds":1e-07})"},
   };
-  for (const Case& c : cases) EXPECT_EQ(compact_json(tool_line_json(c.report, c.seconds)), c.line);
+  for (const Case& c : cases) EXPECT_EQ(tool_line_json(c.report, c.seconds), c.line);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "run/progress_events.h"
 
-#include "run/compact_json.h"
+#include "run/json_writer.h"
 #include "support/display_path.h"
 
 namespace korvane::run {
@@ -27,22 +27,30 @@ FileStep FileStep::done(const FileReport& report) {
 }
 
 std::string FileStep::json() const {
-  using Json = nlohmann::ordered_json;
-  Json json;
-  json["path"] = path;
-  json["fraction"] = fraction ? Json(*fraction) : Json();
-  json["outcome"] = outcome ? Json(Outcome::kind_name(*outcome)) : Json();
-  json["why"] = why ? Json(step_reason_name(*why)) : Json();
-  json["after_bytes"] = after_bytes ? Json(*after_bytes) : Json();
-  json["savings"] = Json::array();
+  JsonWriter writer;
+  writer.begin_object();
+  writer.key("path").string(path);
+  writer.key("fraction");
+  fraction ? writer.number(*fraction) : writer.null();
+  writer.key("outcome");
+  outcome ? writer.string(Outcome::kind_name(*outcome)) : writer.null();
+  writer.key("why");
+  why ? writer.string(step_reason_name(*why)) : writer.null();
+  writer.key("after_bytes");
+  after_bytes ? writer.number(*after_bytes) : writer.null();
+  writer.key("savings").begin_array();
   for (const MeasuredSaving& saving : savings) {
-    json["savings"].push_back(Json{{"slug", saving.id.key()}, {"bytes", saving.bytes}});
+    writer.begin_object().key("slug").string(saving.id.key()).key("bytes").number(saving.bytes).end_object();
   }
-  return compact_json(json);
+  writer.end_array();
+  writer.end_object();
+  return writer.take();
 }
 
 std::string batch_progress_json(std::uint64_t done, std::uint64_t total) {
-  return compact_json(nlohmann::ordered_json{{"done", done}, {"total", total}});
+  JsonWriter writer;
+  writer.begin_object().key("done").number(done).key("total").number(total).end_object();
+  return writer.take();
 }
 
 void emit_file_step(EventChannel& channel, const FileStep& step) { channel.emit(kFileStepEvent, step.json()); }

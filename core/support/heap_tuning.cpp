@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include "vocabulary/memory_account.h"
+
 namespace korvane {
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 constexpr int kKeptFreeBytes = 4 << 20;
 // Blocks from this size up come from the system directly and go back to it
 // when freed, so that a large part held for a moment never stays behind.
-constexpr int kDirectBlockBytes = 1 << 20;
+constexpr int kDirectBlockBytes = static_cast<int>(kLargeBlockBytes);
 
 }  // namespace
 
@@ -25,6 +27,15 @@ void keep_freed_memory_for_reuse() {
   // Setting either value also fixes glibc's otherwise sliding thresholds.
   mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   mallopt(M_MMAP_THRESHOLD, kDirectBlockBytes);
+#endif
+}
+
+void give_back_freed_memory(std::uint64_t peak_bytes) {
+#if defined(__GLIBC__)
+  // Releases the free pages inside every arena, not only at their tops.
+  if (peak_bytes > static_cast<std::uint64_t>(kKeptFreeBytes)) malloc_trim(0);
+#else
+  (void)peak_bytes;
 #endif
 }
 

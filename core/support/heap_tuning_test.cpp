@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/heap_pages.h"
+
 #include <cstddef>
 #include <cstdlib>
 
@@ -40,6 +42,20 @@ TEST(HeapTuning, LargeBlocksComeFromTheSystem) {
   EXPECT_EQ(mallinfo2().hblks, system_blocks + 1);
   std::free(held);
 #endif
+}
+
+// After a large task the free pages inside the heap go back, even where
+// the heap cannot shrink from its top; after a small one nothing is done.
+TEST(HeapTuning, FreedMemoryGoesBackAfterALargeTaskOnly) {
+  if (!testing::heap_pages_are_measurable()) GTEST_SKIP() << "only glibc's allocator is measured";
+  constexpr std::size_t kRegion = std::size_t{64} << 20;
+  keep_freed_memory_for_reuse();
+  const testing::FreedHeapRegion region(kRegion);
+  const std::size_t freed = testing::resident_bytes();
+  give_back_freed_memory(std::size_t{1} << 20);
+  EXPECT_GT(testing::resident_bytes(), freed - kRegion / 8) << "a small task trimmed the heap";
+  give_back_freed_memory(kRegion);
+  EXPECT_LT(testing::resident_bytes(), freed - kRegion / 2);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "vocabulary/memory_account.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -76,7 +78,62 @@ void* system_block(std::size_t size, std::size_t alignment, bool new_handler) no
   }
 }
 
+// Whether the C library's own allocator serves the blocks: the sanitizers
+// bring theirs, which keeps freed blocks aside for a while.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSystemAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSystemAllocator = false;
+#else
+constexpr bool kSystemAllocator = true;
+#endif
+#else
+constexpr bool kSystemAllocator = true;
+#endif
+
+// The C library maps a large block on its own only when its heap has no
+// free room for it. After a workbook that left much room there, the next
+// one's large blocks come from the heap, and freeing one there keeps its
+// pages: a string that grows by doubling would then hold every size it
+// passed through. So the pages inside a large block are handed back before
+// it is freed; the allocator writes only at the block's two ends, which
+// stay.
+void release_pages_inside(void* block, std::size_t usable) noexcept {
+  if (!kSystemAllocator || usable < kLargeBlockBytes) return;
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + 2 * sizeof(void*) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (start + usable - sizeof(void*)) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
+// The process-wide refusal of fail_nth_allocation_of_process: off unless a
+// test sets it, and then one relaxed load on every allocation.
+std::atomic<bool> process_refusal_armed{false};
+std::atomic<std::uint64_t> allocations_before_refusal{0};  // allocations still to let through
+std::atomic<std::uint64_t> refused_allocations{0};
+
+// Counts one allocation against the switch; true for the one it refuses,
+// which also switches it off.
+bool refuse_this_allocation() noexcept {
+  const std::uint64_t left = allocations_before_refusal.fetch_sub(1);
+  if (left != 0) return false;
+  process_refusal_armed.store(false);
+  refused_allocations.fetch_add(1);
+  return true;
+}
+
 }  // namespace
+
+void fail_nth_allocation_of_process(std::uint64_t n) noexcept {
+  process_refusal_armed.store(false);
+  if (n == 0) return;
+  allocations_before_refusal.store(n - 1);
+  process_refusal_armed.store(true);
+}
+
+std::uint64_t allocations_refused_on_purpose() noexcept { return refused_allocations.load(); }
 
 MemoryAccount::MemoryAccount(std::uint64_t ceiling)
     : ceiling_(static_cast<std::int64_t>(std::min<std::uint64_t>(ceiling, INT64_MAX))), tag_(next_account_tag()) {}
@@ -96,6 +153,7 @@ UnchargedScope::~UnchargedScope() { current_account = previous_; }
 void* charged_block(std::size_t size, std::size_t alignment, bool new_handler) noexcept {
   MemoryAccount* const account = current_account;
   if (size > SIZE_MAX - kTagBytes) return nullptr;
+  if (process_refusal_armed.load(std::memory_order_relaxed) && refuse_this_allocation()) return nullptr;
   const std::size_t with_tag = std::max<std::size_t>(size, 1) + kTagBytes;
   // A request that alone passes what is left is refused before the system
   // is asked for it.
@@ -113,10 +171,11 @@ void* charged_block(std::size_t size, std::size_t alignment, bool new_handler) n
 
 void free_charged_block(void* block) noexcept {
   if (!block) return;
+  const std::size_t usable = malloc_usable_size(block);
   if (MemoryAccount* const account = current_account) {
-    const std::size_t usable = malloc_usable_size(block);
     if (read_tag(block, usable) == account->tag()) account->credit(block_cost(usable));
   }
+  release_pages_inside(block, usable);
   std::free(block);
 }
 

@@ -49,6 +49,11 @@ namespace korvane {
 #endif
 inline constexpr bool operator_new_is_charged = KORVANE_CHARGES_OPERATOR_NEW;
 
+// From this size up a block is large: the programs have the C library map
+// it on its own (support/heap_tuning.h), and its pages go back to the
+// system when it is freed, wherever it came from (free_charged_block).
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
+
 class MemoryAccount {
  public:
   explicit MemoryAccount(std::uint64_t ceiling);
@@ -114,6 +119,16 @@ std::uint64_t failing_charge_of_workbook_accounts() noexcept;
 // that a test can tell when the `n`th charge was never asked for.
 std::uint64_t charges_refused_on_purpose() noexcept;
 
+// For tests of a whole program: the `n`th allocation of operator new or of
+// the C libraries' charged allocators in this process from now on
+// (counting from 1, on any thread, charged or not) is refused as the system
+// would refuse it, and so is nothing else; 0 switches this off. Reaches
+// what no workbook account sees: argument handling, the run's set-up, its
+// reports and its printing.
+void fail_nth_allocation_of_process(std::uint64_t n) noexcept;
+// How many allocations the switch above has refused in this process.
+std::uint64_t allocations_refused_on_purpose() noexcept;
+
 // The account that this thread's allocations are charged to, if any.
 MemoryAccount* current_memory_account() noexcept;
 
@@ -154,7 +169,8 @@ class UnchargedScope {
 // refuses, as operator new does. Free it with free_charged_block.
 void* charged_block(std::size_t size, std::size_t alignment, bool new_handler) noexcept;
 // Frees a block of charged_block (or nullptr), crediting the current
-// account when the block was charged to it.
+// account when the block was charged to it; a large block's pages go back
+// to the system first.
 void free_charged_block(void* block) noexcept;
 // realloc for charged blocks: a block of `size` bytes that holds the first
 // bytes of `block` (nullptr: a new block), which is freed; nullptr, with

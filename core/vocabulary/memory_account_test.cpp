@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/heap_pages.h"
+
 namespace korvane {
 namespace {
 
@@ -138,6 +140,44 @@ TEST(MemoryAccountTest, TheNthChargeIsRefusedAlone) {
   }
   EXPECT_EQ(given, (std::array<bool, 3>{true, false, true}));
   EXPECT_EQ(account.charges(), 2u);
+}
+
+// The process-wide switch refuses one allocation, charged to an account
+// or not, on whichever thread asks for it, and then lets every one through.
+TEST(MemoryAccountTest, TheNthAllocationOfTheProcessIsRefusedAlone) {
+  const std::uint64_t refused_before = allocations_refused_on_purpose();
+  std::array<bool, 4> given{};
+  MemoryAccount account(1 << 20);
+  fail_nth_allocation_of_process(3);
+  {
+    given[0] = charged(10) != nullptr;
+    const ChargedScope scope(account);
+    for (std::size_t i = 1; i < given.size(); ++i) given[i] = charged(10) != nullptr;
+  }
+  EXPECT_EQ(given, (std::array<bool, 4>{true, true, false, true}));
+  EXPECT_EQ(allocations_refused_on_purpose(), refused_before + 1);
+  EXPECT_EQ(account.charges(), 2u) << "the refused block is charged to no account";
+
+  bool given_on_another_thread = true;
+  std::thread([&given_on_another_thread] {
+    fail_nth_allocation_of_process(1);
+    given_on_another_thread = charged(1) != nullptr;
+  }).join();
+  EXPECT_FALSE(given_on_another_thread);
+}
+
+// A large block that the heap serves from room a workbook left there hands
+// its pages back when it is freed, as a block mapped on its own does.
+TEST(MemoryAccountTest, AFreedLargeBlockKeepsNoPages) {
+  if (!testing::heap_pages_are_measurable()) GTEST_SKIP() << "only glibc's allocator is measured";
+  constexpr std::size_t kBlock = std::size_t{32} << 20;
+  const testing::FreedHeapRegion room(2 * kBlock);
+  ChargedBlock block = charged(kBlock);
+  ASSERT_NE(block, nullptr);
+  std::memset(block.get(), 1, kBlock);
+  const std::size_t held = testing::resident_bytes();
+  block.reset();
+  EXPECT_LT(testing::resident_bytes(), held - kBlock / 2);
 }
 
 // A free credits the account that the block was charged to, and only while

@@ -17,9 +17,13 @@
 # "batch-long-sheet-names" runs eight of the 40 MiB sheet names with 2,000
 # small workbooks under --jobs 8 (8 times LIMIT_MIB); "report-long-rids"
 # sixteen of the 20 MiB r:ids under --jobs 1 --report (LIMIT_MIB); and
+# "hostile-order" the package of 9,990 members with long names and then the
+# 40 MiB sheet name under --jobs 1 (LIMIT_MIB: what the first freed must not
+# stay), and two of each under --jobs 2 (twice LIMIT_MIB); and
 # "small-per-file" folders of TINY_COUNTS small workbooks (2000 20000 by
-# default) under --jobs 2, where each folder may cost at most 512 bytes a
-# file more than the first. Exits 1 when one does not.
+# default) under --jobs 2, one JSON line per workbook and with --report,
+# where each folder may cost at most 512 bytes a file more than the first
+# in line mode and 1,024 with --report. Exits 1 when one does not.
 # Usage: [SHEET_MB=200] [TINY_COUNTS="2000 20000"] held_parts_rss.sh DEVTOOL [LIMIT_MIB] [CASE...]
 #   DEVTOOL: build/default/tools/korvane-devtool
 #   KORVANE_BENCH_DIR: where to keep the workbooks between runs (a fresh
@@ -38,14 +42,14 @@ held=(drawing-60mib workbook-part-63mib four-drawings-60mib all-held-parts drawi
       relationship-760k-attributes content-type-760k-attributes workbook-1m-namespaces sheet-tags-2m-pivot
       sheet-tags-2m sheet-tags-1.3m-pivot styles-1.67m-formats styles-600k-formats styles-1.6m-fills
       long-name-all-held-parts long-sheet-name-28mb long-sheet-name-40mb external-rid-20mb close-tag-20mb
-      unknown-entity-20mb relationship-target-7mb override-part-7mb part-name-64k)
+      unknown-entity-20mb relationship-target-7mb override-part-7mb part-name-64k members-10k-long-names)
 # The hostile workbooks of the batch, beside its 2,000 small ones.
 batch_hostile=(workbook-1m-attributes relationship-760k-attributes sheet-tags-2m-pivot styles-1.67m-formats
                long-name-all-held-parts)
 crafted=(cf-blocks cf-pasted cf-merge-run cf-minimal cols-far-apart cols-full-width cells-without-r blank-styles-wide
          deep-nesting long-text long-attribute)
 # The cases of many workbooks; each names the workbooks it copies.
-runs=(batch batch-long-sheet-names report-long-rids small-per-file)
+runs=(batch batch-long-sheet-names report-long-rids hostile-order small-per-file)
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=("${held[@]}" "${crafted[@]}" big-worksheet "${runs[@]}")
 is_run() { [[ " ${runs[*]} " == *" $1 "* ]]; }
@@ -53,6 +57,7 @@ wanted=("${cases[@]}")
 [[ " ${cases[*]} " != *" batch "* ]] || wanted+=("${batch_hostile[@]}")
 [[ " ${cases[*]} " != *" batch-long-sheet-names "* ]] || wanted+=(long-sheet-name-40mb)
 [[ " ${cases[*]} " != *" report-long-rids "* ]] || wanted+=(external-rid-20mb)
+[[ " ${cases[*]} " != *" hostile-order "* ]] || wanted+=(members-10k-long-names long-sheet-name-40mb)
 for name in "${wanted[@]}"; do
   ! is_run "$name" || continue
   [ -f "$work/in/$name.xlsx" ] && continue
@@ -151,20 +156,41 @@ if [[ " ${cases[*]} " == *" report-long-rids "* ]]; then
     "$work/report-long-rids"
 fi
 
+# Whatever order hostile workbooks come in, what one freed does not stay
+# beside the next one's peak.
+if [[ " ${cases[*]} " == *" hostile-order "* ]]; then
+  mkdir -p "$work/hostile-order-1" "$work/hostile-order-2"
+  cp "$work/in/members-10k-long-names.xlsx" "$work/hostile-order-1/a-members.xlsx"
+  cp "$work/in/long-sheet-name-40mb.xlsx" "$work/hostile-order-1/b-sheet-name.xlsx"
+  for i in 1 2; do
+    cp "$work/in/members-10k-long-names.xlsx" "$work/hostile-order-2/a$i-members.xlsx"
+    cp "$work/in/long-sheet-name-40mb.xlsx" "$work/hostile-order-2/b$i-sheet-name.xlsx"
+  done
+  per_workbook_time=1 measure "hostile-order-jobs-1" all "$limit_kib" --jobs 1 "$work/hostile-order-1"
+  per_workbook_time=1 measure "hostile-order-jobs-2" all $(( limit_kib * 2 )) --jobs 2 "$work/hostile-order-2"
+fi
+
 # What a run holds for each workbook until its end: the peak of each
-# folder against the first's, per workbook more.
+# folder against the first's, per workbook more, with a line per workbook
+# and with the report.
 if [[ " ${cases[*]} " == *" small-per-file "* ]]; then
   read -r -a counts <<<"${TINY_COUNTS:-2000 20000}"
   first_count=${counts[0]}
-  first_rss=
-  for count in "${counts[@]}"; do
-    small_copies "$work/small-$count" "$count"
-    per_workbook_time=1 measure "small-$count" all $(( limit_kib * 2 )) --jobs 2 "$work/small-$count"
-    if [ -z "$first_rss" ]; then first_rss=$rss; continue; fi
-    per_file=$(( (rss - first_rss) * 1024 / (count - first_count) ))
-    mark=ok
-    if [ "$per_file" -gt 512 ]; then mark=OVER; over=1; fi
-    printf '%-28s %-9s %5d bytes a file more than %d  %s\n' "small-$count" all "$per_file" "$first_count" "$mark"
+  for mode in lines report; do
+    first_rss=
+    bound=512
+    mode_arguments=()
+    if [ $mode = report ]; then bound=1024; mode_arguments=(--report); fi
+    for count in "${counts[@]}"; do
+      small_copies "$work/small-$count" "$count"
+      per_workbook_time=$([ $mode = lines ] && echo 1 || echo 0) limit_seconds=$(( count / 20 + 60 )) \
+        measure "small-$count-$mode" all $(( limit_kib * 2 )) --jobs 2 "${mode_arguments[@]}" "$work/small-$count"
+      if [ -z "$first_rss" ]; then first_rss=$rss; continue; fi
+      per_file=$(( (rss - first_rss) * 1024 / (count - first_count) ))
+      mark=ok
+      if [ "$per_file" -gt $bound ]; then mark=OVER; over=1; fi
+      printf '%-28s %-9s %5d bytes a file more than %d  %s\n' "small-$count-$mode" all "$per_file" "$first_count" "$mark"
+    done
   done
 fi
 exit $over

@@ -374,6 +374,24 @@ CASES.update({
 })
 
 
+def many_long_member_names(count, name_bytes):
+    """The plain workbook with `count` more empty members whose names are
+    `name_bytes` long, of a type the content types declare: a central
+    directory near its 16 MiB ceiling, read as many small blocks."""
+    members = workbook_case()
+    members["[Content_Types].xml"] = members["[Content_Types].xml"].replace(
+        "<Default ", '<Default Extension="bin" ContentType="application/octet-stream"/><Default ', 1)
+    for i in range(count):
+        stem = f"xl/media/{i:05d}"
+        members[stem + "n" * (name_bytes - len(stem) - 4) + ".bin"] = ""
+    return members
+
+
+# A package of 9,990 members with names of 1,600 bytes (32 MB): many
+# small blocks held and freed, before whatever workbook comes next.
+CASES["members-10k-long-names"] = lambda: many_long_member_names(9_990, 1_600)
+
+
 def write(path, members):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as zf:
         for name, content in members.items():

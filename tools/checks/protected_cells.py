@@ -86,9 +86,12 @@ def main():
         for reduction in REDUCTIONS:
             out = os.path.join(work, reduction)
             os.mkdir(out)
-            report = subprocess.run([devtool, "shrink", "--dest", out, "--reductions", reduction, "--min-saving", "0"]
-                                    + protected, check=True, capture_output=True, text=True).stdout
-            for line in report.splitlines():
+            run = subprocess.run([devtool, "shrink", "--dest", out, "--reductions", reduction, "--min-saving", "0"]
+                                 + protected, capture_output=True, text=True)
+            if run.returncode != 0:  # each failed workbook is named below
+                print(f"status {run.returncode} under {reduction}: {run.stderr}")
+                failed = True
+            for line in run.stdout.splitlines():
                 entry = json.loads(line)
                 if entry.get("outcome") == "failed":
                     print(f"{entry['path']} failed to shrink under {reduction}: {line}")

@@ -42,12 +42,14 @@ def trailing_book(path, look):
 
 def shrink(devtool, reduction, source, dest):
     os.makedirs(dest)
-    out = subprocess.run([devtool, "shrink", "--dest", dest, "--reductions", reduction, source],
-                         check=True, capture_output=True, text=True).stdout
-    report = json.loads(out.splitlines()[0])
+    run = subprocess.run([devtool, "shrink", "--dest", dest, "--reductions", reduction, source],
+                         capture_output=True, text=True)
+    if not run.stdout:
+        sys.exit(f"{source} under {reduction}: status {run.returncode}: {run.stderr}")
+    report = json.loads(run.stdout.splitlines()[0])
     print(reduction, os.path.basename(source), json.dumps(report))
-    if report["outcome"] == "failed":
-        sys.exit(f"{source} failed under {reduction}: {report['error']}")
+    if report["outcome"] == "failed" or run.returncode != 0:
+        sys.exit(f"{source} failed under {reduction}: {report.get('error')} (status {run.returncode})")
     return report
 
 

@@ -2,12 +2,13 @@
 
 #include <iostream>
 
-#include "run/compact_json.h"
-
 namespace korvane::devtool {
 
-void print_json_line(const nlohmann::ordered_json& object) {
-  std::cout << run::compact_json(object) << '\n' << std::flush;
+bool print_json_line(std::string_view json) {
+  std::cout << json << '\n' << std::flush;
+  if (std::cout) return true;
+  std::cout.clear();  // so that a later line is tried again
+  return false;
 }
 
 }  // namespace korvane::devtool

@@ -2,13 +2,13 @@
 // that scripts can read the results of many files as a stream.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace korvane::devtool {
 
-// Writes `object` compactly, keys in insertion order, and ends the line.
-// Text that is not valid UTF-8 (a file name, say) is written with U+FFFD in
-// place of the bad bytes.
-void print_json_line(const nlohmann::ordered_json& object);
+// Writes the JSON text `json` and ends the line, at once. False when it
+// could not be written (a full disk, a closed pipe): the caller's result
+// is then lost, which fails its run.
+bool print_json_line(std::string_view json);
 
 }  // namespace korvane::devtool

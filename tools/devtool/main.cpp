@@ -1,12 +1,23 @@
 // korvane-devtool: runs parts of the engine on files from the command line,
 // for developers. Usage: korvane-devtool COMMAND ARGUMENTS...
+//
+// For tests, KORVANE_REFUSE_ALLOCATION=N in the environment refuses the Nth
+// allocation of the process from the start of main, as the system would
+// when memory runs out.
 #include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "commands.h"
 #include "support/heap_tuning.h"
+#include "vocabulary/memory_account.h"
 
 namespace {
 
@@ -28,10 +39,17 @@ int usage() {
   return korvane::devtool::kUsageError;
 }
 
-}  // namespace
+// Reads KORVANE_REFUSE_ALLOCATION without allocating.
+void refuse_allocation_as_the_environment_asks() {
+  const char* const value = std::getenv("KORVANE_REFUSE_ALLOCATION");
+  if (value == nullptr) return;
+  std::uint64_t nth = 0;
+  if (std::from_chars(value, value + std::strlen(value), nth).ec == std::errc()) {
+    korvane::fail_nth_allocation_of_process(nth);
+  }
+}
 
-int main(int argc, char** argv) {
-  korvane::keep_freed_memory_for_reuse();
+int run_command(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string_view name = argv[1];
   const std::vector<std::string_view> arguments(argv + 2, argv + argc);
@@ -45,4 +63,24 @@ int main(int argc, char** argv) {
   }
   std::cerr << "korvane-devtool: unknown command \"" << name << "\"\n";
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  refuse_allocation_as_the_environment_asks();
+  korvane::keep_freed_memory_for_reuse();
+  // Every failure of a workbook is its outcome; what is left is the
+  // program's own memory running out, which ends it with a message that
+  // needs none.
+  try {
+    return run_command(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("korvane-devtool: out of memory\n", stderr);
+  } catch (const std::exception& failure) {
+    std::fputs("korvane-devtool: ", stderr);
+    std::fputs(failure.what(), stderr);
+    std::fputs("\n", stderr);
+  }
+  return korvane::devtool::kFailed;
 }

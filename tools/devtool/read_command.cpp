@@ -7,6 +7,7 @@
 #include "engine/progress.h"
 #include "json_lines.h"
 #include "opc/open_source.h"
+#include "run/json_writer.h"
 #include "support/file.h"
 
 namespace korvane::devtool {
@@ -19,22 +20,33 @@ Result<SourceWorkbook> read_workbook(const std::filesystem::path& path) {
   return open_source(*file, Limits{}, progress);
 }
 
-nlohmann::ordered_json verdict(std::string_view path) {
+// The file's line; `read` is set to whether the file could be read.
+std::string verdict(std::string_view path, bool& read) {
   const auto workbook = read_workbook(std::filesystem::path(path));
-  if (!workbook) return {{"path", path}, {"ok", false}, {"error", workbook.error().display()}};
-  return {{"path", path},
-          {"ok", true},
-          {"workbook", workbook->workbook_part},
-          {"members", workbook->members.size()},
-          {"bytes", workbook->size}};
+  read = workbook.ok();
+  run::JsonWriter line;
+  line.begin_object().key("path").string(path).key("ok").boolean(read);
+  if (!workbook) {
+    line.key("error").string(workbook.error().display());
+  } else {
+    line.key("workbook").string(workbook->workbook_part);
+    line.key("members").number(std::uint64_t{workbook->members.size()});
+    line.key("bytes").number(std::uint64_t{workbook->size});
+  }
+  line.end_object();
+  return line.take();
 }
 
 }  // namespace
 
 int run_read(std::span<const std::string_view> arguments) {
   if (arguments.empty()) return kUsageError;
-  for (const std::string_view path : arguments) print_json_line(verdict(path));
-  return 0;
+  int status = 0;
+  for (const std::string_view path : arguments) {
+    bool read = false;
+    if (!print_json_line(verdict(path, read)) || !read) status = kFailed;
+  }
+  return status;
 }
 
 }  // namespace korvane::devtool

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <new>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "run/file_report_json.h"
 #include "run/run_request.h"
 #include "stop_signals.h"
+#include "support/display_path.h"
 
 namespace korvane::devtool {
 
@@ -71,10 +73,21 @@ bool parse_arguments(std::span<const std::string_view> arguments, ShrinkArgument
   return !parsed.dest.empty() && !parsed.paths.empty();
 }
 
+// Writes "PATH: reason" on stderr, the path as text for people; its bytes
+// as they are when even that text cannot be made.
+void name_failed_input(std::string_view path, std::string_view reason) noexcept {
+  try {
+    std::cerr << display_path(std::filesystem::path(path)) << ": " << reason << '\n';
+  } catch (const std::bad_alloc&) {
+    std::cerr << path << ": " << reason << '\n';
+  }
+}
+
 // Prints each workbook's line when it is done, timed from its start (0 for
 // a workbook that never started). Only the workbooks under way are
 // remembered, so a run of many files holds no more for its last one than
-// for its first.
+// for its first. A line that cannot be made or written is named on stderr
+// and counted: the run has then failed, whatever the workbook's outcome.
 class LinePrinter {
  public:
   void operator()(const ProgressEvent& event) {
@@ -89,16 +102,58 @@ class LinePrinter {
         seconds = now - started->second;
         started_.erase(started);
       }
-      print_json_line(run::tool_line_json(*done->report, seconds.count()));
+      print_done(*done->report, seconds.count());
     }
   }
 
+  std::uint64_t lost_lines() const {
+    const std::lock_guard lock(mutex_);
+    return lost_lines_;
+  }
+
  private:
-  std::mutex mutex_;
+  void print_done(const FileReport& report, double seconds) noexcept {
+    bool written = false;
+    try {
+      written = print_json_line(run::tool_line_json(report, seconds));
+    } catch (const std::bad_alloc&) {
+    }
+    if (written) return;
+    ++lost_lines_;
+    name_failed_input(report.path, "its line could not be written");
+  }
+
+  mutable std::mutex mutex_;
   // Keyed by the path's bytes: a filesystem::path would also hold a list
   // of its components.
   std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> started_;
+  std::uint64_t lost_lines_ = 0;
 };
+
+// Names on stderr every input that the run could not shrink or leave
+// unchanged, with why: the refused inputs of the expansion, then each
+// failed workbook. A workbook refused for its output name is already named
+// among the first.
+void name_failures(const batch::BatchReport& report) {
+  for (const std::string& line : report.unreadable) std::cerr << line << '\n';
+  for (const FileReport& file : report.files) {
+    if (file.outcome.kind == Outcome::Kind::Failed && file.outcome.why != StepReason::NameTaken) {
+      name_failed_input(file.path, file.outcome.text);
+    }
+  }
+  std::cerr << std::flush;
+}
+
+bool print_report(const batch::BatchReport& report) {
+  auto json = run::batch_report_json(report);
+  if (!json) {
+    std::cerr << "korvane-devtool: " << json.error().display() << '\n';
+    return false;
+  }
+  if (print_json_line(*json)) return true;
+  std::cerr << "korvane-devtool: the report could not be written\n";
+  return false;
+}
 
 }  // namespace
 
@@ -124,18 +179,14 @@ int run_shrink(std::span<const std::string_view> arguments) {
   auto report = batch::run_batch_job(paths, *options, sink, parsed.jobs);
   if (!report) {
     std::cerr << "korvane-devtool: " << report.error().display() << '\n';
-    return 1;
+    return kFailed;
   }
-  if (parsed.report) {
-    auto json = run::batch_report_json(*report);
-    if (!json) {
-      std::cerr << "korvane-devtool: " << json.error().display() << '\n';
-      return 1;
-    }
-    std::cout << *json << '\n' << std::flush;
-  }
+  const bool written = parsed.report ? print_report(*report) : printer.lost_lines() == 0;
+  // A run stopped by a signal says so by its status; the workbooks it did
+  // not start are no failures of theirs.
   if (const int signal = stop_on_signals.received(); signal != 0) return 128 + signal;
-  return 0;
+  if (!parsed.report) name_failures(*report);
+  return written && report->failed == 0 && report->unreadable.empty() ? 0 : kFailed;
 }
 
 }  // namespace korvane::devtool

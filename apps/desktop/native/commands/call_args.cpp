@@ -18,6 +18,16 @@ const nlohmann::json* find(const Call& call, const char* key) {
   return it == call.args.end() ? nullptr : &*it;
 }
 
+void empty_from_the_leaves(nlohmann::json& value) noexcept {
+  if (!value.is_array() && !value.is_object()) return;
+  for (nlohmann::json& element : value) empty_from_the_leaves(element);
+  if (value.is_array()) {
+    value.get_ref<nlohmann::json::array_t&>().clear();
+  } else {
+    value.get_ref<nlohmann::json::object_t&>().clear();
+  }
+}
+
 }  // namespace
 
 Arg<std::string> text_arg(const Call& call, const char* key) {
@@ -46,5 +56,7 @@ Arg<double> number_arg(const Call& call, const char* key) {
   if (!value->is_number()) return wrong_type(call, key, "a number", *value);
   return value->get<double>();
 }
+
+void discard_args(Call& call) noexcept { empty_from_the_leaves(call.args); }
 
 }  // namespace korvane::desktop

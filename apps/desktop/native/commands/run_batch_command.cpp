@@ -70,32 +70,46 @@ bool take(const Arg<T>& arg, T& into, const Call& call) {
   return true;
 }
 
+// Sends a failure that names `what`, or, when even that text cannot be
+// made, one that needs no memory of its own: "out of memory" fits in a
+// string's own bytes.
+void reply_failure(ReplySink& reply, std::string_view context, const char* what) noexcept {
+  try {
+    reply.send(Reply::failure(std::string(context) + what));
+    return;
+  } catch (const std::exception&) {
+  }
+  try {
+    reply.send(Reply::failure("out of memory"));
+  } catch (const std::exception&) {  // nothing is left to tell the page with
+  }
+}
+
 void work_run(const Call& call, run::AcceptedRun accepted) {
   // The job's workers are started from this thread and inherit its
   // priority; the thread ends with the run.
   (void)lower_to_background_priority();
-  AppEventChannel channel(call.app);
-  EventSink sink = page_progress_sink(*call.app, channel);
   try {
+    AppEventChannel channel(call.app);
+    const EventSink sink = page_progress_sink(*call.app, channel);
     auto job = batch::run_batch_job(accepted.paths, accepted.options, sink, call.state->run_workers);
     if (job) std::ranges::for_each(job->files, tell_stopped);
     Result<std::string> reply = run::finish_run(std::move(accepted), std::move(job));
-    call.reply->send(reply ? Reply::success(*reply) : Reply::failure(reply.error().display()));
-  } catch (const std::exception& failure) {
-    // `accepted` has released Busy on the way out.
-    call.reply->send(Reply::failure(std::string("the run ended unexpectedly: ") + failure.what()));
+    call.reply->send(reply ? Reply::success(std::move(*reply)) : Reply::failure(reply.error().display()));
+  } catch (const std::exception& failure) {  // memory ran out outside the job
+    accepted.busy.release();  // before the reply, which lets the page start another run
+    reply_failure(*call.reply, "the run ended unexpectedly: ", failure.what());
   }
 }
 
-}  // namespace
-
-void start_run(Call call) {
+void accept_and_start(Call call) {
   run::RunRequest request;
   if (!take(text_list_arg(call, "paths"), request.paths, call) || !take(text_arg(call, "output"), request.output, call) ||
       !take(text_list_arg(call, "transforms"), request.transforms, call) ||
       !take(number_arg(call, "minSavingPercent"), request.min_saving_percent, call)) {
     return;
   }
+  discard_args(call);
   auto accepted = run::accept_run(call.state->busy, call.state->cancelled, request);
   if (!accepted) {
     call.reply->send(Reply::failure(accepted.error().display()));
@@ -104,6 +118,19 @@ void start_run(Call call) {
   std::shared_ptr<AppHandle> app = call.app;
   auto held = std::make_shared<run::AcceptedRun>(std::move(accepted).value());
   app->start_task([call = std::move(call), held] { work_run(call, std::move(*held)); });
+}
+
+}  // namespace
+
+void start_run(Call call) {
+  const std::shared_ptr<ReplySink> reply = call.reply;
+  // Nothing is held when this fails: the accepted run, and Busy with it,
+  // ends with the task that was not started.
+  try {
+    accept_and_start(std::move(call));
+  } catch (const std::exception& failure) {  // memory ran out, or no thread could be had
+    reply_failure(*reply, "the run could not start: ", failure.what());
+  }
 }
 
 }  // namespace korvane::desktop

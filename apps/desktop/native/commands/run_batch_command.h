@@ -11,7 +11,10 @@ namespace korvane::desktop {
 // stop dispatched after this call stops this run. Then runs the job on a
 // background task and replies with the run's report, after every event of
 // the run. Refusals (an argument, a run already in progress, an unknown
-// reduction, the destination) reply with their text and run nothing.
+// reduction, the destination) reply with their text and run nothing. When
+// memory runs out outside the workbooks' own handling, or no task can be
+// started, the reply is a failure that says so; the call never throws, and
+// replies exactly once.
 void start_run(Call call);
 
 }  // namespace korvane::desktop

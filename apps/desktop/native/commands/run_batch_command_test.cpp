@@ -330,6 +330,55 @@ TEST(RunBatchCommand, EveryAllocationOfAWorkbookRefusedInTurn) {
   EXPECT_GT(failed, charges / 2);
 }
 
+// Each of many allocations of the whole process refused in turn through
+// the run command: the command's arguments, the run's set-up, the events,
+// the report and the reply, the 1st to the 60th and every 13th up to the
+// 2,400th. The call never ends the process, replies once, and leaves nothing
+// in the destination but the complete copy, which a reply of a shrunk
+// workbook always comes with.
+TEST(RunBatchCommand, EachAllocationOfTheProcessRefusedInTurn) {
+  if (!operator_new_is_charged) GTEST_SKIP() << "AddressSanitizer's own operator new refuses nothing on purpose";
+  korvane::testing::ScratchDir dir;
+  const fs::path book = copy_fixture(dir, "pivot_cache.xlsx", "in/Book.xlsx");
+  const fs::path out = dir / "out";
+  const auto run_refusing = [&](std::uint64_t nth) {
+    TestCall test("run_batch");
+    test.call.args = run_args({book}, out.string(), {"all"});
+    test.state->run_workers = 1;
+    fail_nth_allocation_of_process(nth);
+    const bool handled = invoke_handler(std::move(test.call));
+    test.app->join();
+    fail_nth_allocation_of_process(0);
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(test.state->busy.in_progress()) << "refusing allocation " << nth;
+    return only_reply(test);
+  };
+  ASSERT_TRUE(run_refusing(0).ok);
+  const std::string complete_copy = korvane::testing::ScratchDir::read(out / "Book.xlsx");
+  fs::remove_all(out);
+
+  std::vector<std::uint64_t> refused;
+  for (std::uint64_t nth = 1; nth <= 60; ++nth) refused.push_back(nth);
+  for (std::uint64_t nth = 13; nth <= 2400; nth += 13) refused.push_back(nth);
+  std::map<std::string, int> outcomes;
+  for (const std::uint64_t nth : refused) {
+    const Reply reply = run_refusing(nth);
+    const auto left = fs::exists(out) ? korvane::testing::ScratchDir::names_in(out) : std::vector<std::string>{};
+    std::string outcome = reply.ok ? nlohmann::json::parse(reply.text)["files"][0]["outcome"] : "no run";
+    ++outcomes[outcome];
+    if (outcome == "shrunk") {
+      EXPECT_EQ(left, std::vector<std::string>{"Book.xlsx"}) << "refusing allocation " << nth;
+    }
+    if (!left.empty()) {
+      EXPECT_EQ(left, std::vector<std::string>{"Book.xlsx"}) << "refusing allocation " << nth;
+      EXPECT_EQ(korvane::testing::ScratchDir::read(out / "Book.xlsx"), complete_copy) << "refusing allocation " << nth;
+    }
+    fs::remove_all(out);
+  }
+  EXPECT_GT(outcomes["failed"] + outcomes["no run"], 0) << "no refusal reached the run";
+  EXPECT_GT(outcomes["shrunk"], 0);
+}
+
 // Refused before the run (a reduction, the destination) or by the job
 // before any workbook is touched: the reply says why and nothing is held.
 TEST(RunBatchCommand, RefusalsReplyWithTheirTextAndLeaveNothingHeld) {

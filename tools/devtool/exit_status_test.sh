@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The exit status of `korvane-devtool shrink`: 0 when every input was shrunk
+# or left unchanged; 1 when one could not be read or its line could not be
+# written, each such input named on stderr as "PATH: reason"; 2 when the
+# arguments do not fit the usage.
+# Usage: exit_status_test.sh DEVTOOL WORKBOOK
+set -uo pipefail
+devtool=$1
+workbook=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+# Runs the command; its status must be the expected one, and its stderr
+# must match the pattern, or be empty for the pattern "-".
+expect() {  # name expected-status stderr-pattern command...
+  local name=$1 expected=$2 pattern=$3
+  shift 3
+  rm -rf "$work/out"
+  "$@" >"$work/stdout" 2>"$work/stderr"
+  local status=$? told=yes
+  if [[ $pattern == - ]]; then [[ ! -s $work/stderr ]] || told=no; else grep -qE -- "$pattern" "$work/stderr" || told=no; fi
+  if [[ $status -ne $expected || $told == no ]]; then
+    echo "$name: status $status (expected $expected), stderr:" >&2
+    cat "$work/stderr" >&2
+    failed=1
+  fi
+}
+
+expect "a workbook" 0 - "$devtool" shrink --dest "$work/out" "$workbook"
+expect "a missing input" 1 "^$work/missing.xlsx: No such file or directory" \
+  "$devtool" shrink --dest "$work/out" "$workbook" "$work/missing.xlsx"
+grep -q '"outcome":"shrunk"' "$work/stdout" || { echo "the readable workbook was not shrunk" >&2; failed=1; }
+printf 'not a workbook' >"$work/broken.xlsx"
+expect "a workbook that fails" 1 "^$work/broken.xlsx: " "$devtool" shrink --dest "$work/out" "$work/broken.xlsx"
+expect "the same with --report" 1 - "$devtool" shrink --report --dest "$work/out" "$work/broken.xlsx"
+expect "a line that cannot be written" 1 "$workbook: its line could not be written" \
+  bash -c '"$0" shrink --dest "$1" "$2" >/dev/full' "$devtool" "$work/out" "$workbook"
+expect "a report that cannot be written" 1 "the report could not be written" \
+  bash -c '"$0" shrink --report --dest "$1" "$2" >/dev/full' "$devtool" "$work/out" "$workbook"
+expect "no input" 2 '^usage: ' "$devtool" shrink --dest "$work/out"
+exit $failed
