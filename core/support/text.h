@@ -58,17 +58,19 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix);
 bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix);
 
-// An optional single "+", then one or more ASCII digits, at most 4,294,967,295.
+// An optional single "+", then one or more ASCII digits, at most `largest`
+// (4,294,967,295 unless given).
 // Inline: the worksheet passes read every cell's reference and style and
 // every row's number through it, and the call cost as much as the digits.
-inline std::optional<std::uint32_t> parse_unsigned_decimal(std::string_view text) {
+inline std::optional<std::uint32_t> parse_unsigned_decimal(std::string_view text,
+                                                           std::uint32_t largest = 0xFFFF'FFFFu) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFF'FFFFull) return std::nullopt;
+    if (value > largest) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
 }

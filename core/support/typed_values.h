@@ -22,6 +22,8 @@
 #include <optional>
 #include <string_view>
 
+#include "support/text.h"
+
 namespace korvane::typed {
 
 // How a flag reads.
@@ -56,16 +58,7 @@ inline constexpr std::uint32_t kLargestSureNumber = 2'147'483'647;
 // a sign or text before them, the empty value.
 // Inline: the worksheet passes read every cell's style through it.
 inline std::optional<std::uint32_t> read_number(std::string_view value) {
-  value = after_leading_space(value);
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
-  std::uint64_t number = 0;
-  for (const char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<std::uint64_t>(c - '0');
-    if (number > kLargestSureNumber) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(number);
+  return text::parse_unsigned_decimal(after_leading_space(value), kLargestSureNumber);
 }
 
 }  // namespace korvane::typed
