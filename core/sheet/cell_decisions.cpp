@@ -243,9 +243,13 @@ std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& 
   return Dimension{std::max(op.dimension->last_col, kept.last_col), std::max(op.dimension->last_row, kept.last_row)};
 }
 
-bool is_worksheet_dimension(const xml::Event& tag, std::size_t depth_after) {
+bool is_worksheet_child(const xml::Event& tag, std::size_t depth_after) {
   const std::size_t depth_inside = tag.kind() == xml::EventKind::StartTag ? 2 : 1;
-  return tag.is_start_or_empty_tag() && depth_after == depth_inside && xml::local_name(tag.name()) == "dimension";
+  return tag.is_start_or_empty_tag() && depth_after == depth_inside;
+}
+
+bool is_worksheet_dimension(const xml::Event& tag, std::size_t depth_after) {
+  return is_worksheet_child(tag, depth_after) && xml::local_name(tag.name()) == "dimension";
 }
 
 xml::OwnedEvent planned_dimension(const xml::Event& dimension, std::uint32_t last_col, std::uint32_t last_row) {

@@ -67,9 +67,13 @@ ColumnStyle column_style(const std::map<std::uint32_t, std::uint32_t>& hoisted_s
 std::optional<Dimension> dimension_to_write(const SheetOp& op, const SheetScan& scan);
 
 // Whether a start or empty tag, with `depth_after` elements open after it,
-// is the worksheet's own dimension: named dimension, directly inside the
-// worksheet element. Readers take no other; one nested elsewhere (in an
-// extension list, say) is foreign content and passes unchanged.
+// stands directly inside the worksheet element, where readers look for the
+// worksheet's own dimension, column definitions and sheetData. Readers take
+// no other; one nested elsewhere (in an extension list, say) is foreign
+// content and passes unchanged.
+bool is_worksheet_child(const xml::Event& tag, std::size_t depth_after);
+
+// Whether such a tag is the worksheet's own dimension.
 bool is_worksheet_dimension(const xml::Event& tag, std::size_t depth_after);
 
 // The existing dimension tag (kind kept) with every attribute but ref

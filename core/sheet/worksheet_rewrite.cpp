@@ -92,7 +92,7 @@ class SheetRewriter {
     if (skipping_) return skip_format(event, depth);
     if (merged_format_start(event, depth)) return start_merged_format();
     if (cols_) return collect_cols(event);
-    if (!op_.hoisted_styles.empty() && !columns_done_ && event.is_start_or_empty_tag()) {
+    if (!op_.hoisted_styles.empty() && !columns_done_ && sheet::is_worksheet_child(event, depth)) {
       KORVANE_ASSIGN_OR_RETURN(const bool taken, replace_cols(event));
       if (taken) return false;
     } else if (columns_done_ && event.is_start_or_empty_tag() && local_name(event.name()) == "cols") {
@@ -143,8 +143,8 @@ class SheetRewriter {
     return false;
   }
 
-  // The first cols element, or sheetData when there is none: true when the
-  // event was taken.
+  // The worksheet's first cols element, or its sheetData when there is
+  // none: true when the event was taken.
   Result<bool> replace_cols(const xml::Event& tag) {
     const std::string_view name = local_name(tag.name());
     if (name == "cols" && tag.kind() == EventKind::StartTag) {

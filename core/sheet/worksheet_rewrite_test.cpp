@@ -129,6 +129,12 @@ TEST(WorksheetRewrite, ColumnDefinitions) {
   }
   expect_rewrite(sheet("<cols/><sheetData/>"), op,
                  sheet("<cols><col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/></cols><sheetData/>"));
+  // Readers take only the worksheet's own children: column definitions and
+  // sheet data nested in foreign content pass unchanged, and the hoisted
+  // styles go before the worksheet's own sheet data.
+  expect_rewrite(sheet("<ext><sheetData/><cols><col min=\"1\" max=\"1\"/></cols></ext><sheetData/>"), op,
+                 sheet("<ext><sheetData/><cols><col min=\"1\" max=\"1\"/></cols></ext>"
+                       "<cols><col min=\"2\" max=\"2\" width=\"9.140625\" style=\"5\"/></cols><sheetData/>"));
 }
 
 TEST(WorksheetRewrite, MergedConditionalFormats) {

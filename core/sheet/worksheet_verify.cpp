@@ -187,7 +187,7 @@ class SheetVerifier {
         return false;
       }
     }
-    if (!op_.hoisted_styles.empty() && !columns_done_ && event.is_start_or_empty_tag()) {
+    if (!op_.hoisted_styles.empty() && !columns_done_ && sheet::is_worksheet_child(event, source_.depth())) {
       const std::string_view name = local_name(event.name());
       if (name == "cols") {
         KORVANE_TRY(check_cols(event));
