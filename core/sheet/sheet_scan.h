@@ -113,9 +113,10 @@ struct SheetScan {
   // either of them would show. Where not 0, nothing is dropped.
   std::uint64_t unordered_cells = 0;
   std::uint64_t unordered_rows = 0;
-  // row elements not directly in the worksheet's sheetData and c elements
-  // not directly in such a row: readers do not take them as rows or cells,
-  // so dropping one changes what holds it. Also c elements whose r names
+  // row elements not directly in the worksheet's sheetData, c elements
+  // not directly in such a row and col elements not directly in the
+  // worksheet's cols: readers do not take them as rows, cells or column
+  // definitions, so dropping one changes what holds it. Also c elements whose r names
   // another row than their row's: which row's format they inherit is a
   // guess. Where not 0, nothing is dropped.
   std::uint64_t misplaced_elements = 0;

@@ -39,7 +39,7 @@ void widen(Extent& extent, CellRef reach) { extent.widen(reach.row, reach.col); 
 // comparison: a worksheet is mostly c, v and row tags, and a chain of
 // string comparisons per tag costs more than the rest of the cell.
 enum class Tag {
-  Other, Cell, Formula, Row, Col, Dimension, Anchored, SqrefOnly, ConditionalFormatting, CfRule, TablePart,
+  Other, Cell, Formula, Row, Col, Cols, Dimension, Anchored, SqrefOnly, ConditionalFormatting, CfRule, TablePart,
   SheetFormatPr, SheetData, SheetProtection
 };
 
@@ -51,6 +51,8 @@ Tag classify(std::string_view name) {
       return name[0] == 'c' ? Tag::Cell : name[0] == 'f' ? Tag::Formula : Tag::Other;
     case 3:
       return name[0] == 'r' ? is("row", Tag::Row) : name[0] == 'c' ? is("col", Tag::Col) : Tag::Other;
+    case 4:
+      return name[0] == 'c' ? is("cols", Tag::Cols) : Tag::Other;
     case 6:
       return name[0] == 'c' ? is("cfRule", Tag::CfRule) : Tag::Other;
     case 7:
@@ -340,7 +342,11 @@ class WorksheetScanner {
       case Tag::SheetData:
         if (tag.kind() == xml::EventKind::StartTag && depth_ == 2) in_sheet_data_ = true;
         return;
+      case Tag::Cols:
+        if (tag.kind() == xml::EventKind::StartTag && depth_ == 2) in_cols_ = true;
+        return;
       case Tag::Col:
+        note_place(in_cols_, tag, 3);
         record_column(tag);
         return;
       case Tag::Dimension:
@@ -382,10 +388,11 @@ class WorksheetScanner {
     }
   }
 
-  // Counts a row or cell that does not stand where readers look for it: a
-  // row directly in the worksheet's sheetData, a cell directly in such a
-  // row. `depth`: where its start tag stands. Readers do not take it as a
-  // row or cell, while the passes would drop it as one.
+  // Counts a row, cell or col that does not stand where readers look for
+  // it: a row directly in the worksheet's sheetData, a cell directly in such
+  // a row, a col directly in the worksheet's cols. `depth`: where its start
+  // tag stands. Readers do not take it as what it is named, while the
+  // passes would drop it as a row or cell, or read its style as a column's.
   void note_place(bool in_its_parent, const xml::Event& tag, std::size_t depth) {
     const std::size_t open_after = tag.kind() == xml::EventKind::StartTag ? depth : depth - 1;
     if (!in_its_parent || depth_ != open_after) ++scan_.misplaced_elements;
@@ -393,6 +400,7 @@ class WorksheetScanner {
 
   void handle_end_tag(Tag kind) {
     if (kind == Tag::SheetData && depth_ == 1) in_sheet_data_ = false;
+    if (kind == Tag::Cols && depth_ == 1) in_cols_ = false;
     if (kind == Tag::Cell) {
       end_cell();
     } else if (kind == Tag::Row) {
@@ -547,6 +555,7 @@ class WorksheetScanner {
   std::uint32_t row_style_ = 0;
   bool in_row_ = false;
   bool in_sheet_data_ = false;  // inside the worksheet's own sheetData
+  bool in_cols_ = false;        // inside the worksheet's own cols
   std::optional<ScannedCell> cell_;
   const bool hold_formats_;  // a chosen reduction reads the conditional formats
   std::size_t depth_ = 0;     // elements open after the current event

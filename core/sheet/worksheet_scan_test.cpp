@@ -284,7 +284,7 @@ TEST(WorksheetScan, CountsCellsAndRowsWhosePlaceIsUncertain) {
   }
 }
 
-TEST(WorksheetScan, CountsRowsAndCellsOutOfTheirPlace) {
+TEST(WorksheetScan, CountsRowsCellsAndColumnsOutOfTheirPlace) {
   const struct {
     const char* xml;
     std::uint64_t misplaced;
@@ -297,6 +297,10 @@ TEST(WorksheetScan, CountsRowsAndCellsOutOfTheirPlace) {
       {"<sheetData><row r=\"31\" s=\"3\" customFormat=\"1\"><c r=\"B311\" s=\"3\"/><c r=\"C31\"/></row></sheetData>", 1},
       {"<sheetData/><conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\">"
        "<c r=\"Z9\"><v></v></c><formula>1</formula></cfRule></conditionalFormatting>", 1},
+      {"<cols><col min=\"2\" max=\"3\" style=\"1\"/></cols><sheetData/>", 0},
+      {"<sheetData><col min=\"2\" max=\"3\" style=\"1\"/></sheetData>", 1},
+      {"<col min=\"2\" max=\"3\" style=\"1\"/><sheetData/>", 1},
+      {"<extLst><cols><col min=\"2\" max=\"3\"/></cols></extLst><sheetData/>", 1},
   };
   for (const auto& c : cases) {
     const SheetScan scan = scan_ok(sheet(c.xml));
