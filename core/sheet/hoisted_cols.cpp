@@ -106,16 +106,19 @@ class ColsWriter {
     std::string raw = child_name_;
     append_attribute(raw, "min", std::to_string(min));
     append_attribute(raw, "max", std::to_string(max));
-    std::optional<std::string> own_style;
+    // The col's own style goes out as written, as its other attributes do:
+    // decoded and written again, a character reference to a character that
+    // XML does not allow raw would no longer read.
+    std::optional<xml::Attribute> own_style;
     if (segment.tag != nullptr) {
       auto attributes = segment.tag->attributes();
       while (auto item = attributes.next()) {
         if (!item->ok()) continue;
         const std::string_view name = item->value().name;
+        if (name == "style") own_style = item->value();
         if (name == "min" || name == "max" || name == "style") continue;
         append_raw_attribute(raw, item->value());
       }
-      own_style = attr(segment.tag->view(), "style");
     }
     // Without a width, widely used readers show the column at zero width:
     // a col written anew gets one, a piece of a col without one stays so.
@@ -123,7 +126,7 @@ class ColsWriter {
     if (style) {
       append_attribute(raw, "style", std::to_string(*style));
     } else if (own_style) {
-      append_attribute(raw, "style", *own_style);
+      append_raw_attribute(raw, *own_style);
     }
     return emit(std::move(raw));
   }

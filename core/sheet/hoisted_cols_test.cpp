@@ -53,6 +53,10 @@ TEST(HoistedCols, EdgeCases) {
        {{1, 8}, {2, 8}}, "<cols><col min=\"1\" max=\"2\" width=\"3\" style=\"8\"/></cols>"},
       {"max below min is kept as it was", "<cols><col min=\"3\" max=\"1\" style=\"4\"/></cols>", {{2, 7}},
        "<cols><col min=\"2\" max=\"2\" width=\"8.5\" style=\"7\"/><col min=\"3\" max=\"1\" style=\"4\"/></cols>"},
+      {"the own style of a piece stays as written", "<cols><col min=\"1\" max=\"3\" style=\"&#2;\"/></cols>",
+       {{2, 7}},
+       "<cols><col min=\"1\" max=\"1\" style=\"&#2;\"/><col min=\"2\" max=\"2\" style=\"7\"/>"
+       "<col min=\"3\" max=\"3\" style=\"&#2;\"/></cols>"},
       {"max unreadable is kept as it was", "<cols><col min='2' max='x' s='a\"b'/></cols>", {{1, 7}},
        "<cols><col min='2' max='x' s='a\"b'/><col min=\"1\" max=\"1\" width=\"8.5\" style=\"7\"/></cols>"},
       // Readers ignore a col without min: it covers nothing, so its
