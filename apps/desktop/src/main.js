@@ -97,6 +97,9 @@ const state = {
 let runCount = 0; // raised when a run starts; a queue reply from before it is stale
 let queueTail = Promise.resolve(); // each batch of added paths waits for the previous reply
 let redrawPending = null;
+let redrawInFrame = false; // a redraw waits for the next frame
+let wheelInFrame = 0; // how far the wheel moved the list since the last frame, in pixels
+let frameAsked = false;
 let railSignature = '';
 
 let el = null;
@@ -360,11 +363,15 @@ function onFileStep(payload) {
   redrawSoon();
 }
 
+// The redraw waits for the frame after its delay, so that it shares that
+// frame's one style and layout pass with whatever else the frame shows (a
+// move of the list, say) instead of costing one of its own.
 function redrawSoon() {
   if (redrawPending !== null) return;
   redrawPending = setTimeout(() => {
     redrawPending = null;
-    render();
+    redrawInFrame = true;
+    askForFrame();
   }, REDRAW_DELAY_MS);
 }
 
@@ -486,12 +493,34 @@ function afterNextFrame(step) {
   );
 }
 
-function render() {
+// The work of one frame: the redraw asked for, if any, and the wheel's
+// moves since the last frame, as one move.
+function drawFrame() {
+  frameAsked = false;
+  const wheel = wheelInFrame;
+  wheelInFrame = 0;
+  if (redrawInFrame) {
+    redrawInFrame = false;
+    render(wheel);
+  } else if (wheel !== 0) {
+    scrollRowsBy(wheel);
+  }
+}
+
+function askForFrame() {
+  if (frameAsked) return;
+  frameAsked = true;
+  requestAnimationFrame(drawFrame);
+}
+
+// `scrollBy` moves the list first, by that many pixels.
+function render(scrollBy = 0) {
   const focusHolder = document.activeElement;
   // Reads first: the rail notes where its rows are, and the list where it
-  // is scrolled, before anything changes.
+  // is scrolled, before anything changes. The list's move is the first
+  // write: nothing before it has to be laid out again.
   const railPlan = planReductions();
-  const rowWindow = readRowWindow();
+  const rowWindow = moveRowWindow(readRowWindow(), scrollBy);
 
   const running = isRunning();
   const queued = state.files.length;
@@ -581,18 +610,23 @@ function saidOf(file, result) {
 
 // The list holds rows only for the files in or near the view: the cost of a
 // redraw, a scroll or a run's event does not grow with the length of the
-// queue. The rows above and below the ones held are stood in for by two
-// boxes the stylesheet draws before and after them, so the list scrolls and
-// sizes as if it held them all. It is a table to a screen reader, which
-// learns from each held row where it stands in the whole queue.
+// queue. The held rows stand in one box in the list, whose padding above
+// and below stands in for the rows not held, so the list scrolls and sizes
+// as if it held them all. A move changes only the rows that come into the
+// held stretch or leave it, and the box's padding, its own: the rows that
+// stay are not touched, so they are neither styled nor laid out again. It
+// is a table to a screen reader, the box a group of its rows; each held
+// row tells where it stands in the whole queue.
 //
 // The web view scrolls on its own, ahead of the page's script: a wheel burst
 // or a jump to the end would show the list where no rows are held yet. So
 // the wheel and the scrolling keys move the list from here, and the rows
-// for the new place are held in the same task, before the frame that shows
-// it. What still scrolls on its own (the scroll bar, a touchpad's glide,
-// and the wheel itself while the page is busy: the web view then stops
-// waiting for the page) finds rows held for two views above and below.
+// for the new place are held before the frame that shows it: a key's at
+// once, the wheel's in that frame, all of its clicks since the last frame as
+// one move (a flick sends many in a frame). What still scrolls on its own
+// (the scroll bar, a touchpad's glide, and the wheel itself while the page
+// is busy: the web view then stops waiting for the page) finds rows held
+// for two views above and below.
 // A row's height, its border included, as the stylesheet sets it.
 const ROW_HEIGHT = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row-height'));
 // A wheel burst of a quarter second, while the page was busy with a
@@ -608,6 +642,8 @@ const viewOfRow = new WeakMap(); // row element -> view
 let drawnFiles = null; // the `files` list the rows were laid out for
 let drawnShowFrom = false;
 let heldRange = { first: 0, end: 0 }; // the indexes of the files whose rows are held
+let heldRows = []; // their rows, in queue order
+let heldBox = null; // the box in the list that holds them
 
 function makeRowView(file) {
   const row = make('div', 'tr');
@@ -652,11 +688,25 @@ function placeFromCell(view, showFrom) {
   }
 }
 
-// Where the list is scrolled and how many rows fit in it, read before a
-// redraw writes anything. The table's height bounds the list's, which
-// shrinks to fit a short queue.
+// Where the list is scrolled, how far it can be, and how many rows fit in
+// it, read before a redraw writes anything. The table's height bounds the
+// list's, which shrinks to fit a short queue.
 function readRowWindow() {
-  return { top: el.rows.scrollTop, height: el.rows.parentElement.clientHeight };
+  return {
+    top: el.rows.scrollTop,
+    bottom: el.rows.scrollHeight - el.rows.clientHeight,
+    height: el.rows.parentElement.clientHeight,
+  };
+}
+
+// Scrolls the list `delta` pixels from where `rowWindow` says it is, within
+// its range, and gives the window it then shows. Writes, never reads: the
+// held rows and their box's padding keep the list's height whatever is held.
+function moveRowWindow(rowWindow, delta) {
+  const top = Math.max(0, Math.min(rowWindow.bottom, Math.round(rowWindow.top + delta)));
+  if (top === rowWindow.top) return rowWindow;
+  el.rows.scrollTop = top;
+  return { ...rowWindow, top };
 }
 
 function heldRangeFor({ top, height }) {
@@ -669,8 +719,9 @@ function heldRangeFor({ top, height }) {
 }
 
 // Holds the rows of the files in `range`, reusing the rows of paths already
-// held, and has the list stand in for the others.
-function holdRows(range) {
+// held, and has the list stand in for the others. After `relaid` (a new
+// queue) the rows kept may stand in another order.
+function holdRows(range, relaid = false) {
   const views = new Map();
   const held = [];
   for (let index = range.first; index < range.end; index += 1) {
@@ -690,12 +741,51 @@ function holdRows(range) {
     views.set(file.path, view);
     held.push(view.row);
   }
+  const placed = { range: heldRange, rows: heldRows };
   rowViews = views;
   heldRange = range;
-  const shown = el.rows.children;
-  if (held.length !== shown.length || held.some((row, index) => shown[index] !== row)) el.rows.replaceChildren(...held);
-  el.rows.style.setProperty('--rows-above', `${range.first * ROW_HEIGHT}px`);
-  el.rows.style.setProperty('--rows-below', `${(state.files.length - range.end) * ROW_HEIGHT}px`);
+  heldRows = held;
+  placeHeldRows(placed, relaid);
+  setStyle(heldBox, 'paddingTop', `${range.first * ROW_HEIGHT}px`);
+  setStyle(heldBox, 'paddingBottom', `${(state.files.length - range.end) * ROW_HEIGHT}px`);
+}
+
+// Puts the held rows in their box in place of the `placed` ones.
+// For a move, the rows that both hold stay as they are: the rows that left
+// go and the new ones come, each stretch in one change. For a new queue
+// (`relaid`), or a jump past everything held, all rows are put anew.
+function placeHeldRows(placed, relaid) {
+  if (!heldBox) {
+    heldBox = make('div');
+    heldBox.setAttribute('role', 'rowgroup');
+    el.rows.append(heldBox);
+  }
+  const { first, end } = heldRange;
+  const keptFirst = Math.max(first, placed.range.first);
+  const keptEnd = Math.min(end, placed.range.end);
+  if (relaid || keptFirst >= keptEnd) {
+    heldBox.replaceChildren(...heldRows);
+    return;
+  }
+  removeRows(placed.rows.slice(0, keptFirst - placed.range.first));
+  removeRows(placed.rows.slice(keptEnd - placed.range.first));
+  const leading = heldRows.slice(0, keptFirst - first);
+  const trailing = heldRows.slice(keptEnd - first);
+  if (leading.length > 0) heldRows[leading.length].before(...leading);
+  if (trailing.length > 0) heldRows[keptEnd - first - 1].after(...trailing);
+}
+
+// Takes a stretch of neighbouring rows out of the list in one change.
+function removeRows(rows) {
+  if (rows.length === 0) return;
+  const stretch = document.createRange();
+  stretch.setStartBefore(rows[0]);
+  stretch.setEndAfter(rows[rows.length - 1]);
+  stretch.deleteContents();
+}
+
+function setStyle(element, property, value) {
+  if (element.style[property] !== value) element.style[property] = value;
 }
 
 function drawBar(view, fraction) {
@@ -798,7 +888,7 @@ function renderRows(rowWindow) {
   }
   setHidden(el.fromHead, !drawnShowFrom);
   const range = heldRangeFor(rowWindow);
-  if (relaid || range.first !== heldRange.first || range.end !== heldRange.end) holdRows(range);
+  if (relaid || range.first !== heldRange.first || range.end !== heldRange.end) holdRows(range, relaid);
   for (const view of rowViews.values()) drawRow(view);
 
   // An empty list is no place for the keyboard: hidden, Tab passes it by.
@@ -810,7 +900,11 @@ function renderRows(rowWindow) {
 // A scroll, or a taller window, brings other files into view: their rows
 // are held and drawn at once, in the frame that shows them.
 function onRowsScrolled() {
-  const range = heldRangeFor(readRowWindow());
+  holdRowsFor(readRowWindow());
+}
+
+function holdRowsFor(rowWindow) {
+  const range = heldRangeFor(rowWindow);
   if (range.first === heldRange.first && range.end === heldRange.end) return;
   holdRows(range);
   for (const view of rowViews.values()) drawRow(view);
@@ -819,18 +913,20 @@ function onRowsScrolled() {
 // The wheel and the scrolling keys, as the web view would take them, but
 // with the rows for the new place held before it is shown.
 function scrollRowsBy(delta) {
-  const before = el.rows.scrollTop;
-  el.rows.scrollTop = before + delta;
-  if (el.rows.scrollTop !== before) onRowsScrolled();
+  const before = readRowWindow();
+  const after = moveRowWindow(before, delta);
+  if (after !== before) holdRowsFor(after);
 }
 
+// The wheel's clicks are only added up here; the next frame moves the list.
 function onRowsWheel(event) {
   if (event.ctrlKey || event.deltaY === 0) return; // a zoom, or a sideways scroll
   event.preventDefault();
   let unit = 1;
   if (event.deltaMode === WheelEvent.DOM_DELTA_LINE) unit = LINE_STEP;
   else if (event.deltaMode === WheelEvent.DOM_DELTA_PAGE) unit = el.rows.clientHeight;
-  scrollRowsBy(event.deltaY * unit);
+  wheelInFrame += event.deltaY * unit;
+  askForFrame();
 }
 
 function onRowsKey(event) {

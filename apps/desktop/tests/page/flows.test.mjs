@@ -457,6 +457,74 @@ describe('a long queue', () => {
     await page.close();
   });
 
+  // Each move of the list: how many times the page scrolled it, the rows it
+  // added and took out, how far it moved, and whether the rows held cover
+  // the view once the page has drawn a frame.
+  async function moveOf(page, move) {
+    await page.$eval('#rows', (list) => {
+      const seen = { scrolls: 0, added: 0, removed: 0, from: list.scrollTop };
+      window.__move = seen;
+      const rows = (nodes) => [...nodes].filter((node) => node.classList?.contains('tr')).length;
+      window.__watch?.disconnect();
+      window.__watch = new MutationObserver((records) => {
+        for (const record of records) {
+          seen.added += rows(record.addedNodes);
+          seen.removed += rows(record.removedNodes);
+        }
+      });
+      window.__watch.observe(list, { childList: true, subtree: true });
+      const scrollTop = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollTop');
+      Object.defineProperty(list, 'scrollTop', {
+        configurable: true,
+        get: () => scrollTop.get.call(list),
+        set: (value) => {
+          seen.scrolls += 1;
+          scrollTop.set.call(list, value);
+        },
+      });
+    });
+    await move(page);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const held = await heldRows(page);
+    const seen = await page.$eval('#rows', (list) => {
+      delete list.scrollTop;
+      return { ...window.__move, moved: list.scrollTop - window.__move.from };
+    });
+    return { ...seen, covers: held.covers };
+  }
+
+  it('moves the list once a frame, changing only the rows that come into view or leave it', async () => {
+    const page = await openWith(LONG);
+    await drop(page, ['/long']);
+    await page.click('#rows .tr');
+    const wheelClicks = (count, deltaY) => (page) =>
+      page.$eval(
+        '#rows',
+        (list, [count, deltaY]) => {
+          // All before the next frame, as a flick reaches a busy page.
+          for (let i = 0; i < count; i += 1) list.dispatchEvent(new WheelEvent('wheel', { deltaY, bubbles: true, cancelable: true }));
+        },
+        [count, deltaY],
+      );
+    const key = (name) => (page) => page.keyboard.press(name);
+    const moves = [
+      { what: 'a flick of twenty wheel clicks down', move: wheelClicks(20, 100), moved: 2000 },
+      { what: 'a flick of eight wheel clicks up', move: wheelClicks(8, -100), moved: -800 },
+      { what: 'Page Down', move: key('PageDown'), moved: null },
+      { what: 'the arrow up', move: key('ArrowUp'), moved: -40 },
+    ];
+    for (const { what, move, moved } of moves) {
+      const seen = await moveOf(page, move);
+      const rowsPassed = Math.ceil(Math.abs(seen.moved) / 32) + 1;
+      assert.ok(seen.covers, `${what}: the rows held do not cover the view`);
+      if (moved !== null) assert.equal(seen.moved, moved, what);
+      assert.equal(seen.scrolls, 1, `${what}: the list was scrolled ${seen.scrolls} times`);
+      assert.ok(seen.added <= rowsPassed && seen.removed <= rowsPassed, `${what}: ${JSON.stringify(seen)}`);
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   it('holds rows only near the view, and scrolls to every row with its own result', async () => {
     const page = await openWith(LONG);
     await page.evaluate(() => {
