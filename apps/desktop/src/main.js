@@ -97,9 +97,8 @@ const state = {
 let runCount = 0; // raised when a run starts; a queue reply from before it is stale
 let queueTail = Promise.resolve(); // each batch of added paths waits for the previous reply
 let redrawPending = null;
-let redrawInFrame = false; // a redraw waits for the next frame
 let wheelInFrame = 0; // how far the wheel moved the list since the last frame, in pixels
-let frameAsked = false;
+let wheelFrameAsked = false;
 let railSignature = '';
 
 let el = null;
@@ -363,15 +362,11 @@ function onFileStep(payload) {
   redrawSoon();
 }
 
-// The redraw waits for the frame after its delay, so that it shares that
-// frame's one style and layout pass with whatever else the frame shows (a
-// move of the list, say) instead of costing one of its own.
 function redrawSoon() {
   if (redrawPending !== null) return;
   redrawPending = setTimeout(() => {
     redrawPending = null;
-    redrawInFrame = true;
-    askForFrame();
+    render();
   }, REDRAW_DELAY_MS);
 }
 
@@ -493,34 +488,12 @@ function afterNextFrame(step) {
   );
 }
 
-// The work of one frame: the redraw asked for, if any, and the wheel's
-// moves since the last frame, as one move.
-function drawFrame() {
-  frameAsked = false;
-  const wheel = wheelInFrame;
-  wheelInFrame = 0;
-  if (redrawInFrame) {
-    redrawInFrame = false;
-    render(wheel);
-  } else if (wheel !== 0) {
-    scrollRowsBy(wheel);
-  }
-}
-
-function askForFrame() {
-  if (frameAsked) return;
-  frameAsked = true;
-  requestAnimationFrame(drawFrame);
-}
-
-// `scrollBy` moves the list first, by that many pixels.
-function render(scrollBy = 0) {
+function render() {
   const focusHolder = document.activeElement;
   // Reads first: the rail notes where its rows are, and the list where it
-  // is scrolled, before anything changes. The list's move is the first
-  // write: nothing before it has to be laid out again.
+  // is scrolled, before anything changes.
   const railPlan = planReductions();
-  const rowWindow = moveRowWindow(readRowWindow(), scrollBy);
+  const rowWindow = readRowWindow();
 
   const running = isRunning();
   const queued = state.files.length;
@@ -918,7 +891,8 @@ function scrollRowsBy(delta) {
   if (after !== before) holdRowsFor(after);
 }
 
-// The wheel's clicks are only added up here; the next frame moves the list.
+// The wheel's clicks are only added up here; the next frame moves the list
+// by all of them at once.
 function onRowsWheel(event) {
   if (event.ctrlKey || event.deltaY === 0) return; // a zoom, or a sideways scroll
   event.preventDefault();
@@ -926,7 +900,14 @@ function onRowsWheel(event) {
   if (event.deltaMode === WheelEvent.DOM_DELTA_LINE) unit = LINE_STEP;
   else if (event.deltaMode === WheelEvent.DOM_DELTA_PAGE) unit = el.rows.clientHeight;
   wheelInFrame += event.deltaY * unit;
-  askForFrame();
+  if (wheelFrameAsked) return;
+  wheelFrameAsked = true;
+  requestAnimationFrame(() => {
+    wheelFrameAsked = false;
+    const delta = wheelInFrame;
+    wheelInFrame = 0;
+    scrollRowsBy(delta);
+  });
 }
 
 function onRowsKey(event) {
