@@ -236,8 +236,9 @@ TEST(AttributeSpellings, BlanksThatSomeReaderPaintsOrProtectsStay) {
 }
 
 // A merge written in lower case merges in LibreOffice and Gnumeric: the
-// bordered blanks inside it stay. A range that does not read at all keeps
-// every cell of its worksheet.
+// bordered blanks inside it stay. A range with a part that does not read
+// keeps every cell of its worksheet, also where the parts that read cover
+// none of the blanks.
 TEST(AttributeSpellings, RangesAreReadAsReadersReadThem) {
   const std::string styles = styles_part("<xf fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf fillId=\"0\" borderId=\"1\" xfId=\"0\"/>");
   std::string bordered;
@@ -250,10 +251,17 @@ TEST(AttributeSpellings, RangesAreReadAsReadersReadThem) {
       EXPECT_NE(copy.find(bordered), std::string::npos) << ref << " under " << words << ": " << copy;
     }
   }
-  const std::string unread = data + "<hyperlinks><hyperlink ref=\"Sheet2!A1:H1\" display=\"x\"/></hyperlinks>";
-  for (const std::string& words : kWords) {
-    const std::string copy = copied_sheet(unread, words, styles, /*must_change=*/false);
-    EXPECT_NE(copy.find(bordered), std::string::npos) << "unread under " << words << ": " << copy;
+  const std::vector<std::string> unread_ranges = {
+      "<mergeCells count=\"1\"><mergeCell ref=\"A1:Sheet2!H1\"/></mergeCells>",
+      "<dataValidations count=\"1\"><dataValidation sqref=\"A1:H\"/></dataValidations>",
+      "<hyperlinks><hyperlink ref=\"Sheet2!A1:H1\" display=\"x\"/></hyperlinks>",
+      "<hyperlinks><hyperlink ref=\"Sheet2!H1\" display=\"x\"/></hyperlinks>",
+  };
+  for (const std::string& unread : unread_ranges) {
+    for (const std::string& words : kWords) {
+      const std::string copy = copied_sheet(data + unread, words, styles, /*must_change=*/false);
+      EXPECT_NE(copy.find(bordered), std::string::npos) << unread << " under " << words << ": " << copy;
+    }
   }
 }
 

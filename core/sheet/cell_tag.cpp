@@ -50,10 +50,10 @@ bool read_plain_values(std::string_view raw, std::size_t name_length, OnValue on
   std::size_t name_count = 0;
   std::size_t i = name_length;
   for (;;) {
-    while (i < raw.size() && xml::is_markup_space(raw[i])) ++i;
+    while (i < raw.size() && xml::is_xml_space(raw[i])) ++i;
     if (i == raw.size()) return true;
     const std::size_t key_start = i;
-    while (i < raw.size() && raw[i] != '=' && !xml::is_markup_space(raw[i])) ++i;
+    while (i < raw.size() && raw[i] != '=' && !xml::is_xml_space(raw[i])) ++i;
     if (i == key_start || i + 1 >= raw.size() || raw[i] != '=') return false;
     const char quote = raw[i + 1];
     if (quote != '"' && quote != '\'') return false;

@@ -8,6 +8,7 @@
 #include "support/xml/xml_attribute_values.h"
 #include "support/xml/xml_pass.h"
 #include "support/xml/xml_reader.h"
+#include "support/xml/xml_syntax.h"
 
 namespace korvane::sheet {
 namespace {
@@ -32,7 +33,7 @@ std::optional<CellRef> parse_grid_cell(std::string_view piece) {
 bool splits_as_xml_lists_do(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
     const char c = text[pos];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (xml::is_xml_space(c)) continue;
     if (text::white_space_length(text, pos) != 0) return false;
   }
   return true;
@@ -59,8 +60,7 @@ bool holds_only_rules(const CfBlock& block) {
     if (depth == 1) {
       const bool rule = event.view().is_start_or_empty_tag() && xml::local_name(event.name()) == "cfRule";
       const bool space = kind == xml::EventKind::Text &&
-                         std::all_of(event.raw().begin(), event.raw().end(),
-                                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+                         std::all_of(event.raw().begin(), event.raw().end(), xml::is_xml_space);
       if (!rule && !space && kind != xml::EventKind::EndTag) return false;
     }
     if (kind == xml::EventKind::StartTag) ++depth;

@@ -11,15 +11,6 @@
 #include <malloc.h>
 #endif
 
-// Sanitizers bring their own allocator, which has none of these settings.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORVANE_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KORVANE_OWN_ALLOCATOR 1
-#endif
-#endif
-
 namespace korvane {
 namespace {
 
@@ -29,16 +20,19 @@ namespace {
 
 // With its default sliding threshold, glibc serves a block from the heap
 // once a larger block from the system has been freed; with the settings, a
-// block of a few megabytes always comes from the system and goes back to it.
+// block of a few megabytes that the heap has no free room for comes from
+// the system and goes back to it. The blocks are larger than all the free
+// room that earlier work in this process left in the heap, which serves a
+// block that fits there whatever the settings.
 TEST(HeapTuning, LargeBlocksComeFromTheSystem) {
-#if !defined(__GLIBC__) || defined(KORVANE_OWN_ALLOCATOR)
-  GTEST_SKIP() << "only glibc's allocator has these settings";
-#else
+  if (!testing::heap_pages_are_measurable()) GTEST_SKIP() << "only glibc's allocator has these settings";
+#if defined(__GLIBC__)
   keep_freed_memory_for_reuse();
-  held = std::malloc(std::size_t{8} << 20);
+  const std::size_t block = mallinfo2().fordblks + (std::size_t{2} << 20);
+  held = std::malloc(block + (std::size_t{6} << 20));
   std::free(held);
   const std::size_t system_blocks = mallinfo2().hblks;
-  held = std::malloc(std::size_t{2} << 20);
+  held = std::malloc(block);
   EXPECT_EQ(mallinfo2().hblks, system_blocks + 1);
   std::free(held);
 #endif

@@ -3,11 +3,9 @@
 namespace korvane::typed {
 namespace {
 
-constexpr bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 std::string_view without_xml_space(std::string_view text) {
-  while (!text.empty() && is_xml_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_xml_space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && xml::is_xml_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && xml::is_xml_space(text.back())) text.remove_suffix(1);
   return text;
 }
 

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "support/text.h"
+#include "support/xml/xml_syntax.h"
 
 namespace korvane::typed {
 
@@ -39,10 +40,7 @@ Flag read_flag(std::string_view value);
 // The value without the XML white space before it, which every reader
 // skips. White space after a value is part of it for some reader.
 constexpr std::string_view after_leading_space(std::string_view value) {
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == '\n' ||
-                            value.front() == '\r')) {
-    value.remove_prefix(1);
-  }
+  while (!value.empty() && xml::is_xml_space(value.front())) value.remove_prefix(1);
   return value;
 }
 

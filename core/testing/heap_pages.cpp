@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vocabulary/sanitizers.h"
+
 namespace korvane::testing {
 
 namespace {
@@ -15,16 +17,10 @@ constexpr std::size_t kSmallBlock = 4096;
 }  // namespace
 
 bool heap_pages_are_measurable() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
-  return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  return false;
+#if defined(__GLIBC__)
+  return !kSanitizerAllocator;
 #else
-  return true;
-#endif
-#else
-  return true;
+  return false;
 #endif
 }
 

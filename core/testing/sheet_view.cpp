@@ -9,6 +9,7 @@
 
 #include "support/xml/xml_escape.h"
 #include "support/xml/xml_reader.h"
+#include "support/xml/xml_syntax.h"
 #include "support/xml/xml_writer.h"
 
 namespace korvane::testing {
@@ -43,7 +44,7 @@ std::optional<std::uint32_t> plain_number(std::string_view text) {
 }
 
 bool blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+  return std::all_of(text.begin(), text.end(), xml::is_xml_space);
 }
 
 // A typed value as the schema reads it: white space at either end dropped.
@@ -352,7 +353,7 @@ class ViewReader {
   void other_text(std::string_view raw) {
     std::string text;
     for (const char c : raw) {
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') text.push_back(c);
+      if (!xml::is_xml_space(c)) text.push_back(c);
     }
     if (text.empty()) return;
     if (!view_.other.empty() && view_.other.back().starts_with("text ")) {

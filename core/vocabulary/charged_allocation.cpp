@@ -12,8 +12,9 @@
 #include <new>
 
 #include "vocabulary/memory_account.h"
+#include "vocabulary/sanitizers.h"
 
-#if KORVANE_CHARGES_OPERATOR_NEW
+#if !KORVANE_ADDRESS_SANITIZER
 
 extern "C" {
 // Named by the link options of korvane_core; see above.

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <new>
 
+#include "vocabulary/sanitizers.h"
+
 namespace korvane {
 
 namespace {
@@ -78,29 +80,16 @@ void* system_block(std::size_t size, std::size_t alignment, bool new_handler) no
   }
 }
 
-// Whether the C library's own allocator serves the blocks: the sanitizers
-// bring theirs, which keeps freed blocks aside for a while.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSystemAllocator = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSystemAllocator = false;
-#else
-constexpr bool kSystemAllocator = true;
-#endif
-#else
-constexpr bool kSystemAllocator = true;
-#endif
-
 // The C library maps a large block on its own only when its heap has no
 // free room for it. After a workbook that left much room there, the next
 // one's large blocks come from the heap, and freeing one there keeps its
 // pages: a string that grows by doubling would then hold every size it
 // passed through. So the pages inside a large block are handed back before
 // it is freed; the allocator writes only at the block's two ends, which
-// stay.
+// stay. A sanitizer's allocator keeps freed blocks aside for a while: their
+// pages are left to it.
 void release_pages_inside(void* block, std::size_t usable) noexcept {
-  if (!kSystemAllocator || usable < kLargeBlockBytes) return;
+  if (kSanitizerAllocator || usable < kLargeBlockBytes) return;
   static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto start = reinterpret_cast<std::uintptr_t>(block);
   const std::uintptr_t first = (start + 2 * sizeof(void*) + page - 1) & ~(page - 1);

@@ -32,22 +32,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vocabulary/sanitizers.h"
+
 namespace korvane {
 
 // Whether this build replaces the global operator new and delete: not
 // under AddressSanitizer, whose own operators report a new[] freed by a
 // plain delete.
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANE_CHARGES_OPERATOR_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANE_CHARGES_OPERATOR_NEW 0
-#endif
-#endif
-#ifndef KORVANE_CHARGES_OPERATOR_NEW
-#define KORVANE_CHARGES_OPERATOR_NEW 1
-#endif
-inline constexpr bool operator_new_is_charged = KORVANE_CHARGES_OPERATOR_NEW;
+inline constexpr bool operator_new_is_charged = !kAddressSanitizer;
 
 // From this size up a block is large: the programs have the C library map
 // it on its own (support/heap_tuning.h), and its pages go back to the

@@ -3,6 +3,7 @@
 #include "support/text.h"
 #include "support/xml/xml_escape.h"
 #include "support/xml/xml_event.h"
+#include "support/xml/xml_syntax.h"
 #include "xml_edit/xml_tags.h"
 
 namespace korvane::xml_edit {
@@ -12,8 +13,6 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 constexpr bool is_ascii_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-// What ends a name or separates attributes for readers; a form feed does not.
-constexpr bool is_xml_white_space(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 struct RawValue {
   std::size_t name_start;   // offset of the counted occurrence of the name
@@ -120,7 +119,7 @@ Result<std::optional<std::string>> remove_root_attribute(std::string_view part, 
   // what follows never joins the name before.
   const std::string_view rest = tag.substr(found->value_end + 1);
   const bool followed_by_markup =
-      !rest.empty() && !is_xml_white_space(rest.front()) && rest.front() != '>' && !rest.starts_with("/>");
+      !rest.empty() && !xml::is_xml_space(rest.front()) && rest.front() != '>' && !rest.starts_with("/>");
   // Nor do the blanks reach into the element's name, which readers end
   // only at XML white space (a form feed is part of the name).
   const std::size_t name_end = 1 + xml::Event(xml::EventKind::StartTag, tag.substr(1)).name_length();

@@ -44,7 +44,7 @@ AttributeIterator::AttributeIterator(std::string_view raw, std::size_t name_leng
       check_duplicates_(check_duplicates) {}
 
 std::optional<XmlResult<Attribute>> AttributeIterator::next() {
-  const std::size_t key_start = skip_markup_space(raw_, position_);
+  const std::size_t key_start = skip_xml_space(raw_, position_);
   if (key_start == raw_.size()) {
     position_ = key_start;
     return std::nullopt;
@@ -55,7 +55,7 @@ std::optional<XmlResult<Attribute>> AttributeIterator::next() {
 std::optional<XmlResult<Attribute>> AttributeIterator::read_attribute(std::size_t key_start) {
   const std::size_t size = raw_.size();
   std::size_t key_end = key_start;
-  while (key_end < size && raw_[key_end] != '=' && !is_markup_space(raw_[key_end])) ++key_end;
+  while (key_end < size && raw_[key_end] != '=' && !is_xml_space(raw_[key_end])) ++key_end;
   if (key_end == size) {
     position_ = size;
     return XmlResult<Attribute>(expected_eq(size));
@@ -73,7 +73,7 @@ std::optional<XmlResult<Attribute>> AttributeIterator::read_attribute(std::size_
       return XmlResult<Attribute>(duplicated(key_start, *previous));
     }
   }
-  const std::size_t eq = skip_markup_space(raw_, key_end);
+  const std::size_t eq = skip_xml_space(raw_, key_end);
   if (eq == size) {
     position_ = size;
     return XmlResult<Attribute>(expected_eq(size));
@@ -82,7 +82,7 @@ std::optional<XmlResult<Attribute>> AttributeIterator::read_attribute(std::size_
     position_ = eq;  // the offending byte may start the next attribute
     return XmlResult<Attribute>(expected_eq(eq));
   }
-  const std::size_t value_start = skip_markup_space(raw_, eq + 1);
+  const std::size_t value_start = skip_xml_space(raw_, eq + 1);
   if (value_start == size) {
     position_ = size;
     return XmlResult<Attribute>(expected_value(size));
@@ -90,7 +90,7 @@ std::optional<XmlResult<Attribute>> AttributeIterator::read_attribute(std::size_
   const char quote = raw_[value_start];
   if (quote != '"' && quote != '\'') {
     std::size_t value_end = value_start;
-    while (value_end < size && !is_markup_space(raw_[value_end])) ++value_end;
+    while (value_end < size && !is_xml_space(raw_[value_end])) ++value_end;
     position_ = value_end;
     return XmlResult<Attribute>(unquoted_value(value_start));
   }
@@ -107,14 +107,14 @@ std::optional<XmlResult<Attribute>> AttributeIterator::read_attribute(std::size_
 
 void AttributeIterator::skip_value(std::size_t from) {
   const std::size_t size = raw_.size();
-  std::size_t i = skip_markup_space(raw_, from);
-  if (i < size && raw_[i] == '=') i = skip_markup_space(raw_, i + 1);
+  std::size_t i = skip_xml_space(raw_, from);
+  if (i < size && raw_[i] == '=') i = skip_xml_space(raw_, i + 1);
   if (i < size && (raw_[i] == '"' || raw_[i] == '\'')) {
     const std::size_t close = raw_.find(raw_[i], i + 1);
     position_ = close == std::string_view::npos ? size : close + 1;
     return;
   }
-  while (i < size && !is_markup_space(raw_[i])) ++i;
+  while (i < size && !is_xml_space(raw_[i])) ++i;
   position_ = i;
 }
 

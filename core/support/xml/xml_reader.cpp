@@ -73,7 +73,7 @@ constexpr auto kNameStop = [] {
 
 // A target of exactly "xml" makes an instruction the XML declaration.
 bool is_declaration(std::string_view content) {
-  return content.starts_with("xml") && (content.size() == 3 || is_markup_space(content[3]));
+  return content.starts_with("xml") && (content.size() == 3 || is_xml_space(content[3]));
 }
 
 enum class PrefixMatch { Yes, Partial, No };
@@ -378,7 +378,7 @@ bool Reader::read_doctype() {
         if (depth > 0) --depth;
       } else if (c == '>' && depth == 0) {
         const std::string_view raw(bytes + 2, i - 2);
-        if (skip_markup_space(raw, kKeyword) == raw.size()) {
+        if (skip_xml_space(raw, kKeyword) == raw.size()) {
           return fail(ill_formed("`<!DOCTYPE>` declaration does not contain a name of a document type"));
         }
         return finish(EventKind::DocType, 2, i - 2, i + 1);
