@@ -92,7 +92,8 @@ inline constexpr ObservedReading kLargeNumberReadings[] = {
 // shows nowhere on the cell. The cells that the worksheet does not write
 // take the fill of the Normal cell style (the last cellStyle with builtinId
 // "0"; none without one). A fill with the pattern "none", or none at all,
-// paints nothing anywhere. LibreOffice showed no fill for any of them.
+// paints nothing anywhere. LibreOffice (7.4) showed no fill for
+// <patternFill/> as a format's fill 2 or as the Normal style's fill 0.
 //
 // Each fill was tried as fill 0, 1 and 2 of the part, on a format with
 // applyFill 1, 0 and without it, and read alike in each:
