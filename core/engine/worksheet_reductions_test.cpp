@@ -91,6 +91,22 @@ TEST(WorksheetReductionsTest, UsedRangeDropsWhatShowsNothingAndKeepsWhatShows) {
       << "a row with its own format stays";
 }
 
+// 120 blanks past the data (B8:G27) over a pattern fill with no type and
+// no colour, which one reader fills solid white: where it is the fill of
+// the blanks' format alone they show, and stay; where the Normal cell
+// style has it too (fill 0, as openpyxl writes it) every cell shows it
+// alike, and they go. Plain blanks below them go in both.
+TEST(WorksheetReductionsTest, UsedRangeKeepsBlanksThatAReaderFillsWhite) {
+  const struct {
+    const char* fixture;
+    std::size_t kept;
+  } cases[] = {{"typeless_fill.xlsx", 120}, {"typeless_fill_0.xlsx", 0}};
+  for (const auto& c : cases) {
+    const Shrunk plain(c.fixture, "used-range");
+    EXPECT_EQ(plain.cells_below(5).size(), c.kept) << c.fixture;
+  }
+}
+
 TEST(WorksheetReductionsTest, PastedConditionalFormatsFoldIntoOneElementPerRule) {
   const Shrunk merged("cf_copies.xlsx", "conditional-formats");
   EXPECT_EQ(merged.count("<conditionalFormatting "), 2u);

@@ -118,7 +118,8 @@ constexpr const char* kFixtures[] = {
     "lower_case_merge.xlsx",   "openpyxl.xlsx",
     "pivot_cache.xlsx",        "spaced_flags.xlsx",
     "spaced_locked.xlsx",      "spaced_numbers.xlsx",
-    "styled_past_data.xlsx",   "unread_style_ids.xlsx",
+    "styled_past_data.xlsx",   "typeless_fill.xlsx",
+    "typeless_fill_0.xlsx",    "unread_style_ids.xlsx",
     "untyped_pattern.xlsx",    "xlsxwriter.xlsx"};
 constexpr const char* kWords[] = {"used-range", "used-range-aggressive", "conditional-formats", "empty-strings",
                                   "all"};

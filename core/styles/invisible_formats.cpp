@@ -37,15 +37,32 @@ bool draws(const xml::Event& tag, std::string_view attribute) {
   return value && *value != "none";
 }
 
-enum class Section { None, Fills, Borders, CellStyleXfs, CellXfs };
+enum class Section { None, Fills, Borders, CellStyleXfs, CellXfs, CellStyles };
 
 Section section_named(std::string_view local) {
   if (local == "fills") return Section::Fills;
   if (local == "borders") return Section::Borders;
   if (local == "cellStyleXfs") return Section::CellStyleXfs;
   if (local == "cellXfs") return Section::CellXfs;
+  if (local == "cellStyles") return Section::CellStyles;
   return Section::None;
 }
+
+// A fill as readers paint it on an empty cell. A pattern fill without a
+// pattern type and without colours is nothing to most readers, while one
+// fills the cell solid white with it (hiding the grid lines), where it is
+// the format's own fill; typed_value_readings.h holds what was seen.
+struct Fill {
+  bool draws_nothing = true;
+  bool typeless = false;  // draws nothing, but filled solid white by that reader
+};
+
+// Whether the reader that fills typeless patterns white paints the cells a
+// worksheet does not write, as bits: what the fill of the Normal cell
+// style may make of them.
+constexpr std::uint8_t kUnpainted = 1;
+constexpr std::uint8_t kPainted = 2;
+constexpr std::uint8_t kEitherPaint = kUnpainted | kPainted;
 
 // A format's protection child as written: locked unless it says otherwise,
 // formulas shown unless hidden. A flag that is not sure (typed::read_flag)
@@ -150,12 +167,19 @@ class StyleLists {
     return codes;
   }
 
+  // A format is invisible when it draws nothing for every reader, and the
+  // reader that fills typeless patterns white paints its cells as it
+  // paints the cells that a worksheet does not write: that reader takes a
+  // cell's fill from its format alone (never the cell style's), and those
+  // cells' from the Normal cell style.
   FormatSet invisible_formats() const {
     FormatSet invisible;
+    const std::uint8_t unwritten = unwritten_paint();
     for (std::size_t i = 0; i < cell_formats_.size(); ++i) {
       const FormatIds& format = cell_formats_[i];
       if (format.style >= cell_style_formats_.size()) continue;
-      if (draws_nothing(format) && draws_nothing(cell_style_formats_[format.style])) {
+      if (draws_nothing(format) && draws_nothing(cell_style_formats_[format.style]) &&
+          paint_of(format) == unwritten) {
         invisible.insert(static_cast<std::uint32_t>(i));
       }
     }
@@ -192,15 +216,56 @@ class StyleLists {
       case Section::CellXfs:
         if (local == "xf") begin_format(tag, opens);
         break;
+      case Section::CellStyles:
+        if (local == "cellStyle") begin_cell_style(tag, opens);
+        break;
       case Section::None:
         break;
     }
   }
 
+  // The Normal cell style is the last cellStyle with builtinId "0"; one
+  // whose builtinId is spelled otherwise but may read as 0 may be it too.
+  void begin_cell_style(const xml::Event& tag, bool opens) {
+    if (opens) depth_ = 1;
+    std::string scratch;
+    const std::optional<std::string_view> builtin = xml::attr_view(tag, "builtinId", scratch);
+    if (!builtin) return;
+    const std::uint32_t style = id_attr(tag, "xfId");
+    if (*builtin == "0") {
+      normal_style_ = style;
+    } else if (typed::read_number(*builtin).value_or(0) == 0) {
+      maybe_normal_styles_.push_back(style);
+    }
+  }
+
+  // How the typeless-pattern reader may paint the cells a worksheet does
+  // not write: unpainted without a Normal cell style.
+  std::uint8_t unwritten_paint() const {
+    std::uint8_t paint = normal_style_ ? paint_of_style(*normal_style_) : kUnpainted;
+    for (const std::uint32_t style : maybe_normal_styles_) paint |= paint_of_style(style);
+    return paint;
+  }
+
+  // A style that points nowhere, or whose fill draws, may be painted
+  // either way: no format paints surely as it does.
+  std::uint8_t paint_of_style(std::uint32_t style) const {
+    if (style >= cell_style_formats_.size()) return kEitherPaint;
+    const std::uint32_t fill = cell_style_formats_[style].fill;
+    if (fill >= fills_.size() || !fills_[fill].draws_nothing) return kEitherPaint;
+    return fills_[fill].typeless ? kPainted : kUnpainted;
+  }
+
+  // Of a format whose own fill draws nothing.
+  std::uint8_t paint_of(const FormatIds& format) const {
+    return fills_[format.fill].typeless ? kPainted : kUnpainted;
+  }
+
   // A self-closing fill or border has nothing in it and so draws nothing.
-  void begin_fill_or_border(std::vector<bool>& list, bool opens) {
+  template <typename Entry>
+  void begin_fill_or_border(std::vector<Entry>& list, bool opens) {
     if (!opens) {
-      list.push_back(true);
+      list.push_back(Entry{true});
       return;
     }
     depth_ = 1;
@@ -238,6 +303,8 @@ class StyleLists {
       }
     } else if (section_ == Section::Borders) {
       if (draws(tag, "style")) visible_ = true;
+    } else if (section_ == Section::CellStyles) {
+      return;  // what a cell style holds is in its cell style format
     } else if (local == "alignment" && centers_across(tag)) {
       current_format().centers_across = true;
     } else if (local == "protection" && depth_ == 1) {
@@ -258,12 +325,13 @@ class StyleLists {
   }
 
   void end_item() {
-    if (section_ == Section::Fills) fills_.push_back(!visible_);
+    if (section_ == Section::Fills) fills_.push_back(Fill{!visible_, !visible_ && untyped_pattern_});
     if (section_ == Section::Borders) borders_.push_back(!visible_);
   }
 
   bool draws_nothing(const FormatIds& ids) const {
-    return !ids.centers_across && ids.fill < fills_.size() && fills_[ids.fill] && ids.border < borders_.size() && borders_[ids.border];
+    return !ids.centers_across && ids.fill < fills_.size() && fills_[ids.fill].draws_nothing &&
+           ids.border < borders_.size() && borders_[ids.border];
   }
 
   Section section_ = Section::None;
@@ -273,10 +341,12 @@ class StyleLists {
   bool visible_ = false;  // of the fill or border being read
   bool untyped_pattern_ = false;  // the fill being read has a patternFill without patternType
 
-  std::vector<bool> fills_;    // true: draws nothing
+  std::vector<Fill> fills_;
   std::vector<bool> borders_;  // true: draws nothing
   std::vector<FormatIds> cell_style_formats_;
   std::vector<FormatIds> cell_formats_;
+  std::optional<std::uint32_t> normal_style_;  // the cell style format of the Normal cell style
+  std::vector<std::uint32_t> maybe_normal_styles_;
 };
 
 }  // namespace

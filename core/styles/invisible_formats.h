@@ -17,9 +17,14 @@ namespace korvane::styles {
 // that draw nothing on an empty cell: no fill pattern or gradient, no
 // border line and no centring across the selection (which draws the text
 // of the cell beside it), neither their own nor from the cell style they
-// are based on. Fonts, number formats and other alignment are not looked
-// at, as they show only with content. Never fails: a part that is not well-formed XML gives the
-// empty set, and an id that points nowhere makes its format count as visible.
+// are based on. One reader fills a cell solid white where its format's own
+// fill is a pattern fill without a type or colour, and the cells that a
+// worksheet does not write where the Normal cell style's fill is: a format
+// counts only where that reader paints its cells as those cells. Fonts,
+// number formats and other alignment are not looked at, as they show only
+// with content. Never fails: a part that is not well-formed XML gives the
+// empty set, and an id that points nowhere makes its format count as
+// visible.
 FormatSet invisible_cell_formats(std::string_view styles_xml);
 
 // The indexes of the cell formats that centre text across the selection

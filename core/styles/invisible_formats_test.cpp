@@ -8,6 +8,7 @@
 
 #include "opc/open_source.h"
 #include "support/file.h"
+#include "support/typed_value_readings.h"
 #include "vocabulary/progress_callback.h"
 
 namespace korvane::styles {
@@ -80,7 +81,7 @@ TEST(InvisibleCellFormatsTest, FillsBordersAndBaseStyles) {
       {"ids with '+' and leading zeros", with_cell_xfs("<xf fillId=\"+01\"/><xf fillId=\"00\" xfId=\"+0\"/>"), {1}},
       {"escaped attribute values are unescaped", styles_part("<fill><patternFill patternType=\"&#110;one\"/></fill>", kNoBorder, kPlainXf, "<xf fillId=\"&#48;\"/>"), {0}},
       {"pattern type compared exactly", styles_part("<fill><patternFill patternType=\"None\"/></fill>", kNoBorder, kPlainXf, plain), {}},
-      {"prefixed elements, local name after the last colon", "<x:styleSheet xmlns:x=\"urn:x\"><a:b:fills><x:fill><x:patternFill/></x:fill></a:b:fills><x:borders><x:border/></x:borders><x:cellStyleXfs><x:xf/></x:cellStyleXfs><x:cellXfs><x:xf/><x:xf x:fillId=\"7\"/></x:cellXfs></x:styleSheet>", {0, 1}},
+      {"prefixed elements, local name after the last colon", "<x:styleSheet xmlns:x=\"urn:x\"><a:b:fills><x:fill><x:patternFill/></x:fill></a:b:fills><x:borders><x:border/></x:borders><x:cellStyleXfs><x:xf/></x:cellStyleXfs><x:cellXfs><x:xf/><x:xf x:fillId=\"7\"/></x:cellXfs><x:cellStyles><x:cellStyle builtinId=\"0\"/></x:cellStyles></x:styleSheet>", {0, 1}},
       {"prefixed attribute names do not count", with_cell_xfs("<xf x:fillId=\"1\"/>"), {0}},
       {"xf start tags and their children", with_cell_xfs("<xf fillId=\"1\"><alignment/></xf><xf><protection locked=\"1\"></protection></xf>"), {1}},
       {"centred across the selection", with_cell_xfs("<xf><alignment horizontal=\"centerContinuous\"/></xf><xf><alignment horizontal=\"center\" vertical=\"top\"/></xf>"), {1}},
@@ -94,6 +95,47 @@ TEST(InvisibleCellFormatsTest, FillsBordersAndBaseStyles) {
       {"malformed attributes are skipped", with_cell_xfs("<xf fillId=1/><xf fillId=\"0\" fillId=\"1\"/>"), {0, 1}},
       {"comments, instructions and text are ignored", "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- a -- b --><styleSheet>\n <fills><?pi x?><fill>text<![CDATA[<patternFill patternType=\"solid\"/>]]></fill></fills><borders><border/></borders><cellStyleXfs><xf/></cellStyleXfs><cellXfs><xf/></cellXfs></styleSheet>", {0}},
       {"empty part", "", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(invisible_cell_formats(c.part), c.expected) << c.what << "\n" << c.part;
+  }
+}
+
+// Format 0 over a fill of the trials of typeless fills, its cell style or
+// the Normal cell style holding it as the trial did: a reader fills the
+// cell solid white where the others show nothing.
+TEST(InvisibleCellFormatsTest, FormatsPaintedAsTheCellsThatAreNotWritten) {
+  using typed::FillHolder;
+  for (const typed::ObservedFillReading& reading : typed::kTypelessFillReadings) {
+    const bool own = reading.holder == FillHolder::Format || reading.holder == FillHolder::Both;
+    const bool normal = reading.holder == FillHolder::Normal || reading.holder == FillHolder::Both;
+    const std::string style_xfs = std::string("<xf fillId=\"") + (normal ? "1" : "0") + "\"/><xf fillId=\"1\"/>";
+    const std::string format = std::string("<xf fillId=\"") + (own ? "1" : "0") + "\" xfId=\"" +
+                               (reading.holder == FillHolder::CellStyle ? "1" : "0") + "\"/>";
+    const std::string part = styles_part(kNoFill + std::string(reading.fill), kNoBorder, style_xfs, format);
+    EXPECT_EQ(invisible_cell_formats(part), reading.gnumeric_differs ? Formats{} : Formats{0}) << part;
+  }
+  // The cells that are not written take the fill of the last cell style
+  // with builtinId "0", and are not painted without one; where another
+  // builtinId may read as 0, they may be painted either way.
+  const std::string typeless = "<fill><patternFill/></fill>";
+  const std::string style_xfs = "<xf fillId=\"0\"/><xf fillId=\"1\"/>";
+  const std::string formats = "<xf fillId=\"0\"/><xf fillId=\"1\"/>";
+  const auto with_cell_styles = [&](const std::string& cell_styles) {
+    std::string part = styles_part(kNoFill + typeless, kNoBorder, style_xfs, formats);
+    const std::size_t from = part.find("<cellStyles");
+    return part.replace(from, part.find("</cellStyles>") + 13 - from, cell_styles);
+  };
+  const Case cases[] = {
+      {"no cell styles", with_cell_styles(""), {0}},
+      {"Normal on the typeless fill", with_cell_styles("<cellStyles><cellStyle name=\"Normal\" xfId=\"1\" builtinId=\"0\"/></cellStyles>"), {1}},
+      {"named Normal without builtinId", with_cell_styles("<cellStyles><cellStyle name=\"Normal\" xfId=\"1\"/></cellStyles>"), {0}},
+      {"the last builtinId 0 counts", with_cell_styles("<cellStyles><cellStyle xfId=\"1\" builtinId=\"0\"/><cellStyle xfId=\"0\" builtinId=\"0\"/></cellStyles>"), {0}},
+      {"another builtin style", with_cell_styles("<cellStyles><cellStyle xfId=\"0\" builtinId=\"0\"/><cellStyle xfId=\"1\" builtinId=\"3\"/></cellStyles>"), {0}},
+      {"a builtinId that may read as 0", with_cell_styles("<cellStyles><cellStyle xfId=\"0\" builtinId=\"0\"/><cellStyle xfId=\"1\" builtinId=\" 0\"/></cellStyles>"), {}},
+      {"Normal on a cell style that is not there", with_cell_styles("<cellStyles><cellStyle xfId=\"2\" builtinId=\"0\"/></cellStyles>"), {}},
+      {"Normal on a cell style with a drawn fill", styles_part(kNoFill + std::string(kGrayFill), kNoBorder, "<xf fillId=\"1\"/><xf/>", "<xf xfId=\"1\"/>"), {}},
+      {"a cell style that holds other elements", with_cell_styles("<cellStyles><cellStyle xfId=\"1\" builtinId=\"0\"><extLst><alignment horizontal=\"centerContinuous\"/></extLst></cellStyle></cellStyles>"), {1}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(invisible_cell_formats(c.part), c.expected) << c.what << "\n" << c.part;

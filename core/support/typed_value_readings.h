@@ -84,4 +84,54 @@ inline constexpr ObservedReading kLargeNumberReadings[] = {
     {"4294967295", kNotTried, kNo, 4'294'967'295},
 };
 
+// Fills that give no pattern type and no colour, as Gnumeric (1.12.55)
+// paints a blank cell with them: a pattern fill without a type fills it
+// solid white (its own file records pattern 1, colour FFFF:FFFF:FFFF),
+// which hides the grid lines, but only where it is the fill of the cell's
+// format itself; the fill of the cell style that the format is based on
+// shows nowhere on the cell. The cells that the worksheet does not write
+// take the fill of the Normal cell style (the last cellStyle with builtinId
+// "0"; none without one). A fill with the pattern "none", or none at all,
+// paints nothing anywhere. LibreOffice (7.4) showed no fill for
+// <patternFill/> as a format's fill 2 or as the Normal style's fill 0.
+//
+// Each fill was tried as fill 0, 1 and 2 of the part, on a format with
+// applyFill 1, 0 and without it, and read alike in each:
+// tools/interop/read_untyped_fills.py repeats the trials.
+enum class FillHolder : std::uint8_t {
+  Format,     // the cell's format's own fillId; the Normal cell style's fill is "none"
+  CellStyle,  // the cell style the format is based on; the format's own fill and Normal's are "none"
+  Normal,     // the Normal cell style; the cell's format's own fill is "none"
+  Both,       // the cell's format's own fillId and the Normal cell style
+};
+
+struct ObservedFillReading {
+  std::string_view fill;  // the fill element as written
+  FillHolder holder;
+  // Gnumeric paints the blank cell otherwise than a cell that the worksheet
+  // does not write.
+  bool gnumeric_differs;
+};
+
+// clang-format off
+inline constexpr ObservedFillReading kTypelessFillReadings[] = {
+    {"<fill><patternFill/></fill>", FillHolder::Format, true},
+    {"<fill><patternFill/></fill>", FillHolder::CellStyle, false},
+    {"<fill><patternFill/></fill>", FillHolder::Normal, true},
+    {"<fill><patternFill/></fill>", FillHolder::Both, false},
+    {"<fill><patternFill></patternFill></fill>", FillHolder::Format, true},
+    {"<fill><patternFill></patternFill></fill>", FillHolder::CellStyle, false},
+    {"<fill><patternFill></patternFill></fill>", FillHolder::Normal, true},
+    {"<fill><patternFill></patternFill></fill>", FillHolder::Both, false},
+    {"<fill><patternFill patternType=\"none\"/></fill>", FillHolder::Format, false},
+    {"<fill><patternFill patternType=\"none\"/></fill>", FillHolder::CellStyle, false},
+    {"<fill><patternFill patternType=\"none\"/></fill>", FillHolder::Normal, false},
+    {"<fill/>", FillHolder::Format, false},
+    {"<fill/>", FillHolder::CellStyle, false},
+    {"<fill/>", FillHolder::Normal, false},
+    {"<fill></fill>", FillHolder::Format, false},
+    {"<fill></fill>", FillHolder::Normal, false},
+};
+// clang-format on
+
 }  // namespace korvane::typed

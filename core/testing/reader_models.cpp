@@ -22,10 +22,13 @@ std::optional<std::int64_t> read_number(std::string_view text, NumberReading rea
   const bool negative = at < text.size() && text[at] == '-';
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   const std::size_t digits = at;
+  // The whole-text reader holds numbers in signed 32 bits: 2147483648 and
+  // 4294967295 were refused as a column's max, 2147483647 taken.
+  const std::int64_t largest = reading == NumberReading::WholeText ? 0x7FFF'FFFFll : 0xFFFF'FFFFll;
   std::int64_t magnitude = 0;
   for (; at < text.size() && is_digit(text[at]); ++at) {
     magnitude = magnitude * 10 + (text[at] - '0');
-    if (magnitude > 0xFFFF'FFFFll) return std::nullopt;
+    if (magnitude > largest) return std::nullopt;
   }
   if (at == digits) return std::nullopt;
   if (reading == NumberReading::WholeText && at != text.size()) return std::nullopt;

@@ -40,9 +40,10 @@ enum class NumberReading : std::uint8_t {
   // style or no bound.
   LeadingDigits,
   // White space before it skipped, a sign, digits, and nothing after
-  // them; the empty text reads 0. Seen: " 1", "&#9;1", "&#10;1", "+1",
-  // "001" read 1; "1 ", "1&#10;", "1.0", "1e0", "1x", "&#160;1", " " do not
-  // read.
+  // them, at most 2147483647; the empty text reads 0. Seen: " 1", "&#9;1",
+  // "&#10;1", "+1", "001" read 1; "1 ", "1&#10;", "1.0", "1e0", "1x",
+  // "&#160;1", " " do not read; as a column's max 2147483647 reads,
+  // 2147483648 and 4294967295 do not.
   WholeText,
 };
 
@@ -60,6 +61,13 @@ struct ReaderModel {
   // Whether a patternFill without patternType paints when it gives a
   // colour (fgColor or bgColor).
   bool colour_without_pattern_paints;
+  // Whether a patternFill without patternType or colour fills a cell solid
+  // white, hiding its grid lines. Where it does, a cell shows the fill of
+  // its format alone (not that of the cell style the format is based on),
+  // and the cells that the worksheet does not write show the fill of the
+  // Normal cell style: that of the last cellStyle whose builtinId is
+  // written "0" (" 0" is not taken), none without one.
+  bool typeless_pattern_paints_white;
 };
 
 // The modelled readers. A row of each is one observed behaviour.
@@ -75,6 +83,8 @@ inline constexpr ReaderModel kReaders[] = {
         .unread_column_bound_takes_the_other = false,
         // <patternFill><fgColor rgb="FFFF0000"/></patternFill>: no background.
         .colour_without_pattern_paints = false,
+        // <patternFill/>: no background, printed or shown.
+        .typeless_pattern_paints_white = false,
     },
     {
         .name = "Gnumeric",
@@ -84,8 +94,12 @@ inline constexpr ReaderModel kReaders[] = {
         .zero_height_hides_unwritten_rows = false,
         // min="2" max="3 ": column B alone; min="3 " max="4": column D alone.
         .unread_column_bound_takes_the_other = true,
-        // The same: a solid red background (and without a colour, solid white).
+        // The same: a solid red background.
         .colour_without_pattern_paints = true,
+        // <patternFill/> as a format's fill 2: pattern 1, back FFFF:FFFF:FFFF
+        // in its own file; as the cell style's, pattern 0; as the Normal
+        // style's, pattern 1 on every cell not written.
+        .typeless_pattern_paints_white = true,
     },
 };
 inline constexpr std::size_t kReaderCount = std::size(kReaders);
@@ -94,8 +108,9 @@ inline constexpr std::size_t kReaderCount = std::size(kReaders);
 // its references resolved.
 bool read_flag(std::string_view text, FlagReading reading);
 
-// The number as the reading takes it; none where it does not read or does
-// not fit 32 bits with its sign.
+// The number as the reading takes it; none where it does not read or its
+// digits exceed what the reading holds (4294967295, or 2147483647 for
+// the whole-text reading).
 std::optional<std::int64_t> read_number(std::string_view text, NumberReading reading);
 
 // A number that names something (a row or column, a style): nothing where

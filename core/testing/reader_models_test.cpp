@@ -44,7 +44,8 @@ TEST(ReaderModels, NumbersAsEachReaderShowedThem) {
       {"1 ", 1, -1},   {"1\n", 1, -1}, {"1.0", 1, -1}, {"1e0", 1, -1},  {"1x", 1, -1},        {"3 ", 3, -1},
       {"-1", -1, -1},  {"0x1", 0, -1}, {" ", -1, -1},  {"\xC2\xA0" "1", -1, -1},
       {"", -1, 0},  // Gnumeric takes an empty min for column 0, so from A on
-      {"4294967295", 4294967295, 4294967295}, {"4294967296", -1, -1},
+      {"2147483647", 2147483647, 2147483647}, {"2147483648", 2147483648, -1},
+      {"4294967295", 4294967295, -1}, {"4294967296", -1, -1},
   };
   const auto index = [](std::string_view text, const ReaderModel& reader) {
     const auto read = read_index(text, reader.numbers);

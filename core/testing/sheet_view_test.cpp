@@ -459,6 +459,10 @@ TEST(SheetViewJudgeTest, StylesAsEachReaderReadsThem) {
       {"<xf fillId=\"2\"/>", "<patternFill><bgColor rgb=\"FFFF0000\"/></patternFill>", true, false},
       {"<xf fillId=\"2\"/>", "<patternFill patternType=\"\"><fgColor rgb=\"FFFF0000\"/></patternFill>", false, false},
       {"<xf fillId=\"2\"/>", "<patternFill patternType=\"none\"><fgColor rgb=\"FFFF0000\"/></patternFill>", true, true},
+      // White in Gnumeric, while the cells it leaves unwritten are not.
+      {"<xf fillId=\"2\"/>", "<patternFill/>", true, false},
+      {"<xf fillId=\"2\"/>", "<patternFill></patternFill>", true, false},
+      {"<xf fillId=\"2\" applyFill=\"0\"/>", "<patternFill/>", true, false},
   };
   for (const auto& c : fills) {
     const ViewStyles styles = styles_with(c.xf, c.fill);
@@ -501,6 +505,48 @@ TEST(SheetViewJudgeTest, StylesAsEachReaderReadsThem) {
        sheet("<sheetData>" + kData + "</sheetData>" + protection), used_range(),
        styles_with("<xf><protection locked=\" true \"/></xf>"),
        "LibreOffice, Gnumeric: B30 is protected unlocked/unlocked, in the copy locked/locked"},
+  });
+}
+
+// Gnumeric fills a cell white where its format's own fill is a pattern
+// without a type or colour, and the cells the worksheet does not write
+// where the Normal cell style's is: a format draws nothing for it when it
+// is white exactly where those cells are.
+TEST(SheetViewJudgeTest, TypelessPatternsAsGnumericPaintsThem) {
+  const std::string fills = "<fills><fill><patternFill/></fill><fill><patternFill patternType=\"none\"/></fill></fills>";
+  const auto styles_with = [&fills](const char* cell_styles) {
+    return ViewStyles::read("<styleSheet>" + fills + "<borders><border/></borders><cellStyleXfs><xf fillId=\"0\"/>"
+                            "<xf fillId=\"1\"/></cellStyleXfs><cellXfs><xf fillId=\"0\"/><xf fillId=\"1\"/>"
+                            "<xf fillId=\"1\" xfId=\"1\"/><xf fillId=\"0\" xfId=\"1\"/></cellXfs>" + cell_styles +
+                            "</styleSheet>");
+  };
+  const struct {
+    const char* what;
+    const char* cell_styles;
+    std::set<std::uint32_t> gnumeric_draws_nothing;
+  } cases[] = {
+      {"Normal on the typeless fill", "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>", {0, 3}},
+      {"Normal on 'none'", "<cellStyles><cellStyle name=\"Normal\" xfId=\"1\" builtinId=\"0\"/></cellStyles>", {1, 2}},
+      {"no Normal", "", {1, 2}},
+      {"a builtinId with a space", "<cellStyles><cellStyle xfId=\"0\" builtinId=\" 0\"/></cellStyles>", {1, 2}},
+      {"the last Normal counts", "<cellStyles><cellStyle xfId=\"1\" builtinId=\"0\"/><cellStyle xfId=\"0\" builtinId=\"0\"/></cellStyles>", {0, 3}},
+  };
+  for (const auto& c : cases) {
+    const ViewStyles styles = styles_with(c.cell_styles);
+    EXPECT_EQ(styles.as_read_by(1).render_nothing, c.gnumeric_draws_nothing) << c.what;
+    EXPECT_EQ(styles.as_read_by(0).render_nothing, (std::set<std::uint32_t>{0, 1, 2, 3})) << c.what;
+  }
+
+  // A blank past the data dropped where the Normal cell style is white, as
+  // openpyxl writes it.
+  const auto past = [](const char* style) {
+    return sheet("<sheetData>" + kData + "<row r=\"30\"><c r=\"B30\" s=\"" + style + "\"/></row></sheetData>");
+  };
+  const std::string gone = sheet("<sheetData>" + kData + "</sheetData>");
+  const ViewStyles normal_white = styles_with("<cellStyles><cellStyle xfId=\"0\" builtinId=\"0\"/></cellStyles>");
+  judge_pairs({
+      {"a format of 'none'", past("1"), gone, used_range(), normal_white, "Gnumeric: B30"},
+      {"a white format based on another cell style", past("3"), gone, used_range(), normal_white, nullptr},
   });
 }
 

@@ -5,7 +5,9 @@
 // without a pattern for a reader that paints it, or a gradient; a border
 // when any of its parts has a style other than none; a format draws
 // nothing when neither its own fill and border nor those of the cell style
-// it is based on paint. Ids are read as the reader reads numbers; one that
+// it is based on paint, and, for a reader that fills a pattern without a
+// type or colour white, when its own fill is white exactly where the
+// Normal cell style's is. Ids are read as the reader reads numbers; one that
 // does not read names the first fill, border or style. Centred across the
 // selection and fill alignment carry a neighbour's text. A format's
 // protection is read as its own protection element, and as that of its
@@ -77,6 +79,7 @@ class StylesReader {
       if (format.base < bases_.size()) {
         plain = plain && plain_fill(bases_[format.base].fill) && plain_border(bases_[format.base].border);
       }
+      if (reader_.typeless_pattern_paints_white) plain = plain && white_fill(format.fill) == unwritten_white();
       if (plain) styles.render_nothing.insert(index);
     }
     return styles;
@@ -86,7 +89,8 @@ class StylesReader {
   void tag(const xml::Event& tag, std::size_t depth) {
     const std::string_view local = local_of(tag.name());
     if (section_.empty()) {
-      if (local == "fills" || local == "borders" || local == "cellStyleXfs" || local == "cellXfs") {
+      if (local == "fills" || local == "borders" || local == "cellStyleXfs" || local == "cellXfs" ||
+          local == "cellStyles") {
         if (tag.kind() == xml::EventKind::StartTag) {
           section_ = std::string(local);
           section_depth_ = depth;
@@ -95,9 +99,16 @@ class StylesReader {
       return;
     }
     const bool item = depth == section_depth_ + 1;
+    if (section_ == "cellStyles") {
+      if (item && local == "cellStyle" && tag.attribute("builtinId") && value_of(tag, "builtinId") == "0") {
+        normal_ = id_of(tag, "xfId");
+      }
+      return;
+    }
     if (section_ == "fills") {
       if (item) {
         fills_paint_.push_back(false);
+        fills_typeless_.push_back(false);
         pattern_missing_ = false;
       } else if (!fills_paint_.empty() && fill_paints(tag, local)) {
         fills_paint_.back() = true;
@@ -136,6 +147,7 @@ class StylesReader {
     if (local == "patternFill") {
       const auto pattern = tag.attribute("patternType");
       pattern_missing_ = !pattern;
+      if (!pattern) fills_typeless_.back() = true;
       return pattern && value_of(tag, "patternType") != "none";
     }
     return pattern_missing_ && reader_.colour_without_pattern_paints && (local == "fgColor" || local == "bgColor");
@@ -147,6 +159,9 @@ class StylesReader {
   }
 
   bool plain_fill(std::uint32_t id) const { return id < fills_paint_.size() && !fills_paint_[id]; }
+  // A fill that a reader of typeless patterns fills white.
+  bool white_fill(std::uint32_t id) const { return plain_fill(id) && fills_typeless_[id]; }
+  bool unwritten_white() const { return normal_ && *normal_ < bases_.size() && white_fill(bases_[*normal_].fill); }
   bool plain_border(std::uint32_t id) const { return id < borders_paint_.size() && !borders_paint_[id]; }
 
   const ReaderModel& reader_;
@@ -154,6 +169,8 @@ class StylesReader {
   std::size_t section_depth_ = 0;
   bool pattern_missing_ = false;  // the last patternFill has no patternType
   std::vector<bool> fills_paint_, borders_paint_;
+  std::vector<bool> fills_typeless_;  // a patternFill without patternType in it
+  std::optional<std::uint32_t> normal_;  // the Normal cell style's format
   std::vector<Format> bases_, formats_;
 };
 
