@@ -15,6 +15,7 @@
 #include "batch/worker_pool.h"
 #include "engine/shrink_workbook.h"
 #include "support/display_path.h"
+#include "support/exception_text.h"
 #include "support/file.h"
 
 namespace korvane::batch {
@@ -104,7 +105,7 @@ std::string text_of_current_exception() {
   try {
     throw;
   } catch (const std::exception& failure) {
-    return failure.what();
+    return exception_text(failure);
   } catch (...) {
     return "unknown exception";
   }
@@ -136,21 +137,28 @@ FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path
 
 namespace {
 
-// The run's destination folder, when the run creates it: removed again on
-// every way out unless the run put something in it (a folder that is not
-// empty is never removed).
-class CreatedDestination {
+// The folders that the run creates for its destination: the destination
+// and each missing folder above it. On every way out each is removed again,
+// deepest first, unless the run put something in it (a folder that is not
+// empty is never removed, and so neither is any above it).
+class CreatedFolders {
  public:
-  explicit CreatedDestination(const std::filesystem::path& path) : path_(path), was_missing_(!metadata_readable(path)) {}
-  CreatedDestination(const CreatedDestination&) = delete;
-  CreatedDestination& operator=(const CreatedDestination&) = delete;
-  ~CreatedDestination() {
-    if (was_missing_) ::rmdir(path_.c_str());
+  explicit CreatedFolders(const std::filesystem::path& destination) {
+    for (std::filesystem::path folder = destination; !metadata_readable(folder); folder = folder.parent_path()) {
+      missing_.push_back(folder);
+      if (!folder.has_relative_path()) break;  // the root, which cannot be made
+    }
+  }
+  CreatedFolders(const CreatedFolders&) = delete;
+  CreatedFolders& operator=(const CreatedFolders&) = delete;
+  ~CreatedFolders() {
+    for (const std::filesystem::path& folder : missing_) {
+      if (::rmdir(folder.c_str()) != 0) return;
+    }
   }
 
  private:
-  const std::filesystem::path& path_;
-  const bool was_missing_;
+  std::vector<std::filesystem::path> missing_;  // deepest first
 };
 
 BatchReport run_resolved(ResolvedInputs& inputs, const BatchOptions& options, const EventSink& sink, unsigned workers) {
@@ -185,10 +193,10 @@ Result<BatchReport> run_uncontained(const std::vector<std::filesystem::path>& pa
   KORVANE_TRY(check_destination(destination));
   ResolvedInputs inputs = resolve(paths);
   KORVANE_TRY(refuse_destination_of_queued(inputs.files, destination));
-  const CreatedDestination created(destination);
+  const CreatedFolders created(destination);
   std::error_code failed;
   std::filesystem::create_directories(destination, failed);
-  if (failed) return Error::io(IoError::from_errno(failed.value()));
+  if (failed) return Error::io(IoError::from_errno(failed.value()).at_path(display_path(destination)));
   BatchReport report = run_resolved(inputs, options, sink, workers);
   report.elapsed_seconds = seconds_since(start);
   return report;

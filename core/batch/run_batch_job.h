@@ -32,7 +32,8 @@ struct QueueContext {
 // stopped ("not started: the run was stopped"), both without a start event;
 // otherwise sends the start, opens the source and hands it to the engine.
 // An exception thrown on the way (memory running out, a sink that throws)
-// fails the workbook with the exception's text, `StepReason` other.
+// fails the workbook with the exception's text ("out of memory" for memory
+// that ran out), `StepReason` other.
 // Always counts the workbook as done and sends the done event last; a done
 // event that throws is dropped. Never throws but for memory that runs out
 // even for that failed report.
@@ -42,20 +43,20 @@ FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path
 // - refuses, before any file is touched, a destination that check_destination
 //   refuses and one that is the folder of a queued workbook ("That folder
 //   already holds a workbook you queued. Choose a different one."); a folder
-//   that cannot be created fails with "I/O error: {}";
+//   that cannot be created fails with "I/O error: {} at path \"{}\"";
 // - shrinks each workbook on its own worker, `workers` at a time (0: one per
 //   core), the engine's steps and the start and done events going to `sink`;
 //   only the engine's handling of a workbook is charged to that workbook's
 //   memory account: the sink, the events and the reports never are;
 // - removes the destination again when it did not exist before and nothing
-//   was shrunk.
+//   was shrunk, and with it each folder above it that the run made.
 // Every failure of one workbook is that workbook's outcome, never the run's;
 // a worker thread that cannot be started leaves its share of the workbooks
 // to the others and to the calling thread. Memory that runs out outside a
 // workbook's handling (the queue, a failed workbook's report) ends the run
 // with "resource limit exceeded: memory", once the workbooks under way are
-// done; the copies already published stay, and a destination that the run
-// created is removed when it holds none. Never throws.
+// done; the copies already published stay, and the folders that the run
+// created are removed when they hold none. Never throws.
 Result<BatchReport> run_batch_job(const std::vector<std::filesystem::path>& paths, const BatchOptions& options,
                                   const EventSink& sink, unsigned workers = 0);
 

@@ -222,7 +222,8 @@ TEST(RunBatchJobTest, RefusalsComeBeforeAnyFileIsTouched) {
       {run.in / "sub/./", "That folder already holds a workbook you queued. Choose a different one."},
       {"", "Choose a destination folder before starting a run."},
       {"relative/out", "The destination folder must be a full path: relative/out."},
-      {run.dir / "plain-file/out", "I/O error: Not a directory (os error 20)"},
+      {run.dir / "plain-file/out",
+       "I/O error: Not a directory (os error 20) at path \"" + (run.dir / "plain-file/out").native() + "\""},
   };
   for (const Case& c : cases) {
     BatchOptions options(c.destination);
@@ -262,6 +263,16 @@ TEST(RunBatchJobTest, AFolderTheRunMadeIsRemovedWhenNothingWasShrunk) {
     ASSERT_TRUE(run.run({run.in}).ok());
     EXPECT_TRUE(fs::is_directory(run.out));
   }
+  {
+    JobRun run;  // every folder made on the way goes too, but none that was there
+    fs::create_directory(run.out);
+    run.options.output_dir = run.out / "a/b";
+    run.add("calc_chain.xlsx");
+    run.options.min_saving_fraction = 1.0;
+    ASSERT_TRUE(run.run({run.in}).ok());
+    EXPECT_EQ(names_in(run.out), std::set<std::string>{});
+    EXPECT_TRUE(fs::is_directory(run.out));
+  }
 }
 
 TEST(RunBatchJobTest, AnExceptionInAWorkerFailsThatWorkbookAloneAndTheRunReportsAll) {
@@ -273,7 +284,7 @@ TEST(RunBatchJobTest, AnExceptionInAWorkerFailsThatWorkbookAloneAndTheRunReports
     std::string text;  // the chosen workbook's error; empty: its outcome stands
   };
   const std::vector<Case> cases = {
-      {'s', [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {'s', [] { throw std::bad_alloc(); }, "out of memory"},
       {'s', [] { throw std::runtime_error("the sink broke"); }, "the sink broke"},
       {'s', [] { throw 7; }, "unknown exception"},
       {'p', [] { throw std::runtime_error("the sink broke"); }, "the sink broke"},

@@ -12,6 +12,10 @@ Result<std::string> batch_report_json(const batch::BatchReport& report) {
       return Error::message("JSON error: path contains invalid UTF-8 characters");
     }
   }
+  return lossy_batch_report_json(report);
+}
+
+std::string lossy_batch_report_json(const batch::BatchReport& report) {
   JsonWriter writer;
   writer.begin_object();
   writer.key("files").begin_array();

@@ -1,5 +1,6 @@
 // The reply of the run command: a run's report as JSON, the same for the
-// page and for the developer tool's `shrink --report`.
+// page and for the developer tool's `shrink --report`, which alone takes
+// paths that are not UTF-8.
 #pragma once
 
 #include <string>
@@ -16,5 +17,10 @@ namespace korvane::run {
 // reason (unchanged) or error and why (failed). Fails with "JSON error: path
 // contains invalid UTF-8 characters" when a file's path is not UTF-8.
 Result<std::string> batch_report_json(const batch::BatchReport& report);
+
+// The same JSON for a reader that must learn of every file whatever its
+// path: each ill-formed UTF-8 sequence of a path is written as one U+FFFD,
+// as the developer tool's lines write it. Never fails.
+std::string lossy_batch_report_json(const batch::BatchReport& report);
 
 }  // namespace korvane::run

@@ -62,5 +62,15 @@ TEST(BatchReportJsonTest, APathThatIsNotUtf8FailsTheReply) {
   EXPECT_EQ(json.error().display(), "JSON error: path contains invalid UTF-8 characters");
 }
 
+TEST(BatchReportJsonTest, TheLossyReportWritesEveryPathWithReplacementMarks) {
+  BatchReport report;
+  report.files = {FileReport::failed("/in/\xff\xE2\x82/c.xlsx", "x", StepReason::Other, 0)};
+  report.failed = 1;
+  EXPECT_EQ(lossy_batch_report_json(report),
+            R"j({"files":[{"path":"/in/)j" "\xEF\xBF\xBD\xEF\xBF\xBD" R"j(/c.xlsx","before_bytes":0,"after_bytes":0,)j"
+            R"j("savings":[],"outcome":"failed","error":"x","why":"other"}],"total_before_bytes":0,"total_after_bytes":0,)j"
+            R"j("shrunk":0,"unchanged":0,"failed":1,"unreadable":[],"elapsed_seconds":0})j");
+}
+
 }  // namespace
 }  // namespace korvane::run

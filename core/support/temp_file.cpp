@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::string_view kNameAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-IoError with_path(const IoError& error, const std::filesystem::path& path) {
-  return IoError{error.text + " at path \"" + path.string() + "\"", error.os_code};
-}
-
 IoError persist_error(const IoError& error) {
   return IoError{"failed to persist temporary file: " + error.text, error.os_code};
 }
@@ -98,7 +94,7 @@ IoResult<TempFile> TempFile::create_in(const std::filesystem::path& folder,
   auto folder_file = open_folder(directory);
   // Reported, as every refusal is, with the name of the file it would have
   // created.
-  if (!folder_file) return with_path(folder_file.error(), directory / next_name());
+  if (!folder_file) return folder_file.error().at_path((directory / next_name()).native());
   for (int attempt = 0; attempt < kMaxNames; ++attempt) {
     std::string name = next_name();
     std::filesystem::path candidate = directory / name;
@@ -107,9 +103,9 @@ IoResult<TempFile> TempFile::create_in(const std::filesystem::path& folder,
       fd = ::openat(folder_file->fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) return TempFile(File(fd), std::move(*folder_file), std::move(name), std::move(candidate));
-    if (errno != EEXIST) return with_path(IoError::from_errno(errno), candidate);
+    if (errno != EEXIST) return IoError::from_errno(errno).at_path(candidate.native());
   }
-  return with_path(IoError{"too many temporary files exist", EEXIST}, directory);
+  return IoError{"too many temporary files exist", EEXIST}.at_path(directory.native());
 }
 
 TempFile::TempFile(TempFile&& other) noexcept

@@ -50,10 +50,6 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-namespace {
-
-// The length of the ill-formed sequence at bytes[pos]: a valid lead byte
-// takes the continuation bytes that could still have completed it.
 std::size_t ill_formed_length(std::string_view bytes, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(bytes[pos]);
   int needed = 0;
@@ -80,8 +76,6 @@ std::size_t ill_formed_length(std::string_view bytes, std::size_t pos) {
   }
   return length;
 }
-
-}  // namespace
 
 std::string to_valid_utf8(std::string_view bytes) {
   std::string valid;

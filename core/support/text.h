@@ -18,6 +18,12 @@ bool is_valid_utf8(std::string_view bytes);
 // advances pos, or nothing (pos unchanged) when the sequence is malformed.
 std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos);
 
+// Byte length of the ill-formed sequence at bytes[pos], where decode_utf8
+// fails: a lead byte with the continuation bytes that could still have
+// completed it, or the single byte. Lossy decoding replaces it with one
+// U+FFFD.
+std::size_t ill_formed_length(std::string_view bytes, std::size_t pos);
+
 // The bytes with every maximal ill-formed UTF-8 subsequence replaced by
 // U+FFFD, as the Unicode standard recommends for lossy decoding.
 std::string to_valid_utf8(std::string_view bytes);

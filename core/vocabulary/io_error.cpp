@@ -17,4 +17,8 @@ IoError IoError::write_zero() { return IoError{"failed to write whole buffer", 0
 
 IoError IoError::other(std::string text) { return IoError{std::move(text), 0}; }
 
+IoError IoError::at_path(std::string_view path) const {
+  return IoError{text + " at path \"" + std::string(path) + "\"", os_code};
+}
+
 }  // namespace korvane

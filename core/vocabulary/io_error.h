@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -18,6 +19,10 @@ struct IoError {
   static IoError write_zero();
   // A failure described by the library itself ("Invalid checksum", ...).
   static IoError other(std::string text);
+
+  // The same failure naming the file or folder it befell: the text
+  // followed by ` at path "PATH"`, the path's bytes as they are.
+  IoError at_path(std::string_view path) const;
 };
 
 }  // namespace korvane

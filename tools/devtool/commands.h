@@ -23,14 +23,16 @@ struct Command {
 };
 
 // `read FILE...`: runs the strict reader on each file; kFailed when one
-// could not be read or its line not written.
+// could not be read or its line not written, each such file named on
+// stderr as "PATH: reason".
 int run_read(std::span<const std::string_view> arguments);
 
 // `shrink --dest DIR [--reductions WORDS] [--min-saving PERCENT] [--jobs N] [--report] PATH...`:
 // runs the workbooks and folders into DIR as the application does. Exits 0
 // when every input was shrunk or left unchanged; kFailed when one was not
 // (each such input named on stderr as "PATH: reason", unless --report
-// lists them), and 128 + the signal when a signal stopped the run.
+// lists them), and 128 + the signal when a signal stopped the run. Every
+// line for people shows control characters escaped (messages.h).
 int run_shrink(std::span<const std::string_view> arguments);
 
 }  // namespace korvane::devtool

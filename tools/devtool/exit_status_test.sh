@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The exit status of `korvane-devtool shrink`: 0 when every input was shrunk
 # or left unchanged; 1 when one could not be read or its line could not be
-# written, each such input named on stderr as "PATH: reason"; 2 when the
-# arguments do not fit the usage.
+# written, each such input named on stderr as "PATH: reason", or when the
+# destination cannot be made, which is named; 2 when the arguments do not fit
+# the usage. `read` the same way: 1 when a file could not be read or its
+# line could not be written, each named.
 # Usage: exit_status_test.sh DEVTOOL WORKBOOK
 set -uo pipefail
 devtool=$1
@@ -38,4 +40,12 @@ expect "a line that cannot be written" 1 "$workbook: its line could not be writt
 expect "a report that cannot be written" 1 "the report could not be written" \
   bash -c '"$0" shrink --report --dest "$1" "$2" >/dev/full' "$devtool" "$work/out" "$workbook"
 expect "no input" 2 '^usage: ' "$devtool" shrink --dest "$work/out"
+expect "a destination that is a file" 1 \
+  "^korvane-devtool: I/O error: Not a directory \\(os error 20\\) at path \"$work/broken.xlsx\"$" \
+  "$devtool" shrink --dest "$work/broken.xlsx" "$workbook"
+
+expect "read: a workbook" 0 - "$devtool" read "$workbook"
+expect "read: a file that cannot be read" 1 "^$work/broken.xlsx: " "$devtool" read "$workbook" "$work/broken.xlsx"
+expect "read: a line that cannot be written" 1 "^$workbook: its line could not be written$" \
+  bash -c '"$0" read "$1" >/dev/full' "$devtool" "$workbook"
 exit $failed

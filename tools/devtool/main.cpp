@@ -6,16 +6,16 @@
 // when memory runs out.
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <new>
 #include <string_view>
 #include <vector>
 
 #include "commands.h"
+#include "messages.h"
+#include "support/exception_text.h"
 #include "support/heap_tuning.h"
 #include "vocabulary/memory_account.h"
 
@@ -61,7 +61,7 @@ int run_command(int argc, char** argv) {
     }
     return status;
   }
-  std::cerr << "korvane-devtool: unknown command \"" << name << "\"\n";
+  korvane::devtool::tell({"korvane-devtool: unknown command \"", name, "\""});
   return usage();
 }
 
@@ -75,12 +75,8 @@ int main(int argc, char** argv) {
   // needs none.
   try {
     return run_command(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fputs("korvane-devtool: out of memory\n", stderr);
   } catch (const std::exception& failure) {
-    std::fputs("korvane-devtool: ", stderr);
-    std::fputs(failure.what(), stderr);
-    std::fputs("\n", stderr);
+    korvane::devtool::tell({"korvane-devtool: ", korvane::exception_text(failure)});
   }
   return korvane::devtool::kFailed;
 }

@@ -6,6 +6,7 @@
 #include "engine/options.h"
 #include "engine/progress.h"
 #include "json_lines.h"
+#include "messages.h"
 #include "opc/open_source.h"
 #include "run/json_writer.h"
 #include "support/file.h"
@@ -20,12 +21,9 @@ Result<SourceWorkbook> read_workbook(const std::filesystem::path& path) {
   return open_source(*file, Limits{}, progress);
 }
 
-// The file's line; `read` is set to whether the file could be read.
-std::string verdict(std::string_view path, bool& read) {
-  const auto workbook = read_workbook(std::filesystem::path(path));
-  read = workbook.ok();
+std::string verdict(std::string_view path, const Result<SourceWorkbook>& workbook) {
   run::JsonWriter line;
-  line.begin_object().key("path").string(path).key("ok").boolean(read);
+  line.begin_object().key("path").string(path).key("ok").boolean(workbook.ok());
   if (!workbook) {
     line.key("error").string(workbook.error().display());
   } else {
@@ -37,14 +35,23 @@ std::string verdict(std::string_view path, bool& read) {
   return line.take();
 }
 
+// Prints the file's line; names the file on stderr, and is false, when it
+// could not be read or its line not written.
+bool read_one(std::string_view path) {
+  const auto workbook = read_workbook(std::filesystem::path(path));
+  const bool written = print_json_line(verdict(path, workbook));
+  if (!written) tell({path, ": its line could not be written"});
+  if (!workbook) tell({path, ": ", workbook.error().display()});
+  return written && workbook.ok();
+}
+
 }  // namespace
 
 int run_read(std::span<const std::string_view> arguments) {
   if (arguments.empty()) return kUsageError;
   int status = 0;
   for (const std::string_view path : arguments) {
-    bool read = false;
-    if (!print_json_line(verdict(path, read)) || !read) status = kFailed;
+    if (!read_one(path)) status = kFailed;
   }
   return status;
 }

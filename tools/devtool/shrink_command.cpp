@@ -3,7 +3,6 @@
 // does and prints one JSON line per workbook, or the run's report.
 #include <charconv>
 #include <chrono>
-#include <iostream>
 #include <map>
 #include <new>
 #include <mutex>
@@ -13,11 +12,11 @@
 #include "batch/run_batch_job.h"
 #include "commands.h"
 #include "json_lines.h"
+#include "messages.h"
 #include "run/batch_report_json.h"
 #include "run/file_report_json.h"
 #include "run/run_request.h"
 #include "stop_signals.h"
-#include "support/display_path.h"
 
 namespace korvane::devtool {
 
@@ -73,15 +72,9 @@ bool parse_arguments(std::span<const std::string_view> arguments, ShrinkArgument
   return !parsed.dest.empty() && !parsed.paths.empty();
 }
 
-// Writes "PATH: reason" on stderr, the path as text for people; its bytes
-// as they are when even that text cannot be made.
-void name_failed_input(std::string_view path, std::string_view reason) noexcept {
-  try {
-    std::cerr << display_path(std::filesystem::path(path)) << ": " << reason << '\n';
-  } catch (const std::bad_alloc&) {
-    std::cerr << path << ": " << reason << '\n';
-  }
-}
+// Writes "PATH: reason" on stderr, one line whatever the path and the
+// reason hold.
+void name_failed_input(std::string_view path, std::string_view reason) noexcept { tell({path, ": ", reason}); }
 
 // Prints each workbook's line when it is done, timed from its start (0 for
 // a workbook that never started). Only the workbooks under way are
@@ -135,23 +128,19 @@ class LinePrinter {
 // failed workbook. A workbook refused for its output name is already named
 // among the first.
 void name_failures(const batch::BatchReport& report) {
-  for (const std::string& line : report.unreadable) std::cerr << line << '\n';
+  for (const std::string& line : report.unreadable) tell({line});
   for (const FileReport& file : report.files) {
     if (file.outcome.kind == Outcome::Kind::Failed && file.outcome.why != StepReason::NameTaken) {
       name_failed_input(file.path, file.outcome.text);
     }
   }
-  std::cerr << std::flush;
 }
 
+// The report lists every file, a path that is not UTF-8 with U+FFFD marks
+// as on stderr: a reader learns of each failed workbook.
 bool print_report(const batch::BatchReport& report) {
-  auto json = run::batch_report_json(report);
-  if (!json) {
-    std::cerr << "korvane-devtool: " << json.error().display() << '\n';
-    return false;
-  }
-  if (print_json_line(*json)) return true;
-  std::cerr << "korvane-devtool: the report could not be written\n";
+  if (print_json_line(run::lossy_batch_report_json(report))) return true;
+  tell({"korvane-devtool: the report could not be written"});
   return false;
 }
 
@@ -165,7 +154,7 @@ int run_shrink(std::span<const std::string_view> arguments) {
   const std::filesystem::path dest = std::filesystem::absolute(parsed.dest, ignored);
   auto options = run::run_options({parsed.paths, dest.native(), parsed.words, parsed.min_saving_percent});
   if (!options) {
-    std::cerr << "korvane-devtool: " << options.error().display() << '\n';
+    tell({"korvane-devtool: ", options.error().display()});
     return kUsageError;
   }
   const run::Cancelled cancelled;
@@ -178,7 +167,7 @@ int run_shrink(std::span<const std::string_view> arguments) {
   const std::vector<std::filesystem::path> paths(parsed.paths.begin(), parsed.paths.end());
   auto report = batch::run_batch_job(paths, *options, sink, parsed.jobs);
   if (!report) {
-    std::cerr << "korvane-devtool: " << report.error().display() << '\n';
+    tell({"korvane-devtool: ", report.error().display()});
     return kFailed;
   }
   const bool written = parsed.report ? print_report(*report) : printer.lost_lines() == 0;

@@ -10,6 +10,7 @@
 #include "commands/reveal_command.h"
 #include "commands/run_batch_command.h"
 #include "commands/transforms_command.h"
+#include "support/exception_text.h"
 
 namespace korvane::desktop {
 namespace {
@@ -20,7 +21,7 @@ void list_queue(const Call& call) {
   try {
     call.reply->send(Reply::success(queue_reply_json(std::get<0>(paths))));
   } catch (const std::exception& failure) {
-    call.reply->send(Reply::failure(std::string("the queue could not be listed: ") + failure.what()));
+    call.reply->send(Reply::failure(std::string("the queue could not be listed: ") + exception_text(failure)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "commands/call_args.h"
 #include "run/progress_events.h"
 #include "run/run_batch.h"
+#include "support/exception_text.h"
 #include "vocabulary/error.h"
 
 namespace korvane::desktop {
@@ -98,7 +99,7 @@ void work_run(const Call& call, run::AcceptedRun accepted) {
     call.reply->send(reply ? Reply::success(std::move(*reply)) : Reply::failure(reply.error().display()));
   } catch (const std::exception& failure) {  // memory ran out outside the job
     accepted.busy.release();  // before the reply, which lets the page start another run
-    reply_failure(*call.reply, "the run ended unexpectedly: ", failure.what());
+    reply_failure(*call.reply, "the run ended unexpectedly: ", exception_text(failure));
   }
 }
 
@@ -129,7 +130,7 @@ void start_run(Call call) {
   try {
     accept_and_start(std::move(call));
   } catch (const std::exception& failure) {  // memory ran out, or no thread could be had
-    reply_failure(*reply, "the run could not start: ", failure.what());
+    reply_failure(*reply, "the run could not start: ", exception_text(failure));
   }
 }
 

@@ -278,7 +278,7 @@ TEST(RunBatchCommand, AWorkerThatThrowsFailsItsWorkbookAndTheRunStillReplies) {
   ASSERT_TRUE(reply.ok) << reply.text;
   EXPECT_FALSE(test.state->busy.in_progress());
   EXPECT_NE(reply.text.find(R"({"path":")" + broken.native() + R"(",)"), std::string::npos) << reply.text;
-  EXPECT_NE(reply.text.find(R"("outcome":"failed","error":"std::bad_alloc","why":"other"})"), std::string::npos)
+  EXPECT_NE(reply.text.find(R"("outcome":"failed","error":"out of memory","why":"other"})"), std::string::npos)
       << reply.text;
   EXPECT_NE(reply.text.find(R"("failed":1,)"), std::string::npos) << reply.text;
 }

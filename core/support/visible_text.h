@@ -1,0 +1,25 @@
+// Text from workbooks, file names and the system, made safe to show on a
+// terminal: messages on stderr and other lines for people.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace korvane::text {
+
+// The text as one line that a terminal shows as it is. Each control
+// character is written as an escape that names it: \t, \n and \r for those
+// three, \xHH for the other C0 characters and DEL, \u00HH for the C1
+// characters U+0080 to U+009F; the backslash itself becomes \\, so that
+// every escape reads one way. Nothing in the result can end the line, move
+// the cursor or start a terminal command. Each ill-formed UTF-8 sequence
+// becomes one U+FFFD, as display_path shows a path; every other character
+// is kept.
+std::string visible_text(std::string_view text);
+
+// Writes visible_text(text) to `out` a piece at a time, allocating
+// nothing: for the message that must still be told when memory ran out.
+void write_visible_text(std::ostream& out, std::string_view text);
+
+}  // namespace korvane::text

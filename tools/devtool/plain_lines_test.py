@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""What `korvane-devtool` tells a person arrives once, whole and harmless:
+each failed input is exactly one line on stderr, and no control character
+from a workbook or a file name reaches the terminal raw, whatever the
+command. With --report, every input is listed, a path that is not UTF-8
+too.
+
+Usage: plain_lines_test.py DEVTOOL WORKBOOK
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+# A control character other than the line ends themselves: C0, DEL, or C1
+# encoded as UTF-8.
+RAW_CONTROL = re.compile(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
+# A relationship id whose error text would start a second line naming a
+# workbook never queued.
+FORGED_ID = "rXa&#10;other.xlsx: shrunk&#13;"
+
+
+def forge_reason(workbook, crafted):
+    """A copy of the workbook whose failure reason holds LF and CR."""
+    with zipfile.ZipFile(workbook) as source, zipfile.ZipFile(crafted, "w") as target:
+        for item in source.infolist():
+            data = source.read(item)
+            if item.filename == "xl/workbook.xml":
+                element = f'<pivotCaches><pivotCache cacheId="9" r:id="{FORGED_ID}"/></pivotCaches>'
+                data = data.replace(b"</workbook>", element.encode() + b"</workbook>")
+            target.writestr(item, data)
+
+
+def run(devtool, *arguments):
+    return subprocess.run([devtool, *arguments], capture_output=True, timeout=120)
+
+
+def problems_of_stderr(name, result, status, lines=None):
+    problems = []
+    if result.returncode != status:
+        problems.append(f"{name}: status {result.returncode}, expected {status}")
+    told = result.stderr.count(b"\n")
+    if lines is not None and told != lines:
+        problems.append(f"{name}: {told} lines on stderr, expected {lines}: {result.stderr!r}")
+    if RAW_CONTROL.search(result.stderr):
+        problems.append(f"{name}: a raw control character on stderr: {result.stderr!r}")
+    return problems
+
+
+def report_problems(devtool, workbook, work):
+    """A folder whose name is not UTF-8, holding a good and a broken workbook."""
+    folder = os.path.join(os.fsencode(work), b"in-\xff")
+    os.mkdir(folder)
+    shutil.copy(workbook, os.path.join(folder, b"good.xlsx"))
+    with open(os.path.join(folder, b"broken.xlsx"), "wb") as broken:
+        broken.write(b"not a workbook")
+    result = run(devtool, "shrink", "--report", "--dest", os.path.join(work, "report-out"), folder)
+    try:
+        report = json.loads(result.stdout.decode("utf-8"))
+    except ValueError as error:
+        return [f"--report: no UTF-8 JSON report ({error}): {result.stdout!r} {result.stderr!r}"]
+    outcomes = {os.path.basename(file["path"]): file["outcome"] for file in report["files"]}
+    problems = []
+    if outcomes != {"good.xlsx": "shrunk", "broken.xlsx": "failed"}:
+        problems.append(f"--report: the files listed are {outcomes}")
+    if not all(file["path"].startswith(work + "/in-\ufffd/") for file in report["files"]):
+        problems.append(f"--report: paths not written with U+FFFD: {[f['path'] for f in report['files']]}")
+    if result.returncode != 1:
+        problems.append(f"--report: status {result.returncode}, expected 1")
+    return problems
+
+
+def main():
+    devtool, workbook = sys.argv[1:3]
+    work = tempfile.mkdtemp()
+    try:
+        crafted = os.path.join(work, "crafted.xlsx")
+        forge_reason(workbook, crafted)
+        named = os.path.join(work, "bad\x1b[2J\n\u009bname.xlsx")
+        with open(named, "wb") as file:
+            file.write(b"not a workbook")
+        out = os.path.join(work, "out")
+        problems = []
+        # Two failed inputs: two lines.
+        problems += problems_of_stderr("shrink", run(devtool, "shrink", "--dest", out, crafted, named), 1, 2)
+        problems += problems_of_stderr("read", run(devtool, "read", crafted, named), 1, 2)
+        # Usage errors that echo an argument.
+        reductions = run(devtool, "shrink", "--dest", out, "--reductions", "x\n\x1b[2J", crafted)
+        problems += problems_of_stderr("an unknown reduction", reductions, 2)
+        problems += problems_of_stderr("an unknown command", run(devtool, "\x1b[2J\r"), 2)
+        problems += report_problems(devtool, workbook, work)
+        for problem in problems:
+            print(problem)
+        sys.exit(1 if problems else 0)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
