@@ -18,16 +18,6 @@ const nlohmann::json* find(const Call& call, const char* key) {
   return it == call.args.end() ? nullptr : &*it;
 }
 
-void empty_from_the_leaves(nlohmann::json& value) noexcept {
-  if (!value.is_array() && !value.is_object()) return;
-  for (nlohmann::json& element : value) empty_from_the_leaves(element);
-  if (value.is_array()) {
-    value.get_ref<nlohmann::json::array_t&>().clear();
-  } else {
-    value.get_ref<nlohmann::json::object_t&>().clear();
-  }
-}
-
 }  // namespace
 
 Arg<std::string> text_arg(const Call& call, const char* key) {
@@ -57,6 +47,16 @@ Arg<double> number_arg(const Call& call, const char* key) {
   return value->get<double>();
 }
 
-void discard_args(Call& call) noexcept { empty_from_the_leaves(call.args); }
+void discard_json(nlohmann::json& value) noexcept {
+  if (!value.is_array() && !value.is_object()) return;
+  for (nlohmann::json& element : value) discard_json(element);
+  if (value.is_array()) {
+    value.get_ref<nlohmann::json::array_t&>().clear();
+  } else {
+    value.get_ref<nlohmann::json::object_t&>().clear();
+  }
+}
+
+void discard_args(Call& call) noexcept { discard_json(call.args); }
 
 }  // namespace korvane::desktop

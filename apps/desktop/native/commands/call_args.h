@@ -24,10 +24,13 @@ Arg<std::string> text_arg(const Call& call, const char* key);
 Arg<std::vector<std::string>> text_list_arg(const Call& call, const char* key);
 Arg<double> number_arg(const Call& call, const char* key);
 
-// Empties the call's arguments once they are read, without allocating. The
-// JSON library allocates while it destroys a list or an object that still
-// holds values, where running out of memory would end the process; emptied
-// from the leaves up, each of them is destroyed empty.
+// Empties `value` without allocating. The JSON library allocates while it
+// destroys a list or an object that still holds values, where running out
+// of memory would end the process; emptied from the leaves up, each of
+// them is destroyed empty.
+void discard_json(nlohmann::json& value) noexcept;
+
+// Empties the call's arguments once they are read (discard_json).
 void discard_args(Call& call) noexcept;
 
 }  // namespace korvane::desktop

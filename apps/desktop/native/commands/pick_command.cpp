@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "commands/compact_json.h"
 #include "commands/path_channel.h"
-#include "run/compact_json.h"
 
 namespace korvane::desktop {
 
@@ -29,7 +29,7 @@ void run_pick(const Call& call) {
     call.reply->send(Reply::failure("receiving on a closed channel"));
     return;
   }
-  call.reply->send(Reply::success(run::compact_json(*chosen)));
+  call.reply->send(Reply::success(compact_json(*chosen)));
 }
 
 }  // namespace korvane::desktop

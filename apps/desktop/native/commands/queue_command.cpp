@@ -7,7 +7,7 @@
 
 #include "batch/batch.h"
 #include "batch/path_order.h"
-#include "run/compact_json.h"
+#include "commands/compact_json.h"
 #include "support/display_path.h"
 
 namespace korvane::desktop {
@@ -69,7 +69,7 @@ std::string queue_reply_json(const std::vector<std::string>& paths) {
   reply["files"] = std::move(files);
   reply["total_bytes"] = total;
   reply["skipped"] = resolved.problems;
-  return run::compact_json(reply);
+  return compact_json(reply);
 }
 
 }  // namespace korvane::desktop

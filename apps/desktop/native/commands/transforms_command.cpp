@@ -1,6 +1,6 @@
 #include "commands/transforms_command.h"
 
-#include "run/compact_json.h"
+#include "commands/compact_json.h"
 #include "transforms/registry.h"
 
 namespace korvane::desktop {
@@ -16,7 +16,7 @@ std::string catalog_json() {
     row["slug"] = entry.slug;
     rows.push_back(std::move(row));
   }
-  return run::compact_json(rows);
+  return compact_json(rows);
 }
 
 }  // namespace korvane::desktop

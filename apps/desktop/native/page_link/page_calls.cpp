@@ -2,8 +2,9 @@
 
 #include <array>
 
+#include "commands/call_args.h"
+#include "commands/compact_json.h"
 #include "commands/invoke_handler.h"
-#include "run/compact_json.h"
 
 namespace korvane::desktop {
 namespace {
@@ -26,14 +27,24 @@ void open_folder_chooser(const Call& call) {
   }
   std::shared_ptr<ReplySink> reply = call.reply;
   call.app->choose_folder([reply](std::optional<std::string> folder) {
-    reply->send(Reply::success(folder ? run::compact_json(*folder) : "null"));
+    reply->send(Reply::success(folder ? compact_json(*folder) : "null"));
   });
 }
+
+// The message as read, emptied when it goes, whichever way (discard_json).
+struct MessageTree {
+  nlohmann::json value;
+  ~MessageTree() { discard_json(value); }
+};
 
 }  // namespace
 
 std::optional<std::string> read_call_message(std::string_view text, Call& call) {
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+  // Checked before it is read: the reader drops what it has read of a text
+  // that turns out wrong, and dropping a tree allocates.
+  if (!nlohmann::json::accept(text)) return "a command call must be valid JSON";
+  MessageTree tree{nlohmann::json::parse(text, nullptr, false)};
+  nlohmann::json& message = tree.value;
   if (message.is_discarded()) return "a command call must be valid JSON";
   const auto command = message.is_object() ? message.find("command") : message.end();
   if (command == message.end() || !command->is_string()) return "a command call must name its command";

@@ -1,31 +1,66 @@
 // The reply sink of one page call: it settles the page's promise exactly
-// once, from whichever thread replies first.
+// once, from whichever thread replies first, also when memory runs out.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "commands/call.h"
 
 namespace korvane::desktop {
 
+// The envelopes that need no memory: the failures "out of memory", for a
+// reply whose own envelope cannot be made or handed over, and "the command
+// ended without a reply".
+inline constexpr const char* kOutOfMemoryEnvelope = R"({"ok":false,"error":"out of memory"})";
+inline constexpr const char* kNoReplyEnvelope = R"({"ok":false,"error":"the command ended without a reply"})";
+
+// A reply's envelope on its way to the page: text made for that reply, or
+// one of the fixed texts above.
+class Envelope {
+ public:
+  static Envelope made(std::string text) {
+    Envelope envelope;
+    envelope.made_ = std::move(text);
+    return envelope;
+  }
+  // `text` lives as long as the program.
+  static Envelope fixed(const char* text) {
+    Envelope envelope;
+    envelope.fixed_ = text;
+    return envelope;
+  }
+  const char* c_str() const { return fixed_ ? fixed_ : made_.c_str(); }
+  std::string_view text() const { return fixed_ ? std::string_view(fixed_) : std::string_view(made_); }
+
+ private:
+  Envelope() = default;
+  std::string made_;
+  const char* fixed_ = nullptr;
+};
+
 class PageReply final : public ReplySink {
  public:
-  // Hands the reply's envelope to the page; called exactly once in the
-  // sink's life, on the thread that sends (or destroys) it.
-  using Deliver = std::function<void(std::string envelope)>;
+  // Hands an envelope to the page, on the thread that sends (or destroys)
+  // the reply. When memory runs out it throws std::bad_alloc having handed
+  // over nothing, and may be called again.
+  using Deliver = std::function<void(Envelope envelope)>;
 
   explicit PageReply(Deliver deliver) : deliver_(std::move(deliver)) {}
   // A call that ends without its reply (its task could not start, say)
-  // still settles the page's promise, with "the command ended without a
-  // reply".
+  // still settles the page's promise, with kNoReplyEnvelope.
   ~PageReply() override;
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
 
-  // The first reply is delivered; later ones are dropped.
+  // The first reply whose envelope is handed over is the call's one reply;
+  // later ones are dropped. When memory runs out making or handing over its
+  // envelope, the page is sent kOutOfMemoryEnvelope instead. Only when even
+  // that cannot be handed over does this throw std::bad_alloc, having sent
+  // nothing: a later send, or the destructor, sends the reply then.
   void send(Reply reply) override;
 
   // What the page's bridge script reads: {"ok":true,"value":<reply JSON>}
@@ -33,6 +68,10 @@ class PageReply final : public ReplySink {
   static std::string envelope(const Reply& reply);
 
  private:
+  // Claims the call's one reply and hands `envelope` over; when that fails,
+  // gives the claim back for a later reply to take, and rethrows.
+  void deliver_first(Envelope envelope);
+
   Deliver deliver_;
   std::atomic<bool> sent_{false};
 };

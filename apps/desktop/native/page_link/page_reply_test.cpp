@@ -2,23 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "vocabulary/memory_account.h"
+
 namespace korvane::desktop {
 namespace {
 
-// What reached the page, in order.
+// What reached the page, in order. The first `failing` deliveries run out
+// of memory.
 struct Delivered {
   std::mutex lock;
   std::vector<std::string> envelopes;
+  int failing = 0;
   PageReply::Deliver deliver() {
-    return [this](std::string envelope) {
+    return [this](Envelope envelope) {
       std::lock_guard hold(lock);
-      envelopes.push_back(std::move(envelope));
+      if (failing > 0) {
+        --failing;
+        throw std::bad_alloc();
+      }
+      envelopes.emplace_back(envelope.text());
     };
   }
 };
@@ -64,6 +74,46 @@ TEST(PageReply, ACallDroppedWithoutAReplyIsAnsweredByItsDestructor) {
   Delivered page;
   { PageReply reply(page.deliver()); }
   EXPECT_EQ(page.envelopes, std::vector<std::string>{R"({"ok":false,"error":"the command ended without a reply"})"});
+}
+
+// A reply whose envelope cannot be made or handed over still settles the
+// page's promise once: with "out of memory" when that can be handed over,
+// else with whatever is sent next.
+TEST(PageReply, WhenMemoryRunsOutThePageStillGetsOneReply) {
+  const std::string next = R"({"ok":true,"value":[2]})";
+  struct Case {
+    const char* what;
+    bool envelope_refused;
+    int failing_deliveries;
+    bool sends_again;
+    std::vector<std::string> envelopes;
+  };
+  const Case cases[] = {
+      {"the envelope cannot be made", true, 0, false, {kOutOfMemoryEnvelope}},
+      {"the envelope cannot be handed over", false, 1, false, {kOutOfMemoryEnvelope}},
+      {"nor can out of memory, then the command replies again", false, 2, true, {next}},
+      {"nor can out of memory, then the command ends", false, 2, false, {kNoReplyEnvelope}},
+  };
+  for (const Case& c : cases) {
+    if (c.envelope_refused && !operator_new_is_charged) continue;  // AddressSanitizer's operator new refuses nothing
+    Delivered page;
+    page.failing = c.failing_deliveries;
+    {
+      PageReply reply(page.deliver());
+      Reply first = Reply::success("[1]");
+      fail_nth_allocation_of_process(c.envelope_refused ? 1 : 0);
+      bool thrown = false;
+      try {
+        reply.send(std::move(first));
+      } catch (const std::bad_alloc&) {
+        thrown = true;
+      }
+      fail_nth_allocation_of_process(0);
+      EXPECT_EQ(thrown, c.failing_deliveries > 1) << c.what;
+      if (c.sends_again) reply.send(Reply::success("[2]"));
+    }
+    EXPECT_EQ(page.envelopes, c.envelopes) << c.what;
+  }
 }
 
 TEST(PageReply, TheEnvelopeCarriesTheValueAsItIsAndTheErrorAsAJsonString) {

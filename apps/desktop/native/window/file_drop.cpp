@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "run/compact_json.h"
+#include "commands/compact_json.h"
 
 namespace korvane::desktop {
 namespace {
@@ -27,7 +27,7 @@ gboolean on_drop(GtkDropTarget*, const GValue* value, double, double, gpointer d
   }
   nlohmann::ordered_json payload;
   payload["paths"] = std::move(paths);
-  emitter(data)("drag-drop", run::compact_json(payload));
+  emitter(data)("drag-drop", compact_json(payload));
   return TRUE;
 }
 

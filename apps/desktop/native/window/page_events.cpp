@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/compact_json.h"
+#include "commands/compact_json.h"
 #include "window/bridge_script.h"
 
 namespace korvane::desktop {
@@ -14,7 +14,7 @@ namespace {
 std::string delivery_script(const std::vector<PageEvent>& events) {
   std::string script;
   for (const PageEvent& event : events) {
-    script.append(kEventEntry).append("(").append(run::compact_json(event.name)).append(",");
+    script.append(kEventEntry).append("(").append(compact_json(event.name)).append(",");
     script.append(event.payload).append(");");
   }
   return script;

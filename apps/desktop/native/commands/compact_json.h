@@ -1,15 +1,15 @@
-// A JSON library tree as the text that the application and the developer
-// tool send: compact, written by run/json_writer.h, so with every double in
-// its shortest exact form, which nlohmann's own dump does not give ("0.0"
-// for 0, "0.0001" for 1e-04). The run's own texts (events, reply, lines)
-// are written without a tree (json_writer.h says why).
+// A JSON library tree as the text that the application sends: compact,
+// written by run/json_writer.h, so with every double in its shortest exact
+// form, which nlohmann's own dump does not give ("0.0" for 0, "0.0001" for
+// 1e-04). The run's own texts (events, reply) are written without a tree
+// (json_writer.h says why).
 #pragma once
 
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-namespace korvane::run {
+namespace korvane::desktop {
 
 // No white space between tokens, members in insertion order. Strings are
 // escaped as JSON requires (quotation mark, reverse solidus, control
@@ -20,4 +20,4 @@ namespace korvane::run {
 // infinity, which JSON cannot carry.
 std::string compact_json(const nlohmann::ordered_json& value);
 
-}  // namespace korvane::run
+}  // namespace korvane::desktop

@@ -1,14 +1,14 @@
-#include "run/compact_json.h"
+#include "commands/compact_json.h"
 
 #include "run/json_writer.h"
 
-namespace korvane::run {
+namespace korvane::desktop {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-void write(JsonWriter& writer, const Json& value) {
+void write(run::JsonWriter& writer, const Json& value) {
   switch (value.type()) {
     case Json::value_t::object:
       writer.begin_object();
@@ -35,9 +35,9 @@ void write(JsonWriter& writer, const Json& value) {
 }  // namespace
 
 std::string compact_json(const nlohmann::ordered_json& value) {
-  JsonWriter writer;
+  run::JsonWriter writer;
   write(writer, value);
   return writer.take();
 }
 
-}  // namespace korvane::run
+}  // namespace korvane::desktop

@@ -1,4 +1,4 @@
-#include "run/compact_json.h"
+#include "commands/compact_json.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace korvane::run {
+namespace korvane::desktop {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -45,4 +45,4 @@ TEST(CompactJsonTest, NumbersReadBackAsTheSameValue) {
 }
 
 }  // namespace
-}  // namespace korvane::run
+}  // namespace korvane::desktop
