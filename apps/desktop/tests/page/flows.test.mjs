@@ -687,11 +687,14 @@ describe('keyboard focus', () => {
     await page.keyboard.press('Enter');
     assert.deepEqual(await calls(page, 'reveal'), [{ path: '/out' }]);
 
-    // A run that ends with the focus on Stop hands it to Show copies.
-    await page.evaluate(() => (window.__bridge.pauseAfterFiles = null));
+    // A run that ends with the focus on Stop hands it to Show copies. The
+    // run waits after its first file, so that a slow machine still finds
+    // the focus on Stop before the run ends.
     await pressUntil(page, 'Shift+Tab', 'run');
     await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.__bridge.paused);
     assert.deepEqual(await focused(page), { stop: 'stop', ring: true });
+    await page.evaluate(() => (window.__bridge.paused = false));
     await waitForRunEnd(page);
     assert.deepEqual(await focused(page), { stop: 'open-out', ring: true });
 
