@@ -864,6 +864,11 @@ function renderRows(rowWindow) {
   if (relaid || range.first !== heldRange.first || range.end !== heldRange.end) holdRows(range, relaid);
   for (const view of rowViews.values()) drawRow(view);
 
+  // A list that empties goes back to the top before it hides: hidden, it
+  // keeps its place, and the web view would show the next queue there with
+  // no scroll event to hold its rows. The next queue starts at the top, as
+  // a fresh one. (The write lays out the list, which has no rows left.)
+  if (state.files.length === 0 && !el.rows.hidden) el.rows.scrollTop = 0;
   // An empty list is no place for the keyboard: hidden, Tab passes it by.
   setHidden(el.rows, state.files.length === 0);
   setHidden(el.thead, state.files.length === 0);

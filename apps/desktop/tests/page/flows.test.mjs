@@ -572,6 +572,59 @@ describe('a long queue', () => {
     assert.deepEqual(page.problems, []);
     await page.close();
   });
+
+  // What the first frame after a queue reply shows: where the list stands,
+  // whether the rows held cover its view, and the place in the queue of the
+  // row at its top.
+  function firstFrameAfterQueue(page, paths) {
+    return page.$eval(
+      '#rows',
+      (list, dropped) =>
+        new Promise((resolve) => {
+          const count = list.getAttribute('aria-rowcount');
+          const watch = new MutationObserver(() => {
+            if (list.getAttribute('aria-rowcount') === count) return;
+            watch.disconnect();
+            requestAnimationFrame(() => {
+              const view = list.getBoundingClientRect();
+              const rows = [...list.querySelectorAll('.tr')].map((row) => ({ index: Number(row.getAttribute('aria-rowindex')), box: row.getBoundingClientRect() }));
+              const atTop = rows.find((row) => row.box.bottom > view.top + 1);
+              resolve({
+                top: list.scrollTop,
+                covers: rows.length > 0 && rows[0].box.top <= view.top && rows[rows.length - 1].box.bottom >= view.bottom,
+                topIndex: atTop?.index ?? null,
+              });
+            });
+          });
+          watch.observe(list, { attributes: true });
+          window.__bridge.emit('drag-drop', { paths: dropped });
+        }),
+      paths,
+    );
+  }
+
+  it('starts a queue added after Clear at the top, wherever the cleared list stood', async () => {
+    const HUGE = {};
+    for (let i = 0; i < 10_000; i += 1) HUGE[`/huge/Book${String(i).padStart(5, '0')}.xlsx`] = 10_000;
+    const page = await openWith(HUGE);
+    await drop(page, ['/huge']);
+    const places = [
+      { what: 'the end', scroll: (list) => (list.scrollTop = list.scrollHeight) },
+      { what: 'the middle', scroll: (list) => (list.scrollTop = 97 * 32) },
+      { what: 'the top', scroll: (list) => (list.scrollTop = 0) },
+    ];
+    for (const { what, scroll } of places) {
+      await page.$eval('#rows', scroll);
+      await settle(page, 50);
+      await page.click('#clear');
+      const shown = await firstFrameAfterQueue(page, ['/huge']);
+      assert.deepEqual(shown, { top: 0, covers: true, topIndex: 1 }, `cleared at ${what}`);
+      await settle(page, 100);
+      assert.equal(await text(page, '#kpi'), '10000 workbooks · 100.0 MB');
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
 });
 
 describe('keyboard focus', () => {
