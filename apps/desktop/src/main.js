@@ -97,8 +97,7 @@ const state = {
 let runCount = 0; // raised when a run starts; a queue reply from before it is stale
 let queueTail = Promise.resolve(); // each batch of added paths waits for the previous reply
 let redrawPending = null;
-let wheelInFrame = 0; // how far the wheel moved the list since the last frame, in pixels
-let wheelFrameAsked = false;
+let movesInFrame = []; // the wheel's and the keys' moves of the list asked since the last frame, in order
 let railSignature = '';
 
 let el = null;
@@ -594,17 +593,25 @@ function saidOf(file, result) {
 // The web view scrolls on its own, ahead of the page's script: a wheel burst
 // or a jump to the end would show the list where no rows are held yet. So
 // the wheel and the scrolling keys move the list from here, and the rows
-// for the new place are held before the frame that shows it: a key's at
-// once, the wheel's in that frame, all of its clicks since the last frame as
-// one move (a flick sends many in a frame). What still scrolls on its own
-// (the scroll bar, a touchpad's glide, and the wheel itself while the page
-// is busy: the web view then stops waiting for the page) finds rows held
-// for two views above and below.
+// for the new place are held in the frame that shows it, all the clicks and
+// keys since the last frame as one move (a flick sends many in a frame, a
+// held key repeats faster than a busy page draws). What still scrolls on
+// its own (the scroll bar, a touchpad's glide, and the wheel itself while
+// the page is busy: the web view then stops waiting for the page) finds
+// rows held for two views above and below.
+//
+// Keys never scroll the list on their own, so while they move it only the
+// rows in view are held: a frame then makes a view's rows at most, and a
+// held key's frames keep up with a busy page. The rows around come back
+// once the keys have rested a while.
 // A row's height, its border included, as the stylesheet sets it.
 const ROW_HEIGHT = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row-height'));
 // A wheel burst of a quarter second, while the page was busy with a
 // delivery of events, outran one view held on each side.
 const VIEWS_AROUND = 2;
+// Longer than a held key's wait before it repeats, so the rows around come
+// back only once the key is let go.
+const AROUND_AFTER_KEYS_MS = 600;
 // How far the wheel's line and the arrow keys move the list.
 const LINE_STEP = 40;
 
@@ -615,6 +622,9 @@ const viewOfRow = new WeakMap(); // row element -> view
 let drawnFiles = null; // the `files` list the rows were laid out for
 let drawnShowFrom = false;
 let heldRange = { first: 0, end: 0 }; // the indexes of the files whose rows are held
+let heldAround = VIEWS_AROUND; // the views held above and below the one in view
+let aroundTimer = null; // brings the rows around back after the keys' moves
+let movedTo = null; // where the page last scrolled the list itself
 let heldRows = []; // their rows, in queue order
 let heldBox = null; // the box in the list that holds them
 
@@ -672,21 +682,22 @@ function readRowWindow() {
   };
 }
 
-// Scrolls the list `delta` pixels from where `rowWindow` says it is, within
-// its range, and gives the window it then shows. Writes, never reads: the
-// held rows and their box's padding keep the list's height whatever is held.
-function moveRowWindow(rowWindow, delta) {
-  const top = Math.max(0, Math.min(rowWindow.bottom, Math.round(rowWindow.top + delta)));
+// Scrolls the list from where `rowWindow` says it is to `top`, within its
+// range, and gives the window it then shows. Writes, never reads: the held
+// rows and their box's padding keep the list's height whatever is held.
+function moveRowWindow(rowWindow, to) {
+  const top = Math.max(0, Math.min(rowWindow.bottom, Math.round(to)));
   if (top === rowWindow.top) return rowWindow;
   el.rows.scrollTop = top;
+  movedTo = top;
   return { ...rowWindow, top };
 }
 
 function heldRangeFor({ top, height }) {
   const total = state.files.length;
   const inView = Math.ceil(height / ROW_HEIGHT) + 1;
-  const count = (2 * VIEWS_AROUND + 1) * inView;
-  const wanted = Math.floor(top / ROW_HEIGHT) - VIEWS_AROUND * inView;
+  const count = (2 * heldAround + 1) * inView;
+  const wanted = Math.floor(top / ROW_HEIGHT) - heldAround * inView;
   const first = Math.max(0, Math.min(wanted, total - count));
   return { first, end: Math.min(total, first + count) };
 }
@@ -876,9 +887,34 @@ function renderRows(rowWindow) {
 }
 
 // A scroll, or a taller window, brings other files into view: their rows
-// are held and drawn at once, in the frame that shows them.
+// are held and drawn at once, in the frame that shows them. The page's own
+// moves held theirs when they made them.
 function onRowsScrolled() {
+  const rowWindow = readRowWindow();
+  const own = rowWindow.top === movedTo;
+  movedTo = null;
+  if (own) return;
+  holdAroundNow(rowWindow);
+}
+
+function onWindowResized() {
   holdRowsFor(readRowWindow());
+}
+
+// Holds the rows around the view too, from now on.
+function holdAroundNow(rowWindow) {
+  clearTimeout(aroundTimer);
+  aroundTimer = null;
+  heldAround = VIEWS_AROUND;
+  holdRowsFor(rowWindow);
+}
+
+// Holds only the rows in view until the keys rest.
+function holdViewOnly(rowWindow) {
+  clearTimeout(aroundTimer);
+  aroundTimer = setTimeout(() => holdAroundNow(readRowWindow()), AROUND_AFTER_KEYS_MS);
+  heldAround = 0;
+  holdRowsFor(rowWindow);
 }
 
 function holdRowsFor(rowWindow) {
@@ -889,48 +925,74 @@ function holdRowsFor(rowWindow) {
 }
 
 // The wheel and the scrolling keys, as the web view would take them, but
-// with the rows for the new place held before it is shown.
-function scrollRowsBy(delta) {
-  const before = readRowWindow();
-  const after = moveRowWindow(before, delta);
-  if (after !== before) holdRowsFor(after);
+// with the rows for the new place held before it is shown. Each wheel click
+// and each key, a held key's repeats too, only notes its move here; the next
+// frame makes all the moves noted since the last one, in order, as one. So
+// the list moves as fast as frames come and no further. Letting go of a key
+// drops its repeats not made yet: on a page that draws slower than the key
+// repeats, they came while the user watched the last frame, and would carry
+// the list past where it was let go.
+const MOVED_BY = Object.freeze({ wheel: 'wheel', key: 'key', repeat: 'repeat' });
+
+function moveInNextFrame(move, by) {
+  movesInFrame.push({ move, by });
+  if (movesInFrame.length === 1) requestAnimationFrame(makeFrameMoves);
 }
 
-// The wheel's clicks are only added up here; the next frame moves the list
-// by all of them at once.
+function makeFrameMoves() {
+  const moves = movesInFrame;
+  movesInFrame = [];
+  if (moves.length === 0) return;
+  const before = readRowWindow();
+  const shown = el.rows.clientHeight;
+  // Each move starts where the last one left the list, as separate moves would.
+  let top = before.top;
+  for (const { move } of moves) top = Math.max(0, Math.min(before.bottom, move(top, before.bottom, shown)));
+  const after = moveRowWindow(before, top);
+  if (after === before) return;
+  if (moves.some(({ by }) => by === MOVED_BY.wheel)) holdAroundNow(after);
+  else holdViewOnly(after);
+}
+
 function onRowsWheel(event) {
   if (event.ctrlKey || event.deltaY === 0) return; // a zoom, or a sideways scroll
   event.preventDefault();
-  let unit = 1;
-  if (event.deltaMode === WheelEvent.DOM_DELTA_LINE) unit = LINE_STEP;
-  else if (event.deltaMode === WheelEvent.DOM_DELTA_PAGE) unit = el.rows.clientHeight;
-  wheelInFrame += event.deltaY * unit;
-  if (wheelFrameAsked) return;
-  wheelFrameAsked = true;
-  requestAnimationFrame(() => {
-    wheelFrameAsked = false;
-    const delta = wheelInFrame;
-    wheelInFrame = 0;
-    scrollRowsBy(delta);
-  });
+  const { deltaY, deltaMode } = event;
+  if (deltaMode === WheelEvent.DOM_DELTA_PAGE) moveInNextFrame((top, bottom, shown) => top + deltaY * shown, MOVED_BY.wheel);
+  else moveInNextFrame((top) => top + deltaY * (deltaMode === WheelEvent.DOM_DELTA_LINE ? LINE_STEP : 1), MOVED_BY.wheel);
+}
+
+// A page's move keeps one row of the last view in the next.
+function pageStep(shown) {
+  return Math.max(ROW_HEIGHT, shown - ROW_HEIGHT);
+}
+
+const KEY_MOVES = {
+  ArrowDown: (top) => top + LINE_STEP,
+  ArrowUp: (top) => top - LINE_STEP,
+  PageDown: (top, bottom, shown) => top + pageStep(shown),
+  PageUp: (top, bottom, shown) => top - pageStep(shown),
+  End: (top, bottom) => bottom,
+  Home: () => 0,
+};
+
+function keyMove(event) {
+  if (event.altKey || event.ctrlKey || event.metaKey) return undefined;
+  let key = event.key;
+  if (key === ' ') key = event.shiftKey ? 'PageUp' : 'PageDown';
+  return Object.hasOwn(KEY_MOVES, key) ? KEY_MOVES[key] : undefined;
 }
 
 function onRowsKey(event) {
-  if (event.altKey || event.ctrlKey || event.metaKey) return;
-  const page = Math.max(ROW_HEIGHT, el.rows.clientHeight - ROW_HEIGHT);
-  const end = el.rows.scrollHeight;
-  const steps = {
-    ArrowDown: LINE_STEP,
-    ArrowUp: -LINE_STEP,
-    PageDown: page,
-    PageUp: -page,
-    ' ': event.shiftKey ? -page : page,
-    End: end,
-    Home: -end,
-  };
-  if (!(event.key in steps)) return;
+  const move = keyMove(event);
+  if (!move) return;
   event.preventDefault();
-  scrollRowsBy(steps[event.key]);
+  moveInNextFrame(move, event.repeat ? MOVED_BY.repeat : MOVED_BY.key);
+}
+
+function onRowsKeyUp(event) {
+  if (!keyMove(event)) return;
+  movesInFrame = movesInFrame.filter(({ by }) => by !== MOVED_BY.repeat);
 }
 
 function onRowClick(event) {
@@ -1186,7 +1248,8 @@ async function main() {
   el.rows.addEventListener('scroll', onRowsScrolled, { passive: true });
   el.rows.addEventListener('wheel', onRowsWheel, { passive: false });
   el.rows.addEventListener('keydown', onRowsKey);
-  window.addEventListener('resize', onRowsScrolled);
+  el.rows.addEventListener('keyup', onRowsKeyUp);
+  window.addEventListener('resize', onWindowResized);
 
   await shell.listen('file-step', onFileStep);
   await shell.listen(shell.events.dragEnter, () => document.body.classList.add('dragging'));

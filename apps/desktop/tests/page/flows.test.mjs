@@ -402,9 +402,11 @@ describe('a long queue', () => {
   }
 
   // The rows held, as a screen reader reads them, and whether they cover
-  // the view where the list stands now.
+  // the view, as the next frame draws them: a move asked for before is made
+  // by then.
   function heldRows(page) {
-    return page.$eval('#rows', (list) => {
+    return page.$eval('#rows', async (list) => {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
       const rows = [...list.querySelectorAll('.tr')];
       const view = list.getBoundingClientRect();
       const boxes = rows.map((row) => row.getBoundingClientRect());
@@ -436,8 +438,8 @@ describe('a long queue', () => {
       assert.deepEqual(row.cells, ['cell', 'cell', 'cell', 'cell']);
     }
 
-    // Each move is read before the page gets a frame: the rows must be there
-    // in the task that moved the list.
+    // Each move is read in the frame that draws it: the rows must be there
+    // before it is drawn.
     await page.click('#rows .tr');
     for (const key of ['End', 'Home', 'PageDown', 'PageDown', 'ArrowUp']) {
       await page.keyboard.press(key);
@@ -490,10 +492,10 @@ describe('a long queue', () => {
       delete list.scrollTop;
       return { ...window.__move, moved: list.scrollTop - window.__move.from };
     });
-    return { ...seen, covers: held.covers };
+    return { ...seen, covers: held.covers, held: held.rows.length };
   }
 
-  it('moves the list once a frame, changing only the rows that come into view or leave it', async () => {
+  it('moves the list once a frame, changing only the rows that come into view or leave it; keys hold only the view until they rest', async () => {
     const page = await openWith(LONG);
     await drop(page, ['/long']);
     await page.click('#rows .tr');
@@ -507,20 +509,51 @@ describe('a long queue', () => {
         [count, deltaY],
       );
     const key = (name) => (page) => page.keyboard.press(name);
+    // Strokes as 'Key' (pressed), '+Key' (repeated) or '^Key' (let go).
+    const keysAtOnce = (...strokes) => (page) =>
+      page.$eval(
+        '#rows',
+        (list, strokes) => {
+          // All before the next frame, as a held key's repeats reach a busy page.
+          for (const stroke of strokes) {
+            const key = stroke.replace(/^[+^]/, '');
+            const type = stroke.startsWith('^') ? 'keyup' : 'keydown';
+            list.dispatchEvent(new KeyboardEvent(type, { key, repeat: stroke.startsWith('+'), bubbles: true, cancelable: true }));
+          }
+        },
+        strokes,
+      );
+    const bottom = await page.$eval('#rows', (list) => list.scrollHeight - list.clientHeight);
+    const inView = await page.$eval('#rows', (list) => Math.ceil(list.parentElement.clientHeight / 32) + 1);
+    const aroundHeld = 5 * inView;
+    // The first key lets go of the rows around the view, held for the wheel.
     const moves = [
-      { what: 'a flick of twenty wheel clicks down', move: wheelClicks(20, 100), moved: 2000 },
-      { what: 'a flick of eight wheel clicks up', move: wheelClicks(8, -100), moved: -800 },
-      { what: 'Page Down', move: key('PageDown'), moved: null },
-      { what: 'the arrow up', move: key('ArrowUp'), moved: -40 },
+      { what: 'a flick of twenty wheel clicks down', move: wheelClicks(20, 100), moved: 2000, held: aroundHeld, letsGo: false },
+      { what: 'a flick of eight wheel clicks up', move: wheelClicks(8, -100), moved: -800, held: aroundHeld, letsGo: false },
+      { what: 'Page Down', move: key('PageDown'), held: inView, letsGo: true },
+      { what: 'the arrow up', move: key('ArrowUp'), moved: -40, held: inView, letsGo: false },
+      // Each key moves from where the one before left the list, in order.
+      { what: 'End, then the arrow up', move: keysAtOnce('End', 'ArrowDown', 'ArrowUp'), at: bottom - 40, held: inView, letsGo: true },
+      { what: 'Page Down, Home, then the arrow down', move: keysAtOnce('PageDown', 'Home', 'ArrowDown'), at: 40, held: inView, letsGo: true },
+      // Letting go drops the repeats not made yet, never a key pressed.
+      { what: 'the arrow down held, let go before a frame', move: keysAtOnce('ArrowDown', '+ArrowDown', '+ArrowDown', '^ArrowDown'), moved: 40, held: inView, letsGo: false },
+      { what: 'the arrow down pressed twice before a frame', move: keysAtOnce('ArrowDown', '^ArrowDown', 'ArrowDown', '^ArrowDown'), moved: 80, held: inView, letsGo: false },
     ];
-    for (const { what, move, moved } of moves) {
+    for (const { what, move, moved, at, held, letsGo } of moves) {
       const seen = await moveOf(page, move);
+      if (at !== undefined) assert.equal(seen.from + seen.moved, at, what);
       const rowsPassed = Math.ceil(Math.abs(seen.moved) / 32) + 1;
       assert.ok(seen.covers, `${what}: the rows held do not cover the view`);
-      if (moved !== null) assert.equal(seen.moved, moved, what);
+      if (moved !== undefined) assert.equal(seen.moved, moved, what);
       assert.equal(seen.scrolls, 1, `${what}: the list was scrolled ${seen.scrolls} times`);
-      assert.ok(seen.added <= rowsPassed && seen.removed <= rowsPassed, `${what}: ${JSON.stringify(seen)}`);
+      assert.equal(seen.held, held, what);
+      assert.ok(seen.added <= rowsPassed && (letsGo || seen.removed <= rowsPassed), `${what}: ${JSON.stringify(seen)}`);
     }
+    // Once the keys rest, the rows around the view are held again.
+    await settle(page, 800);
+    const rested = await heldRows(page);
+    assert.equal(rested.rows.length, aroundHeld);
+    assert.ok(rested.covers);
     assert.deepEqual(page.problems, []);
     await page.close();
   });
