@@ -598,7 +598,9 @@ function saidOf(file, result) {
 // held key repeats faster than a busy page draws). What still scrolls on
 // its own (the scroll bar, a touchpad's glide, and the wheel itself while
 // the page is busy: the web view then stops waiting for the page) finds
-// rows held for two views above and below.
+// rows held for two views above and below, and, while the list moves fast,
+// more ahead of it: as far as it goes at that speed while the page may be
+// busy, up to five views.
 //
 // Keys never scroll the list on their own, so while they move it only the
 // rows in view are held: a frame then makes a view's rows at most, and a
@@ -612,6 +614,13 @@ const VIEWS_AROUND = 2;
 // Longer than a held key's wait before it repeats, so the rows around come
 // back only once the key is let go.
 const AROUND_AFTER_KEYS_MS = 600;
+// How long the page may be too busy to follow a move the web view makes on
+// its own, and the most views held ahead of a move.
+const AHEAD_MS = 400;
+const MOST_VIEWS_AHEAD = 5;
+// Moves further apart than this are not one flick: the first move after a
+// pause counts as spread over this long.
+const FLICK_GAP_MS = 200;
 // How far the wheel's line and the arrow keys move the list.
 const LINE_STEP = 40;
 
@@ -623,6 +632,8 @@ let drawnFiles = null; // the `files` list the rows were laid out for
 let drawnShowFrom = false;
 let heldRange = { first: 0, end: 0 }; // the indexes of the files whose rows are held
 let heldAround = VIEWS_AROUND; // the views held above and below the one in view
+let heldAhead = 0; // pixels the list would go at its last speed while the page is busy: down when above 0
+let lastMove = { top: 0, at: -Infinity }; // where the list stood after its last move, and when
 let aroundTimer = null; // brings the rows around back after the keys' moves
 let movedTo = null; // where the page last scrolled the list itself
 let heldRows = []; // their rows, in queue order
@@ -696,8 +707,12 @@ function moveRowWindow(rowWindow, to) {
 function heldRangeFor({ top, height }) {
   const total = state.files.length;
   const inView = Math.ceil(height / ROW_HEIGHT) + 1;
-  const count = (2 * heldAround + 1) * inView;
-  const wanted = Math.floor(top / ROW_HEIGHT) - heldAround * inView;
+  const around = heldAround * inView;
+  const ahead = Math.ceil(Math.abs(heldAhead) / ROW_HEIGHT);
+  const above = heldAhead < 0 ? Math.max(around, ahead) : around;
+  const below = heldAhead > 0 ? Math.max(around, ahead) : around;
+  const count = above + inView + below;
+  const wanted = Math.floor(top / ROW_HEIGHT) - above;
   const first = Math.max(0, Math.min(wanted, total - count));
   return { first, end: Math.min(total, first + count) };
 }
@@ -894,6 +909,18 @@ function onRowsScrolled() {
   const own = rowWindow.top === movedTo;
   movedTo = null;
   if (own) return;
+  holdAheadOf(lastMove.top, rowWindow);
+}
+
+// Holds the rows around the view, and more ahead of the move from `from`
+// to `rowWindow` the faster the list goes.
+function holdAheadOf(from, rowWindow) {
+  const now = performance.now();
+  // A move after a pause counts as spread over the whole of it.
+  const took = Math.max(1, Math.min(FLICK_GAP_MS, now - lastMove.at));
+  const most = MOST_VIEWS_AHEAD * rowWindow.height;
+  heldAhead = Math.max(-most, Math.min(most, ((rowWindow.top - from) / took) * AHEAD_MS));
+  lastMove = { top: rowWindow.top, at: now };
   holdAroundNow(rowWindow);
 }
 
@@ -914,6 +941,8 @@ function holdViewOnly(rowWindow) {
   clearTimeout(aroundTimer);
   aroundTimer = setTimeout(() => holdAroundNow(readRowWindow()), AROUND_AFTER_KEYS_MS);
   heldAround = 0;
+  heldAhead = 0;
+  lastMove = { top: rowWindow.top, at: -Infinity };
   holdRowsFor(rowWindow);
 }
 
@@ -950,7 +979,7 @@ function makeFrameMoves() {
   for (const { move } of moves) top = Math.max(0, Math.min(before.bottom, move(top, before.bottom, shown)));
   const after = moveRowWindow(before, top);
   if (after === before) return;
-  if (moves.some(({ by }) => by === MOVED_BY.wheel)) holdAroundNow(after);
+  if (moves.some(({ by }) => by === MOVED_BY.wheel)) holdAheadOf(before.top, after);
   else holdViewOnly(after);
 }
 

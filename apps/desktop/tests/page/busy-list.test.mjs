@@ -7,6 +7,7 @@ import { settle, startBrowser } from './harness.mjs';
 const SLOWDOWN = 6;
 const REPEAT_MS = 33; // a held key's repeats, about 30 a second
 const HOLD_MS = 2000;
+const HOLDS = 3; // the median of three holds counts, as a busy machine's frames vary
 
 const FILES = {};
 for (let i = 0; i < 10_005; i += 1) FILES[`/many/Book${String(i).padStart(5, '0')}.xlsx`] = 20_000;
@@ -39,8 +40,8 @@ async function openSlowed() {
 // comes in the frame after the one that drew the move.
 function watchMoves(page) {
   return page.$eval('#rows', (list) => {
+    if (!window.__moves) list.addEventListener('scroll', () => window.__moves.push(Date.now()));
     window.__moves = [];
-    list.addEventListener('scroll', () => window.__moves.push(Date.now()));
   });
 }
 
@@ -102,22 +103,25 @@ describe('a held key on a slow machine', () => {
   for (const { key, keyCode, fromEnd, step } of keys) {
     it(`moves the list while ${key} is held and stops it within 250 ms of letting go`, async () => {
       const { page, devtools } = await openSlowed();
-      if (fromEnd) await page.$eval('#rows', (list) => (list.scrollTop = list.scrollHeight));
-      await settle(page, 500);
-      const start = await listPlace(page);
-      await watchMoves(page);
-      const { released, strokes } = await holdKey(devtools, key, keyCode);
-      const moves = await movesOnceStill(page);
-      await devtools.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-      const stoppedAfter = moves[moves.length - 1] - released;
-      console.log(`${key}: ${strokes} strokes, ${moves.length} frames moved the list, the last ${stoppedAfter} ms after letting go`);
-      assert.ok(stoppedAfter <= 250, `${key}: the list still moved ${stoppedAfter} ms after letting go`);
-      // A stroke a step, none past the key's strokes; the repeats not drawn
-      // when it was let go are dropped.
-      const place = await listPlace(page);
-      const steps = (place.top - start.top) / step(start);
-      assert.ok(Number.isInteger(steps) && steps > 0 && steps <= strokes, `${steps} steps for ${strokes} strokes`);
-      assert.deepEqual(place, { ...start, top: place.top, covers: true, inPlace: true });
+      const stops = [];
+      for (let hold = 0; hold < HOLDS; hold += 1) {
+        await page.$eval('#rows', (list, fromEnd) => (list.scrollTop = fromEnd ? list.scrollHeight : 0), fromEnd);
+        await settle(page, 800);
+        const start = await listPlace(page);
+        await watchMoves(page);
+        const { released, strokes } = await holdKey(devtools, key, keyCode);
+        const moves = await movesOnceStill(page);
+        stops.push(moves[moves.length - 1] - released);
+        // A stroke a step, none past the key's strokes; the repeats not drawn
+        // when it was let go are dropped.
+        const place = await listPlace(page);
+        const steps = (place.top - start.top) / step(start);
+        assert.ok(Number.isInteger(steps) && steps > 0 && steps <= strokes, `${steps} steps for ${strokes} strokes`);
+        assert.deepEqual(place, { ...start, top: place.top, covers: true, inPlace: true });
+      }
+      const stoppedAfter = stops.sort((a, b) => a - b)[Math.floor(HOLDS / 2)];
+      console.log(`${key}: the list stopped ${stops.join(', ')} ms after letting go`);
+      assert.ok(stoppedAfter <= 250, `${key}: the list still moved ${stoppedAfter} ms after letting go (median)`);
       assert.deepEqual(page.problems, []);
       await page.close();
     });

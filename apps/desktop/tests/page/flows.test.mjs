@@ -375,6 +375,8 @@ describe('running', () => {
 });
 
 describe('a long queue', () => {
+  const HUGE = {};
+  for (let i = 0; i < 10_000; i += 1) HUGE[`/huge/Book${String(i).padStart(5, '0')}.xlsx`] = 10_000;
   const LONG = {};
   const names = [];
   for (let i = 0; i < 200; i += 1) {
@@ -460,11 +462,13 @@ describe('a long queue', () => {
   });
 
   // Each move of the list: how many times the page scrolled it, the rows it
-  // added and took out, how far it moved, and whether the rows held cover
-  // the view once the page has drawn a frame.
+  // added and took out, and those that came into the held stretch or left
+  // it, how far it moved, whether the rows held cover the view once the page
+  // has drawn a frame, and how many it holds above and below the view.
   async function moveOf(page, move) {
     await page.$eval('#rows', (list) => {
-      const seen = { scrolls: 0, added: 0, removed: 0, from: list.scrollTop };
+      const before = [...list.querySelectorAll('.tr')].map((row) => Number(row.getAttribute('aria-rowindex')));
+      const seen = { scrolls: 0, added: 0, removed: 0, from: list.scrollTop, before };
       window.__move = seen;
       const rows = (nodes) => [...nodes].filter((node) => node.classList?.contains('tr')).length;
       window.__watch?.disconnect();
@@ -488,16 +492,29 @@ describe('a long queue', () => {
     await move(page);
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const held = await heldRows(page);
-    const seen = await page.$eval('#rows', (list) => {
+    const { before, ...seen } = await page.$eval('#rows', (list) => {
       delete list.scrollTop;
       return { ...window.__move, moved: list.scrollTop - window.__move.from };
     });
-    return { ...seen, covers: held.covers, held: held.rows.length };
+    const after = held.rows.map((row) => row.index);
+    const firstInView = Math.floor((seen.from + seen.moved) / 32) + 1;
+    const inView = await page.$eval('#rows', (list) => Math.ceil(list.parentElement.clientHeight / 32) + 1);
+    return {
+      ...seen,
+      entered: after.filter((index) => !before.includes(index)).length,
+      left: before.filter((index) => !after.includes(index)).length,
+      covers: held.covers,
+      held: after.length,
+      above: firstInView - Math.min(...after),
+      below: Math.max(...after) - (firstInView + inView - 1),
+    };
   }
 
-  it('moves the list once a frame, changing only the rows that come into view or leave it; keys hold only the view until they rest', async () => {
-    const page = await openWith(LONG);
-    await drop(page, ['/long']);
+  it('moves the list once a frame, changing only the rows that come into the held stretch or leave it', async () => {
+    const page = await openWith(HUGE);
+    await drop(page, ['/huge']);
+    await page.$eval('#rows', (list) => (list.scrollTop = 5000 * 32));
+    await settle(page, 300);
     await page.click('#rows .tr');
     const wheelClicks = (count, deltaY) => (page) =>
       page.$eval(
@@ -523,37 +540,87 @@ describe('a long queue', () => {
         },
         strokes,
       );
+    const pause = (page) => settle(page, 300);
     const bottom = await page.$eval('#rows', (list) => list.scrollHeight - list.clientHeight);
     const inView = await page.$eval('#rows', (list) => Math.ceil(list.parentElement.clientHeight / 32) + 1);
-    const aroundHeld = 5 * inView;
-    // The first key lets go of the rows around the view, held for the wheel.
+    // Rows held above and below the view: two views around it for the
+    // wheel, more ahead of a fast flick, none while keys move it.
+    const around = 2 * inView;
+    const ahead = 'more than two views';
     const moves = [
-      { what: 'a flick of twenty wheel clicks down', move: wheelClicks(20, 100), moved: 2000, held: aroundHeld, letsGo: false },
-      { what: 'a flick of eight wheel clicks up', move: wheelClicks(8, -100), moved: -800, held: aroundHeld, letsGo: false },
-      { what: 'Page Down', move: key('PageDown'), held: inView, letsGo: true },
-      { what: 'the arrow up', move: key('ArrowUp'), moved: -40, held: inView, letsGo: false },
+      { what: 'a wheel click after a pause', move: wheelClicks(1, 100), moved: 100, above: around, below: around },
+      { what: 'a flick of twenty wheel clicks down', move: wheelClicks(20, 100), moved: 2000, above: around, below: ahead },
+      { what: 'a flick of twenty wheel clicks up', move: wheelClicks(20, -100), moved: -2000, above: ahead, below: around },
+      { what: 'a wheel click down after a pause', before: pause, move: wheelClicks(1, 100), moved: 100, above: around, below: around },
+      { what: 'Page Down', move: key('PageDown'), above: 0, below: 0 },
+      { what: 'the arrow up', move: key('ArrowUp'), moved: -40, above: 0, below: 0 },
       // Each key moves from where the one before left the list, in order.
-      { what: 'End, then the arrow up', move: keysAtOnce('End', 'ArrowDown', 'ArrowUp'), at: bottom - 40, held: inView, letsGo: true },
-      { what: 'Page Down, Home, then the arrow down', move: keysAtOnce('PageDown', 'Home', 'ArrowDown'), at: 40, held: inView, letsGo: true },
+      { what: 'End, then the arrow up', move: keysAtOnce('End', 'ArrowDown', 'ArrowUp'), at: bottom - 40, above: 0, below: 0 },
+      { what: 'Page Down, Home, then the arrow down', move: keysAtOnce('PageDown', 'Home', 'ArrowDown'), at: 40, above: 0, below: 0 },
       // Letting go drops the repeats not made yet, never a key pressed.
-      { what: 'the arrow down held, let go before a frame', move: keysAtOnce('ArrowDown', '+ArrowDown', '+ArrowDown', '^ArrowDown'), moved: 40, held: inView, letsGo: false },
-      { what: 'the arrow down pressed twice before a frame', move: keysAtOnce('ArrowDown', '^ArrowDown', 'ArrowDown', '^ArrowDown'), moved: 80, held: inView, letsGo: false },
+      { what: 'the arrow down held, let go before a frame', move: keysAtOnce('ArrowDown', '+ArrowDown', '+ArrowDown', '^ArrowDown'), moved: 40, above: 0, below: 0 },
+      { what: 'the arrow down pressed twice before a frame', move: keysAtOnce('ArrowDown', '^ArrowDown', 'ArrowDown', '^ArrowDown'), moved: 80, above: 0, below: 0 },
     ];
-    for (const { what, move, moved, at, held, letsGo } of moves) {
+    for (const { what, before, move, moved, at, above, below } of moves) {
+      await before?.(page);
       const seen = await moveOf(page, move);
-      if (at !== undefined) assert.equal(seen.from + seen.moved, at, what);
-      const rowsPassed = Math.ceil(Math.abs(seen.moved) / 32) + 1;
+      const detail = `${what}: ${JSON.stringify(seen)}`;
       assert.ok(seen.covers, `${what}: the rows held do not cover the view`);
       if (moved !== undefined) assert.equal(seen.moved, moved, what);
+      if (at !== undefined) assert.equal(seen.from + seen.moved, at, what);
       assert.equal(seen.scrolls, 1, `${what}: the list was scrolled ${seen.scrolls} times`);
-      assert.equal(seen.held, held, what);
-      assert.ok(seen.added <= rowsPassed && (letsGo || seen.removed <= rowsPassed), `${what}: ${JSON.stringify(seen)}`);
+      assert.ok(seen.added === seen.entered && seen.removed === seen.left, detail);
+      // Near an end of the queue the rows held shift away from it.
+      const top = seen.from + seen.moved;
+      const far = Math.min(top, bottom - top) > 6 * inView * 32;
+      for (const [name, wanted] of [['above', above], ['below', below]]) {
+        if (wanted === ahead) assert.ok(seen[name] > around, detail);
+        else if (far) assert.equal(seen[name], wanted, detail);
+      }
     }
     // Once the keys rest, the rows around the view are held again.
     await settle(page, 800);
     const rested = await heldRows(page);
-    assert.equal(rested.rows.length, aroundHeld);
+    assert.equal(rested.rows.length, 5 * inView);
     assert.ok(rested.covers);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  it('holds more rows ahead of the list while it goes fast on its own, and turns them round when it turns', async () => {
+    const page = await openWith(HUGE);
+    await drop(page, ['/huge']);
+    await page.$eval('#rows', (list) => (list.scrollTop = 5000 * 32));
+    await settle(page, 300);
+    // The scroll bar dragged fast down, then up, a step a frame: fast
+    // however long a frame takes.
+    const seen = await page.$eval('#rows', async (list) => {
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      const inView = Math.ceil(list.parentElement.clientHeight / 32) + 1;
+      const steps = [];
+      for (const step of [1500, 1500, 1500, 1500, -1500, -1500, -1500, -1500]) {
+        await frame();
+        list.scrollTop += step;
+        await frame();
+        const view = list.getBoundingClientRect();
+        const rows = [...list.querySelectorAll('.tr')];
+        const indexes = rows.map((row) => Number(row.getAttribute('aria-rowindex')));
+        const first = Math.floor(list.scrollTop / 32) + 1;
+        steps.push({
+          step,
+          covers: rows[0].getBoundingClientRect().top <= view.top && rows[rows.length - 1].getBoundingClientRect().bottom >= view.bottom,
+          above: (first - Math.min(...indexes)) / inView,
+          below: (Math.max(...indexes) - (first + inView - 1)) / inView,
+        });
+      }
+      return steps;
+    });
+    for (const [at, { step, covers, above, below }] of seen.entries()) {
+      const [ahead, behind] = step > 0 ? [below, above] : [above, below];
+      const detail = `step ${at}: ${JSON.stringify(seen[at])}`;
+      assert.ok(covers, detail);
+      assert.ok(ahead > 2 && ahead <= 5 && behind === 2, detail);
+    }
     assert.deepEqual(page.problems, []);
     await page.close();
   });
@@ -637,8 +704,6 @@ describe('a long queue', () => {
   }
 
   it('starts a queue added after Clear at the top, wherever the cleared list stood', async () => {
-    const HUGE = {};
-    for (let i = 0; i < 10_000; i += 1) HUGE[`/huge/Book${String(i).padStart(5, '0')}.xlsx`] = 10_000;
     const page = await openWith(HUGE);
     await drop(page, ['/huge']);
     const places = [
