@@ -98,6 +98,7 @@ let runCount = 0; // raised when a run starts; a queue reply from before it is s
 let queueTail = Promise.resolve(); // each batch of added paths waits for the previous reply
 let redrawPending = null;
 let movesInFrame = []; // the wheel's and the keys' moves of the list asked since the last frame, in order
+const keysDown = new Set(); // the keys moving the list that are down, by their place on the keyboard
 let railSignature = '';
 
 let el = null;
@@ -1016,11 +1017,14 @@ function onRowsKey(event) {
   const move = keyMove(event);
   if (!move) return;
   event.preventDefault();
-  moveInNextFrame(move, event.repeat ? MOVED_BY.repeat : MOVED_BY.key);
+  // Not every window system marks a key's repeats: a key already down repeats.
+  const repeat = event.repeat || keysDown.has(event.code);
+  keysDown.add(event.code);
+  moveInNextFrame(move, repeat ? MOVED_BY.repeat : MOVED_BY.key);
 }
 
 function onRowsKeyUp(event) {
-  if (!keyMove(event)) return;
+  if (!keysDown.delete(event.code)) return;
   movesInFrame = movesInFrame.filter(({ by }) => by !== MOVED_BY.repeat);
 }
 
@@ -1278,6 +1282,7 @@ async function main() {
   el.rows.addEventListener('wheel', onRowsWheel, { passive: false });
   el.rows.addEventListener('keydown', onRowsKey);
   el.rows.addEventListener('keyup', onRowsKeyUp);
+  el.rows.addEventListener('blur', () => keysDown.clear()); // their keyups go elsewhere
   window.addEventListener('resize', onWindowResized);
 
   await shell.listen('file-step', onFileStep);

@@ -82,7 +82,7 @@ function listPlace(page) {
     const view = list.getBoundingClientRect();
     const top = rows[0]?.getBoundingClientRect();
     const bottom = rows[rows.length - 1]?.getBoundingClientRect();
-    const first = rows.find((row) => row.getBoundingClientRect().bottom > view.top + 1);
+    const first = rows.find((row) => row.getBoundingClientRect().bottom > view.top);
     return {
       top: list.scrollTop,
       bottom: list.scrollHeight - list.clientHeight,

@@ -535,7 +535,7 @@ describe('a long queue', () => {
           for (const stroke of strokes) {
             const key = stroke.replace(/^[+^]/, '');
             const type = stroke.startsWith('^') ? 'keyup' : 'keydown';
-            list.dispatchEvent(new KeyboardEvent(type, { key, repeat: stroke.startsWith('+'), bubbles: true, cancelable: true }));
+            list.dispatchEvent(new KeyboardEvent(type, { key, code: key, repeat: stroke.startsWith('+'), bubbles: true, cancelable: true }));
           }
         },
         strokes,
@@ -555,10 +555,12 @@ describe('a long queue', () => {
       { what: 'Page Down', move: key('PageDown'), above: 0, below: 0 },
       { what: 'the arrow up', move: key('ArrowUp'), moved: -40, above: 0, below: 0 },
       // Each key moves from where the one before left the list, in order.
-      { what: 'End, then the arrow up', move: keysAtOnce('End', 'ArrowDown', 'ArrowUp'), at: bottom - 40, above: 0, below: 0 },
-      { what: 'Page Down, Home, then the arrow down', move: keysAtOnce('PageDown', 'Home', 'ArrowDown'), at: 40, above: 0, below: 0 },
-      // Letting go drops the repeats not made yet, never a key pressed.
+      { what: 'End, then the arrow up', move: keysAtOnce('End', '^End', 'ArrowDown', '^ArrowDown', 'ArrowUp', '^ArrowUp'), at: bottom - 40, above: 0, below: 0 },
+      { what: 'Page Down, Home, then the arrow down', move: keysAtOnce('PageDown', '^PageDown', 'Home', '^Home', 'ArrowDown', '^ArrowDown'), at: 40, above: 0, below: 0 },
+      // Letting go drops the repeats not made yet, never a key pressed. A key
+      // that comes down again before it is let go repeats, marked or not.
       { what: 'the arrow down held, let go before a frame', move: keysAtOnce('ArrowDown', '+ArrowDown', '+ArrowDown', '^ArrowDown'), moved: 40, above: 0, below: 0 },
+      { what: 'the arrow down held, its repeats unmarked', move: keysAtOnce('ArrowDown', 'ArrowDown', 'ArrowDown', '^ArrowDown'), moved: 40, above: 0, below: 0 },
       { what: 'the arrow down pressed twice before a frame', move: keysAtOnce('ArrowDown', '^ArrowDown', 'ArrowDown', '^ArrowDown'), moved: 80, above: 0, below: 0 },
     ];
     for (const { what, before, move, moved, at, above, below } of moves) {
@@ -688,7 +690,7 @@ describe('a long queue', () => {
             requestAnimationFrame(() => {
               const view = list.getBoundingClientRect();
               const rows = [...list.querySelectorAll('.tr')].map((row) => ({ index: Number(row.getAttribute('aria-rowindex')), box: row.getBoundingClientRect() }));
-              const atTop = rows.find((row) => row.box.bottom > view.top + 1);
+              const atTop = rows.find((row) => row.box.bottom > view.top);
               resolve({
                 top: list.scrollTop,
                 covers: rows.length > 0 && rows[0].box.top <= view.top && rows[rows.length - 1].box.bottom >= view.bottom,
