@@ -632,13 +632,13 @@ const viewOfRow = new WeakMap(); // row element -> view
 let drawnFiles = null; // the `files` list the rows were laid out for
 let drawnShowFrom = false;
 let heldRange = { first: 0, end: 0 }; // the indexes of the files whose rows are held
+let heldRows = []; // their rows, in queue order
+let heldBox = null; // the box in the list that holds them
 let heldAround = VIEWS_AROUND; // the views held above and below the one in view
 let heldAhead = 0; // pixels the list would go at its last speed while the page is busy: down when above 0
 let lastMove = { top: 0, at: -Infinity }; // where the list stood after its last move, and when
 let aroundTimer = null; // brings the rows around back after the keys' moves
 let movedTo = null; // where the page last scrolled the list itself
-let heldRows = []; // their rows, in queue order
-let heldBox = null; // the box in the list that holds them
 
 function makeRowView(file) {
   const row = make('div', 'tr');
@@ -907,7 +907,8 @@ function renderRows(rowWindow) {
 // moves held theirs when they made them.
 function onRowsScrolled() {
   const rowWindow = readRowWindow();
-  const own = rowWindow.top === movedTo;
+  // Read back at a fractional pixel on a scaled screen.
+  const own = movedTo !== null && Math.abs(rowWindow.top - movedTo) < 1;
   movedTo = null;
   if (own) return;
   holdAheadOf(lastMove.top, rowWindow);
