@@ -6,6 +6,9 @@
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bench_tests="$bench_dir/../../apps/desktop/tests"
 bench_fixtures="$bench_dir/../../core/testing/fixtures"
+# The interpreter itself, not a launcher in front of it (such as a version
+# manager's shim), which can take seconds to start on a loaded machine.
+bench_python=$(python3 -c 'import sys; print(sys.executable)')
 
 # The cores to measure on, in the order they are taken: the last cores of
 # the machine first, or CPU_LIST (e.g. "7 6 5 4 3 2 1 0") when set.
@@ -117,7 +120,7 @@ serve_page() {
 find_list() {
   local X Y WIDTH HEIGHT SCREEN
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  eval "$(python3 - "$1" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PY'
+  eval "$("$bench_python" - "$1" "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PY'
 import json, sys
 r = json.loads(sys.argv[1])
 if "rect" in r:
@@ -173,4 +176,49 @@ start_spinning() {
   setsid bash -c 'for cpu in ${0//,/ }; do taskset -c "$cpu" bash -c "while :; do :; done" & done; wait' "$cpus" \
     > /dev/null 2>&1 < /dev/null &
   echo $! > "$pid_file"
+}
+
+# The benchmarks' arguments, APP DRAG_SOURCE [COUNT] [RUNS] [WORK]: sets app,
+# drag_source, count (default 10,000), runs (default 3) and work (default
+# DEFAULT_WORK).
+read_bench_args() {
+  local default_work=$1
+  shift
+  app=$(realpath "$1")
+  drag_source=$(realpath "$2")
+  count=${3:-10000}
+  runs=${4:-3}
+  work=${5:-$default_work}
+}
+
+# For each N of CORES (default "2 4"): RUNS sessions on N cores, each by
+# `one_run CPUS FIGURES NAME`, which appends its figures to FIGURES, then
+# `summarize FIGURES`. With BUSY=build the project is built over and over on
+# the other cores meanwhile (4 jobs, no compiler cache); with BUSY=spin a
+# busy loop runs on each measured core.
+run_sessions() {
+  local cores cpus figures run busy_pid=""
+  trap '[[ -z $busy_pid ]] || kill -- "-$busy_pid" 2>/dev/null' EXIT
+  echo "workbooks: $count, cores on this machine: $(nproc --all), load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for cores in ${CORES:-2 4}; do
+    cpus=$(cpus_for "$cores")
+    echo
+    echo "$cores cores (cpus $cpus)"
+    case ${BUSY:-} in
+      build) start_busy_build "$(other_cpus "$cpus")" "$work.busy-build" "$work.busy.pid"
+        echo "building the project on cpus $(other_cpus "$cpus") meanwhile" ;;
+      spin) start_spinning "$cpus" "$work.busy.pid"
+        echo "a busy loop on each of cpus $cpus meanwhile" ;;
+    esac
+    [[ -z ${BUSY:-} ]] || busy_pid=$(cat "$work.busy.pid")
+    figures="$work/figures-$cores.jsonl"
+    : > "$figures"
+    for run in $(seq 1 "$runs"); do
+      echo "run $run (load $(cut -d' ' -f1 /proc/loadavg))"
+      one_run "$cpus" "$figures" "$cores-$run" || { echo "run $run failed"; return 1; }
+    done
+    [[ -z $busy_pid ]] || kill -- "-$busy_pid" 2>/dev/null || true
+    busy_pid=""
+    summarize "$figures"
+  done
 }

@@ -16,7 +16,7 @@
 # the worst lateness of the timer (target: 250 ms), the frames painted and
 # the longest gap between two frames. The whole flow runs under `taskset`
 # on N cores, for each N of CORES (default "2 4"; see list_bench.sh for
-# which).
+# which), with load beside it when BUSY says (see run_sessions there).
 # Prints each of RUNS runs and, per burst, the median of the runs. Not part
 # of `make test`.
 #   tools/bench/list_scroll_lag.sh APP DRAG_SOURCE [COUNT] [RUNS] [WORK]
@@ -29,7 +29,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # noted in WORK/bursts.txt.
 on_wheel() {
   local name start end
-  name=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["name"])' "$1")
+  name=$("$bench_python" -c 'import json, sys; print(json.loads(sys.argv[1])["name"])' "$1")
   find_list "$1"
   # Not --sync: it waits for a move, and the pointer may be there already.
   xdotool mousemove $((list_x + list_w / 2)) $((list_y + list_h / 2))
@@ -53,11 +53,7 @@ session() {
 
 # --- The benchmark.
 set -euo pipefail
-app=$(realpath "$1")
-drag_source=$(realpath "$2")
-count=${3:-10000}
-runs=${4:-3}
-work=${5:-/tmp/korvane-scroll-lag}
+read_bench_args /tmp/korvane-scroll-lag "$@"
 
 make_books "$work" "$count"
 # After the idle burst, the others: name, ms after the Shrink click, first row.
@@ -66,7 +62,7 @@ bursts='[{"name": "0.8s", "afterMs": 800, "atRow": 0}, {"name": "6s", "afterMs":
 prepare_page "$work" "$(printf '{"count": %d, "out": "%s", "bursts": %s}' "$count" "$work/out" "$bursts")" \
   "$here/list_scroll_lag.js"
 
-# One run of the flow on `cpus`; its figures are appended to FIGURES.
+# One run of the flow on CPUS; its figures are appended to FIGURES.
 one_run() {
   local cpus=$1 figures=$2
   fresh_session "$work"
@@ -96,18 +92,8 @@ with open(figures, "a") as out:
 PY
 }
 
-echo "workbooks: $count, cores on this machine: $(nproc --all), load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-for cores in ${CORES:-2 4}; do
-  cpus=$(cpus_for "$cores")
-  figures="$work/figures-$cores.jsonl"
-  : > "$figures"
-  echo
-  echo "$cores cores (cpus $cpus): burst, worst timer lateness, frames, longest frame gap, rows scrolled, summary at its start"
-  for run in $(seq 1 "$runs"); do
-    echo "run $run (load $(cut -d' ' -f1 /proc/loadavg))"
-    one_run "$cpus" "$figures" || { echo "run $run failed"; exit 1; }
-  done
-  python3 - "$figures" <<'PY'
+summarize() {
+  python3 - "$1" <<'PY'
 import json, statistics, sys
 rows = [json.loads(line) for line in open(sys.argv[1])]
 print("median of the runs:")
@@ -117,4 +103,7 @@ for name in dict.fromkeys(row["name"] for row in rows):
     med = lambda key: statistics.median(row[key] for row in mine)
     print(f"  {name:<5} {med('late'):8.0f} ms {med('frames'):7.0f} {med('gap'):9.0f} ms")
 PY
-done
+}
+
+echo "each run: burst, worst timer lateness, frames, longest frame gap, rows scrolled, summary at its start"
+run_sessions

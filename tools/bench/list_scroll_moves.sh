@@ -29,9 +29,8 @@
 # (target: the first) and the frames after it that show a gap (target: none).
 #
 # The whole flow runs under `taskset` on N cores, for each N of CORES
-# (default "2 4"; see list_bench.sh for which). With BUSY=build the project
-# is built over and over on the other cores meanwhile (4 jobs, no compiler
-# cache); with BUSY=spin a busy loop runs on each measured core. With PERF=1
+# (default "2 4"; see list_bench.sh for which), with load beside it when
+# BUSY says (see run_sessions in list_bench.sh). With PERF=1
 # a system-wide `perf record` of the measured cores, with wall-clock times,
 # goes to WORK/perf-CORES-RUN.data beside the page's report
 # (WORK/result-CORES-RUN.json): list_frame_gaps.py tells from the two what
@@ -49,7 +48,7 @@ thumb_edge=14
 thumb_now() {
   local x=$((list_x + list_w - thumb_edge))
   import -window root -crop "${thumb_edge}x${list_h}+${x}+${list_y}" "$work/$1.png"
-  python3 "$bench_dir/list_bench_shots.py" thumb "$work/$1.png" "$x" "$list_y"
+  "$bench_python" "$bench_dir/list_bench_shots.py" thumb "$work/$1.png" "$x" "$list_y"
 }
 
 # The thumb once the web view has drawn its last move: the same on two
@@ -99,7 +98,7 @@ drag_thumb() {
 on_move() {
   local move=$1 name kind phase key keys hold pause bursts burst start end
   find_list "$move"
-  eval "$(python3 - "$move" <<'PY'
+  eval "$("$bench_python" - "$move" <<'PY'
 import json, shlex, sys
 m = json.loads(sys.argv[1])
 print(f"name={shlex.quote(m['name'])} kind={shlex.quote(m['kind'])} phase={shlex.quote(m['phase'])}")
@@ -157,7 +156,7 @@ on_requeue() {
 # "shot {name, rect}": a screenshot of the window, noted in WORK/clears.txt.
 on_shot() {
   local name
-  name=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["name"])' "$1")
+  name=$("$bench_python" -c 'import json, sys; print(json.loads(sys.argv[1])["name"])' "$1")
   find_list "$1"
   window_shot "$work/clears/$name.png"
   echo "$name $((list_x - win_x)) $((list_y - win_y)) $list_w $list_h" >> "$work/clears.txt"
@@ -178,11 +177,7 @@ session() {
 
 # --- The benchmark.
 set -euo pipefail
-app=$(realpath "$1")
-drag_source=$(realpath "$2")
-count=${3:-10000}
-runs=${4:-3}
-work=${5:-/tmp/korvane-scroll-moves}
+read_bench_args /tmp/korvane-scroll-moves "$@"
 
 make_books "$work" "$count"
 flicks='[[5, 60], [5, 60], [4, 60], [5, 60], [4, 60], [4, 60], [5, 60], [5, 60], [4, 60], [5, 60], [4, 60], [4, 60]]'
@@ -197,10 +192,6 @@ moves="[{\"name\": \"flicks\", \"kind\": \"wheel\", \"atRow\": 0, \"bursts\": $f
 flow=$(printf '{"count": %d, "out": "%s", "runFirstMs": %d, "moves": %s, "clears": ["end", "middle", "top"]}' \
   "$count" "$work/out" "${RUN_FIRST_MS:-1000}" "$moves")
 prepare_page "$work" "$flow" "$here/list_scroll_moves.js"
-
-busy_pid=""
-stop_busy() { [[ -z $busy_pid ]] || kill -- "-$busy_pid" 2>/dev/null || true; busy_pid=""; }
-trap stop_busy EXIT
 
 # One session on CPUS, named NAME; its figures are appended to FIGURES.
 one_run() {
@@ -217,24 +208,5 @@ one_run() {
   python3 "$here/list_scroll_moves.py" run "$work" "$figures"
 }
 
-echo "workbooks: $count, cores on this machine: $(nproc --all), load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-for cores in ${CORES:-2 4}; do
-  cpus=$(cpus_for "$cores")
-  case ${BUSY:-} in
-    build) start_busy_build "$(other_cpus "$cpus")" "$work.busy-build" "$work.busy.pid"
-      echo "building the project on cpus $(other_cpus "$cpus") meanwhile" ;;
-    spin) start_spinning "$cpus" "$work.busy.pid"
-      echo "a busy loop on each of cpus $cpus meanwhile" ;;
-  esac
-  [[ -z ${BUSY:-} ]] || busy_pid=$(cat "$work.busy.pid")
-  figures="$work/figures-$cores.jsonl"
-  : > "$figures"
-  echo
-  echo "$cores cores (cpus $cpus)"
-  for run in $(seq 1 "$runs"); do
-    echo "run $run (load $(cut -d' ' -f1 /proc/loadavg))"
-    one_run "$cpus" "$figures" "$cores-$run" || { echo "run $run failed"; exit 1; }
-  done
-  stop_busy
-  python3 "$here/list_scroll_moves.py" summary "$figures"
-done
+summarize() { python3 "$here/list_scroll_moves.py" summary "$1"; }
+run_sessions
