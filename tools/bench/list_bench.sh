@@ -197,8 +197,9 @@ read_bench_args() {
 # the other cores meanwhile (4 jobs, no compiler cache); with BUSY=spin a
 # busy loop runs on each measured core.
 run_sessions() {
-  local cores cpus figures run busy_pid=""
-  trap '[[ -z $busy_pid ]] || kill -- "-$busy_pid" 2>/dev/null' EXIT
+  local cores cpus figures run
+  bench_busy_pid=""
+  trap '[[ -z $bench_busy_pid ]] || kill -- "-$bench_busy_pid" 2>/dev/null || true' EXIT
   echo "workbooks: $count, cores on this machine: $(nproc --all), load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
   for cores in ${CORES:-2 4}; do
     cpus=$(cpus_for "$cores")
@@ -210,15 +211,15 @@ run_sessions() {
       spin) start_spinning "$cpus" "$work.busy.pid"
         echo "a busy loop on each of cpus $cpus meanwhile" ;;
     esac
-    [[ -z ${BUSY:-} ]] || busy_pid=$(cat "$work.busy.pid")
+    [[ -z ${BUSY:-} ]] || bench_busy_pid=$(cat "$work.busy.pid")
     figures="$work/figures-$cores.jsonl"
     : > "$figures"
     for run in $(seq 1 "$runs"); do
       echo "run $run (load $(cut -d' ' -f1 /proc/loadavg))"
       one_run "$cpus" "$figures" "$cores-$run" || { echo "run $run failed"; return 1; }
     done
-    [[ -z $busy_pid ]] || kill -- "-$busy_pid" 2>/dev/null || true
-    busy_pid=""
+    [[ -z $bench_busy_pid ]] || kill -- "-$bench_busy_pid" 2>/dev/null || true
+    bench_busy_pid=""
     summarize "$figures"
   done
 }

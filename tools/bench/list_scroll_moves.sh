@@ -203,7 +203,8 @@ one_run() {
   fi
   SHOT_CPUS=$(other_cpus "$cpus") in_display "$cpus" "$work" "$here/list_scroll_moves.sh" session "$app" "$drag_source" \
     "$work" > "$work/run.log" 2>&1 || { grep -v -i warning "$work/run.log" | tail -n 5; return 1; }
-  [[ -z $perf_pid ]] || { kill -INT "$perf_pid"; wait "$perf_pid" || true; }
+  # `perf` may be a launcher that does not hand the signal on to its child.
+  [[ -z $perf_pid ]] || { pkill -INT -P "$perf_pid"; kill -INT "$perf_pid"; wait "$perf_pid" || true; }
   cp "$work/result.json" "$work/result-$name.json"
   python3 "$here/list_scroll_moves.py" run "$work" "$figures"
 }
