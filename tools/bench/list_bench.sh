@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the benchmarks of the long list share; sourced by list_scroll_*.sh.
 # They run the test build of the application (korvane_desktop_testable)
 # under Xvfb on a chosen set of cores, drag workbooks onto it and move the

@@ -11,6 +11,19 @@
 // ("shot"). Reports every move with what the recorders noted.
 const rowsFor = (place) => ({ top: 0, middle: Math.floor(FLOW.count / 2), end: FLOW.count })[place];
 
+// Once the list has stood still for a second (at most 60 s): a loaded
+// machine may hand the page a move's last input seconds after it was made.
+async function settled() {
+  const rows = $('#rows');
+  const end = now() + 60000;
+  let top = rows.scrollTop;
+  let still = now();
+  while (now() < still + 1000 && now() < end) {
+    await frame();
+    if (rows.scrollTop !== top) [top, still] = [rows.scrollTop, now()];
+  }
+}
+
 async function doMoves(phase) {
   const moves = [];
   for (const move of FLOW.moves) {
@@ -18,10 +31,12 @@ async function doMoves(phase) {
     if (move.kind === 'key' || move.kind === 'taps') $('#rows').focus();
     const from = $('#rows').scrollTop;
     await ask('move', { ...move, phase, rect: listRect() });
+    await settled();
+    const over = now();
     const rows = $('#rows');
     // Whether the run was still going when the move was over.
     const running = !$('#stop').hidden;
-    moves.push({ phase, name: move.name, running, from, to: rows.scrollTop, max: rows.scrollHeight - rows.clientHeight });
+    moves.push({ phase, name: move.name, running, over, from, to: rows.scrollTop, max: rows.scrollHeight - rows.clientHeight });
   }
   return moves;
 }

@@ -13,7 +13,7 @@ import sys
 
 from list_bench_shots import blank_runs, is_blank_view
 
-AFTER_MS = 1500  # how long after a move it still counts
+AFTER_MS = 1500  # how long after a move it counts at least: until the list has settled
 TARGET_GAP_MS = 500
 TARGET_STOP_MS = 250
 
@@ -77,7 +77,7 @@ def run_figures(work, figures_path):
     rows = []
     for move in seen["moves"]:
         kind, start, end, crop = noted[move["phase"], move["name"]]
-        until = end + AFTER_MS
+        until = max(end + AFTER_MS, move["over"])
         blank, gappy, taken = shots_between(work, start, until, crop)
         row = {"what": "move", "phase": move["phase"], "name": move["name"], "kind": kind, "load": load,
                "gap": longest_gap(frames, start, until),

@@ -16,9 +16,10 @@
 # list put there, Clear, the folders dragged on again, and each frame for a
 # second after the new queue's reply checked for rows over the whole view.
 #
-# Each move gives, against its target:
-#   - the longest gap between two painted frames, over the move and 1.5 s
-#     after it (target: at most 500 ms, median of the runs);
+# Each move counts from its start until the list has stood still for a
+# second after it (1.5 s after it at least), and gives, against its target:
+#   - the longest gap between two painted frames (target: at most 500 ms,
+#     median of the runs);
 #   - for a held key, from its release until the list last moved (target:
 #     250 ms, median), and the key presses the page got after the release;
 #   - screenshots with the whole list blank (target: 0 over the flicks of all
