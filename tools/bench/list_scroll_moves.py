@@ -142,8 +142,9 @@ def summary(figures_path):
         text += f", blank views {sum(r['blank'] for r in mine)}/{sum(r['shots'] for r in mine)}"
         text += f" ({sum(r['gappy'] for r in mine)} with a gap)"
         if mine[0]["kind"] == "key":
-            stops = [r["stop"] if r["stop"] is not None else 0 for r in mine]
-            text += f", stop {verdict(statistics.median(stops), TARGET_STOP_MS)} (runs: {', '.join(f'{s:.0f}' for s in stops)})"
+            stops = [r["stop"] for r in mine if r["stop"] is not None]
+            text += ", stop " + (f"{verdict(statistics.median(stops), TARGET_STOP_MS)} (runs: {', '.join(f'{s:.0f}' for s in stops)})"
+                                 if stops else "not seen: the list never moved")
         if mine[0]["kind"] == "drag":
             text += f", {'; '.join(r['check'] for r in mine)}"
         print(text)
