@@ -11,7 +11,7 @@ and the samples in it (a sample is about a
 millisecond of one core): idle; the application's own processes (its window
 process and the web view's processes), split into software drawing (pixman,
 Mesa's llvmpipe, Skia's rasterising threads: what a GPU would take over) and
-the rest by thread; and other programs.
+the rest by thread; the X server; and other programs.
 """
 import collections
 import json
@@ -56,6 +56,8 @@ def samples(perf_data, start_ms, end_ms):
 def where(comm, pid, tid, dso, own_pids):
     if comm.startswith("swapper"):
         return "idle"
+    if comm.startswith("Xvfb"):
+        return "X server"
     if pid not in own_pids:
         return "other programs"
     if comm.startswith(DRAWING_THREADS) or any(name in dso for name in DRAWING_LIBRARIES):
