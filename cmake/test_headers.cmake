@@ -2,16 +2,16 @@
 # goes to GoogleTest's headers and to debug information.
 #
 # Precompiled headers: GoogleTest and the standard headers that nearly every
-# test reads. Parsing them is most of the work of compiling a test under
-# clang; g++ loads its precompiled form no faster than it parses the
-# headers, so only clang builds use them. A compiler run through ccache
+# test reads. Under clang they halve the time to compile a test; g++ saves
+# only about a tenth, loading a precompiled form of 90 MB for each source,
+# so by default only clang builds use them. A compiler run through ccache
 # would no longer be cached with them, so such a build goes without (unless
 # CCACHE_DISABLE is set, as a measured CI run does). Project headers stay
 # out: each test still names what it includes.
 #
 # Debug information: line tables only (-g1), enough for a backtrace and a
-# sanitizer's report, at two thirds of the compile time of full debug
-# information. The code under test keeps its build type's flags.
+# sanitizer's report, saving g++ a fifth of the time that full debug
+# information takes. The code under test keeps its build type's flags.
 
 get_filename_component(korvane_compiler_program ${CMAKE_CXX_COMPILER} REALPATH)
 get_filename_component(korvane_compiler_program ${korvane_compiler_program} NAME)
