@@ -43,6 +43,8 @@ std::vector<std::string> split_words(std::string_view text) {
   }
 }
 
+// Each workbook at work may hold its whole memory ceiling: far more jobs
+// than any machine has cores would only multiply that.
 constexpr unsigned kMostJobs = 1024;
 
 // The whole text as a number of jobs from 1 to kMostJobs, or nothing.
