@@ -5,7 +5,6 @@
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "batch/collisions.h"
 #include "batch/destination.h"
@@ -32,11 +31,6 @@ std::uint64_t current_size(const std::filesystem::path& path) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool metadata_readable(const std::filesystem::path& path) {
-  struct stat info {};
-  return check_path(path) && ::stat(path.c_str(), &info) == 0;
-}
-
 // The engine's part of one workbook, once it is known to be started.
 FileReport shrink_started_file(const QueueContext& context, const std::filesystem::path& path) {
   if (context.sink) context.sink(StartEvent{path});
@@ -53,14 +47,13 @@ FileReport shrink_started_file(const QueueContext& context, const std::filesyste
     return FileReport::failed(path, Error::invalid_package(display_path(path) + " has no file name to write").display(),
                               StepReason::Other, size);
   }
-  const std::filesystem::path destination = context.options.output_dir / *name;
+  const std::filesystem::path destination = context.folder / *name;
   return shrink_workbook(path, std::move(*file), destination, context.options, size, context.sink);
 }
 
-Status refuse_destination_of_queued(const std::vector<std::string>& files, const std::filesystem::path& destination) {
-  const std::filesystem::path destination_identity = identity(destination);
+Status refuse_destination_of_queued(const std::vector<std::string>& files, const Destination& destination) {
   for (const std::string& file : files) {
-    if (same_path(identity(std::filesystem::path(file).parent_path()), destination_identity)) {
+    if (same_path(identity(std::filesystem::path(file).parent_path()), destination.identity)) {
       return Error::message("That folder already holds a workbook you queued. Choose a different one.");
     }
   }
@@ -137,34 +130,11 @@ FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path
 
 namespace {
 
-// The folders that the run creates for its destination: the destination
-// and each missing folder above it. On every way out each is removed again,
-// deepest first, unless the run put something in it (a folder that is not
-// empty is never removed, and so neither is any above it).
-class CreatedFolders {
- public:
-  explicit CreatedFolders(const std::filesystem::path& destination) {
-    for (std::filesystem::path folder = destination; !metadata_readable(folder); folder = folder.parent_path()) {
-      missing_.push_back(folder);
-      if (!folder.has_relative_path()) break;  // the root, which cannot be made
-    }
-  }
-  CreatedFolders(const CreatedFolders&) = delete;
-  CreatedFolders& operator=(const CreatedFolders&) = delete;
-  ~CreatedFolders() {
-    for (const std::filesystem::path& folder : missing_) {
-      if (::rmdir(folder.c_str()) != 0) return;
-    }
-  }
-
- private:
-  std::vector<std::filesystem::path> missing_;  // deepest first
-};
-
-BatchReport run_resolved(ResolvedInputs& inputs, const BatchOptions& options, const EventSink& sink, unsigned workers) {
+BatchReport run_resolved(ResolvedInputs& inputs, const std::filesystem::path& folder, const BatchOptions& options,
+                         const EventSink& sink, unsigned workers) {
   BatchReport report;
   report.unreadable = std::move(inputs.problems);
-  QueueContext context{options, sink, {}, inputs.files.size()};
+  QueueContext context{options, folder, sink, {}, inputs.files.size()};
   for (std::string& path : collisions(inputs.files)) {
     report.unreadable.push_back(display_path(path) + ": " + std::string(kNameTaken));
     context.colliding.insert(std::filesystem::path(std::move(path)));
@@ -189,16 +159,14 @@ BatchReport run_resolved(ResolvedInputs& inputs, const BatchOptions& options, co
 Result<BatchReport> run_uncontained(const std::vector<std::filesystem::path>& paths, const BatchOptions& options,
                                     const EventSink& sink, unsigned workers) {
   const auto start = std::chrono::steady_clock::now();
-  const std::filesystem::path& destination = options.output_dir;
-  KORVANE_TRY(check_destination(destination));
+  KORVANE_ASSIGN_OR_RETURN(const Destination destination, read_destination(options.output_dir));
   ResolvedInputs inputs = resolve(paths);
   KORVANE_TRY(refuse_destination_of_queued(inputs.files, destination));
-  const CreatedFolders created(destination);
-  std::error_code failed;
-  std::filesystem::create_directories(destination, failed);
-  if (failed) return Error::io(IoError::from_errno(failed.value()).at_path(display_path(destination)));
-  BatchReport report = run_resolved(inputs, options, sink, workers);
+  MadeFolders made;  // removed again on every way out, unless a copy was published
+  KORVANE_TRY(create_destination(destination, made));
+  BatchReport report = run_resolved(inputs, destination.folder, options, sink, workers);
   report.elapsed_seconds = seconds_since(start);
+  if (report.shrunk > 0) made.keep();
   return report;
 }
 

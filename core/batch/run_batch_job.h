@@ -20,6 +20,7 @@ namespace korvane::batch {
 // What every worker of one run shares; only `done` changes.
 struct QueueContext {
   const BatchOptions& options;
+  const std::filesystem::path& folder;                  // the destination as read for the run
   const EventSink& sink;
   std::set<std::filesystem::path, PathLess> colliding;  // later holders of an output name
   std::uint64_t total = 0;                              // workbooks in the run
@@ -39,17 +40,20 @@ struct QueueContext {
 // even for that failed report.
 FileReport shrink_queued_file(QueueContext& context, const std::filesystem::path& path);
 
-// Runs the queued paths into `options.output_dir`:
+// Runs the queued paths into `options.output_dir`, read once as
+// read_destination reads it:
 // - refuses, before any file is touched, a destination that check_destination
 //   refuses and one that is the folder of a queued workbook ("That folder
 //   already holds a workbook you queued. Choose a different one."); a folder
-//   that cannot be created fails with "I/O error: {} at path \"{}\"";
+//   that cannot be created fails with "I/O error: {} at path \"{}\"", and
+//   the folders made until then are removed again;
 // - shrinks each workbook on its own worker, `workers` at a time (0: one per
 //   core), the engine's steps and the start and done events going to `sink`;
 //   only the engine's handling of a workbook is charged to that workbook's
 //   memory account: the sink, the events and the reports never are;
-// - removes the destination again when it did not exist before and nothing
-//   was shrunk, and with it each folder above it that the run made.
+// - when nothing was shrunk, removes again each folder that the run made
+//   for the destination and that stayed empty (create_destination), and
+//   none other.
 // Every failure of one workbook is that workbook's outcome, never the run's;
 // a worker thread that cannot be started leaves its share of the workbooks
 // to the others and to the calling thread. Memory that runs out outside a

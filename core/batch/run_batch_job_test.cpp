@@ -275,6 +275,59 @@ TEST(RunBatchJobTest, AFolderTheRunMadeIsRemovedWhenNothingWasShrunk) {
   }
 }
 
+// Every folder below `root`, relative to it.
+std::set<std::string> folders_below(const fs::path& root) {
+  std::set<std::string> folders;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_directory()) folders.insert(fs::relative(entry.path(), root));
+  }
+  return folders;
+}
+
+// However the destination is spelled, a run that writes nothing leaves the
+// folders as they were: none of the user's removed, none of its own left.
+// Around the scratch folder: the queued in/Book.xlsx, the user's empty E and
+// keep/E; x and t are missing.
+TEST(RunBatchJobTest, ARunThatWritesNothingLeavesTheFoldersAsTheyWere) {
+  const std::string queued_folder = "That folder already holds a workbook you queued. Choose a different one.";
+  const std::string too_long(300, 'n');
+  struct Case {
+    std::string destination;  // below the scratch folder
+    std::string error;        // empty: the run goes ahead
+  };
+  const Case cases[] = {
+      {"x/../E/new", ""},
+      {"x/y/../../keep/E", ""},
+      {"x/../E", ""},
+      {"t/a/b/", ""},
+      {"t/a/b//", ""},
+      {"t/./a/../b", ""},
+      {"E/new/a/" + too_long, "I/O error: File name too long (os error 36) at path \"{}/E/new/a/" + too_long + "\""},
+      {"in/new/..", queued_folder},
+      {"x/../in", queued_folder},
+  };
+  for (const Case& c : cases) {
+    JobRun run;
+    run.add("calc_chain.xlsx", "Book.xlsx");
+    fs::create_directories(run.dir / "E");
+    fs::create_directories(run.dir / "keep/E");
+    run.options.min_saving_fraction = 1.0;
+    run.options.output_dir = run.dir.path().native() + "/" + c.destination;
+    const std::set<std::string> before = folders_below(run.dir.path());
+    auto report = run.run({run.in});
+    if (c.error.empty()) {
+      ASSERT_TRUE(report.ok()) << c.destination << ": " << report.error().display();
+      EXPECT_EQ(report->unchanged, 1u) << c.destination;
+    } else {
+      ASSERT_FALSE(report.ok()) << c.destination;
+      std::string expected = c.error;
+      if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, run.dir.path().native());
+      EXPECT_EQ(report.error().display(), expected) << c.destination;
+    }
+    EXPECT_EQ(folders_below(run.dir.path()), before) << c.destination;
+  }
+}
+
 TEST(RunBatchJobTest, AnExceptionInAWorkerFailsThatWorkbookAloneAndTheRunReportsAll) {
   // The sink runs on the workbook's worker, inside the engine for steps, so
   // a sink that throws stands for any failure of a worker.

@@ -4,8 +4,9 @@
 #include <charconv>
 #include <chrono>
 #include <map>
-#include <new>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,35 @@ std::vector<std::string> split_words(std::string_view text) {
   }
 }
 
+// Each workbook at work may hold its whole memory ceiling: far more jobs
+// than any machine has cores would only multiply that.
+constexpr unsigned kMostJobs = 1024;
+
+// The whole text as a number of jobs from 1 to kMostJobs, or nothing.
+std::optional<unsigned> whole_jobs(std::string_view text) {
+  unsigned jobs = 0;
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (failed != std::errc() || end != text.data() + text.size() || jobs == 0 || jobs > kMostJobs) return std::nullopt;
+  return jobs;
+}
+
+// The whole text as a finite percent from 0 to 100, or nothing.
+std::optional<double> whole_percent(std::string_view text) {
+  double percent = 0;
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), percent);
+  // NaN fails both comparisons; the infinities fail one.
+  if (failed != std::errc() || end != text.data() + text.size() || !(percent >= 0 && percent <= 100)) {
+    return std::nullopt;
+  }
+  return percent;
+}
+
+// Names the argument whose value does not fit, and what it takes.
+bool refuse_value(std::string_view argument, std::string_view value, std::string_view takes) {
+  tell({"korvane-devtool: ", argument, " takes ", takes, ", not \"", value, "\""});
+  return false;
+}
+
 bool parse_arguments(std::span<const std::string_view> arguments, ShrinkArguments& parsed) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -52,15 +82,14 @@ bool parse_arguments(std::span<const std::string_view> arguments, ShrinkArgument
       parsed.words = split_words(arguments[++i]);
     } else if (argument == "--min-saving" && has_value) {
       const std::string_view value = arguments[++i];
-      if (std::from_chars(value.data(), value.data() + value.size(), parsed.min_saving_percent).ec != std::errc()) {
-        return false;
-      }
+      const std::optional<double> percent = whole_percent(value);
+      if (!percent) return refuse_value(argument, value, "a number from 0 to 100");
+      parsed.min_saving_percent = *percent;
     } else if (argument == "--jobs" && has_value) {
       const std::string_view value = arguments[++i];
-      if (std::from_chars(value.data(), value.data() + value.size(), parsed.jobs).ec != std::errc() ||
-          parsed.jobs == 0) {
-        return false;
-      }
+      const std::optional<unsigned> jobs = whole_jobs(value);
+      if (!jobs) return refuse_value(argument, value, "a whole number from 1 to " + std::to_string(kMostJobs));
+      parsed.jobs = *jobs;
     } else if (argument == "--report") {
       parsed.report = true;
     } else if (argument.starts_with("--")) {
@@ -174,7 +203,8 @@ int run_shrink(std::span<const std::string_view> arguments) {
   // A run stopped by a signal says so by its status; the workbooks it did
   // not start are no failures of theirs.
   if (const int signal = stop_on_signals.received(); signal != 0) return 128 + signal;
-  if (!parsed.report) name_failures(*report);
+  // A report that could not be written lists nothing: stderr names them.
+  if (!parsed.report || !written) name_failures(*report);
   return written && report->failed == 0 && report->unreadable.empty() ? 0 : kFailed;
 }
 

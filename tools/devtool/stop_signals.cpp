@@ -25,16 +25,29 @@ struct StopSignal {
 
 // SIGINT is handled even when ignored from the start, as a shell without job
 // control starts background commands: `kill -INT` still stops them cleanly.
-// An ignored SIGHUP stays ignored, as `nohup` asks, and an ignored SIGPIPE
-// too: the starter wants failed writes instead.
-constexpr std::array<StopSignal, 4> kStopSignals{{
+// An ignored SIGHUP stays ignored, as `nohup` asks; so does an ignored
+// SIGPIPE (the starter wants failed writes instead) and each of the others:
+// the starter chose that they end nothing. The timers and the
+// processor-time limit may come again and again, so they stay handled.
+// The fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) are left to
+// end the process: after one, nothing of it can be trusted to clean up.
+constexpr std::array<StopSignal, 12> kStopSignals{{
     {SIGINT, true, false},
     {SIGTERM, true, false},
     {SIGHUP, true, true},
     {SIGPIPE, false, true},
+    {SIGUSR1, true, true},
+    {SIGUSR2, true, true},
+    {SIGPOLL, true, true},
+    {SIGPWR, true, true},
+    {SIGALRM, false, true},
+    {SIGVTALRM, false, true},
+    {SIGPROF, false, true},
+    {SIGXCPU, false, true},
 }};
 
 std::array<struct sigaction, kStopSignals.size()> g_previous{};
+struct sigaction g_previous_file_size {};
 
 }  // namespace
 
@@ -54,9 +67,16 @@ StopOnSignals::StopOnSignals(std::shared_ptr<std::atomic<bool>> flag) : flag_(st
     action.sa_flags = flags;
     sigaction(kStopSignals[i].number, &action, nullptr);
   }
+  // A copy that would pass the file-size limit then fails to be written,
+  // as a full disk fails it, instead of ending the process beside it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &g_previous_file_size);
 }
 
 StopOnSignals::~StopOnSignals() {
+  sigaction(SIGXFSZ, &g_previous_file_size, nullptr);
   for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i].number, &g_previous[i], nullptr);
   g_stop_flag = nullptr;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# SIGTERM, SIGINT and SIGHUP end the real application (the test build,
-# under Xvfb) as closing its window does: a run in progress is stopped, its
+# SIGTERM, SIGINT, SIGHUP and SIGUSR1 end the real application (the test
+# build, under Xvfb) as closing its window does: a run in progress is stopped, its
 # unpublished copies are removed, every published copy is whole, and the
 # process exits with 128 + the signal's number.
 #   signal_test.sh APP BENCH_TOOLS WORK
@@ -16,14 +16,14 @@ for i in $(seq 1 24); do cp "$work/big.xlsx" "$work/many/Book $i.xlsx"; done
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 failed=0
 # Starts the application with the signals in $1 (comma-separated, or -)
-# ignored and the other two of SIGTERM, SIGINT and SIGHUP at their default,
+# ignored and the others of SIGTERM, SIGINT, SIGHUP and SIGUSR1 at their default,
 # whatever this shell was started with; writes its process id to $2 and how
 # it ended to $3 ("exit N" or "killed by signal N").
 launch='import os, signal, sys
 ignored, pid_file, status_file, argv = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 pid = os.fork()
 if pid == 0:
-    for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+    for name in ("SIGTERM", "SIGINT", "SIGHUP", "SIGUSR1"):
         signal.signal(getattr(signal, name), signal.SIG_IGN if name[3:] in ignored.split(",") else signal.SIG_DFL)
     os.execv(argv[0], argv)
 open(pid_file, "w").write(str(pid))
@@ -87,5 +87,6 @@ INT step 130 -
 HUP step 129 -
 HUP idle 129 -
 HUP,TERM idle 143 HUP
+USR1 step 138 -
 CASES
 exit $failed

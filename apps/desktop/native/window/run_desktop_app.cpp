@@ -9,6 +9,7 @@
 #include "config/compiled_config.h"
 #include "assets/asset_lookup.h"
 #include "commands/call.h"
+#include "window/end_signals.h"
 #include "window/window_shell.h"
 
 namespace korvane::desktop {
@@ -31,6 +32,7 @@ int run_desktop_app() {
   const std::string product(config.identity.product_name);
   g_set_prgname(program.c_str());
   g_set_application_name(product.c_str());
+  free_end_signals_from_web_engine();
 
   if (!gtk_init_check()) {
     return fail_to_start("no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)");

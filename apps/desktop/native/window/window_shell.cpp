@@ -1,16 +1,15 @@
 #include "window/window_shell.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
 #include "page_link/main_queue.h"
+#include "window/end_signals.h"
 #include "window/file_drop.h"
 #include "window/gtk_app_handle.h"
 #include "window/page_events.h"
@@ -28,10 +27,6 @@ constexpr auto kCloseWait = std::chrono::seconds(5);
 constexpr guint kClosePollMs = 50;
 // How long the ended loop waits for background tasks to finish their reply.
 constexpr auto kTaskWait = std::chrono::seconds(1);
-
-// The signals that ask the application to end, as a terminal, a session
-// manager or `kill` send them. Each does what closing the window does.
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Everything the window's callbacks reach; lives until the process ends.
 struct Shell {
@@ -85,32 +80,13 @@ gboolean on_close_request(GtkWindow*, gpointer data) {
   return begin_close(*static_cast<Shell*>(data)) ? FALSE : TRUE;
 }
 
-struct EndSignal {
-  Shell* shell;
-  int number;
-};
-
-// Runs on the main loop (GLib turns the signal into a source), so it may
-// touch the window and the run's state like any other callback.
-gboolean on_end_signal(gpointer data) {
-  const auto& signal = *static_cast<const EndSignal*>(data);
-  if (signal.shell->exit_status == 0) signal.shell->exit_status = 128 + signal.number;
-  begin_close(*signal.shell);
-  return G_SOURCE_CONTINUE;
-}
-
-// A signal that the process was started with ignored stays ignored, as
-// `nohup` and background jobs of a shell without job control expect.
-bool ignored_from_start(int number) {
-  struct sigaction current {};
-  return ::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-void handle_end_signals(Shell& shell) {
-  for (int number : kEndSignals) {
-    if (ignored_from_start(number)) continue;
-    g_unix_signal_add(number, on_end_signal, new EndSignal{&shell, number});
-  }
+// A signal that asks the application to end does what closing the window
+// does, and the process then exits with 128 + the signal's number.
+void end_on_signals(Shell& shell) {
+  handle_end_signals([&shell](int number) {
+    if (shell.exit_status == 0) shell.exit_status = 128 + number;
+    begin_close(shell);
+  });
 }
 
 bool is_own_page(const char* uri) {
@@ -201,7 +177,7 @@ void on_activate(GApplication*, gpointer data) {
   });
   g_signal_connect(shell->window, "close-request", G_CALLBACK(on_close_request), shell);
   g_signal_connect(shell->window, "notify::focus-widget", G_CALLBACK(keep_focus_in_view), shell->view);
-  handle_end_signals(*shell);
+  end_on_signals(*shell);
 #ifdef KORVANE_TEST_HOOKS
   install_test_hooks(shell->window, shell->view);
 #endif
