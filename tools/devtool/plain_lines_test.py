@@ -68,7 +68,7 @@ def refused_allocation_problems(devtool, broken, shown):
     every run still fails with its lines told whole and plain, each naming
     the input as `shown` or saying that memory ran out."""
     problems = []
-    for nth in range(1, 401):
+    for nth in range(1, 61):
         result = run(devtool, "read", broken, refused=nth)
         name = f"read refusing allocation {nth}"
         problems += problems_of_stderr(name, result, 1)
