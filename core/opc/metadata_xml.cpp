@@ -1,5 +1,6 @@
 #include "opc/metadata_xml.h"
 
+#include <optional>
 #include <vector>
 
 #include "opc/xml_errors.h"
@@ -24,6 +25,33 @@ bool is_all_white_space(std::string_view text) {
     if (!c || !text::is_white_space(*c)) return false;
   }
   return true;
+}
+
+// Where the first character that XML 1.0 does not allow starts in `text`,
+// which is valid UTF-8: a C0 control other than tab, line feed and carriage
+// return, or U+FFFE or U+FFFF. (Surrogates cannot be UTF-8.) A byte scan:
+// in valid UTF-8 a byte below 0x20 is always that character, and 0xEF
+// always leads one.
+std::optional<std::size_t> forbidden_character_at(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return pos;
+    if (byte == 0xEF && (text.substr(pos, 3) == "\xEF\xBF\xBE" || text.substr(pos, 3) == "\xEF\xBF\xBF")) return pos;
+  }
+  return std::nullopt;
+}
+
+// Refuses text, raw or made by references, that holds a character XML does
+// not allow, as a conforming reader does, naming the part and the character.
+Status refuse_forbidden_characters(const XmlBudget& budget, std::string_view text) {
+  const std::optional<std::size_t> at = forbidden_character_at(text);
+  if (!at) return {};
+  std::size_t pos = *at;
+  const char32_t code_point = text::decode_utf8(text, pos).value_or(0);
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string named = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) named += kHexDigits[(code_point >> shift) & 0xF];
+  return Error::invalid_package(budget.label + " XML holds " + named + ", which XML does not allow");
 }
 
 // One strict read of one part; see read_metadata_xml.
@@ -109,6 +137,7 @@ class MetadataReader {
       KORVANE_ASSIGN_OR_RETURN(std::string ns, namespace_of(name));
       xml::XmlResult<std::string> value = xml::normalize_attribute_value(attribute.raw_value);
       if (!value.ok()) return xml_attribute_value_error(value.take_error());
+      KORVANE_TRY(refuse_forbidden_characters(budget_, value.value()));
       ExpandedName key{std::move(ns), std::string(name.local_name)};
       if (!attributes.try_emplace(std::move(key), std::move(value).value()).second) {
         return Error::invalid_package("duplicate expanded XML attribute");
@@ -123,7 +152,7 @@ class MetadataReader {
     const std::string written = "&" + std::string(event.raw()) + ";";
     xml::XmlResult<std::string> unescaped = xml::unescape(written);
     if (!unescaped.ok()) return xml_entity_error(unescaped.take_error());
-    return {};
+    return refuse_forbidden_characters(budget_, unescaped.value());
   }
 
   Status declaration(const xml::Event& event) {
@@ -172,6 +201,7 @@ Status read_metadata_xml(std::string_view bytes, const XmlBudget& budget, Progre
   if (bytes.size() > budget.max_bytes) return limit(budget, "XML bytes");
   if (!text::is_valid_utf8(bytes)) return Error::unsupported("metadata XML must be UTF-8");
   if (bytes.find('\0') != std::string_view::npos) return Error::unsupported("NUL/UTF-16 metadata XML");
+  KORVANE_TRY(refuse_forbidden_characters(budget, bytes));
   return MetadataReader(bytes, budget, progress, handler).run();
 }
 

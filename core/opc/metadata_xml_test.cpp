@@ -37,6 +37,9 @@ TEST(MetadataXmlTest, AcceptsPlainMetadata) {
       R"(<a r:id="1" x:id="2" xmlns:r="urn:r" xmlns:x="urn:x"/>)",
       R"(<a x="1" b:x="2" xmlns:b="urn:b"/>)",
       R"(<a xml:space="preserve"/>)",
+      // Every character XML allows, raw and by reference: DEL and C1 too.
+      "<a x=\"\t\x7F\xC2\x85\xEF\xBF\xBD\xF4\x8F\xBF\xBF\">\t\r\n\x7F\xC2\x9F\xED\x9F\xBF\xEE\x80\x80</a>",
+      "<a x=\"&#9;&#10;&#13;&#x7F;&#x85;\">&#9;&#xA;&#xD;&#x20;&#xFFFD;&#x10000;&#x10FFFF;</a>",
   };
   for (const char* bytes : cases) EXPECT_EQ(message(read(bytes)), "(ok)") << bytes;
 }
@@ -59,6 +62,21 @@ TEST(MetadataXmlTest, RefusesWhatIsNotPlainMetadata) {
       {"<a/>&#32;", "invalid package: entity outside XML root"},
       {"<a>&nbsp;</a>", "invalid package: XML entity: at 1..5: unrecognized entity `nbsp`"},
       {"<a>&#0;</a>", "invalid package: XML entity: invalid character reference: 0x0 character is not permitted in XML"},
+      // Characters XML does not allow: C0 but tab, line feed and carriage
+      // return, U+FFFE and U+FFFF, wherever they stand, raw or referred to.
+      {"<a x=\"\x1B[2J\"/>", "invalid package: metadata XML holds U+001B, which XML does not allow"},
+      {"<a>\x01</a>", "invalid package: metadata XML holds U+0001, which XML does not allow"},
+      {"<a><!--\x1F--></a>", "invalid package: metadata XML holds U+001F, which XML does not allow"},
+      {"<?pi \x0B?><a/>", "invalid package: metadata XML holds U+000B, which XML does not allow"},
+      {"<a>\x0C</a>\x0C", "invalid package: metadata XML holds U+000C, which XML does not allow"},
+      {"<a>\xEF\xBF\xBE</a>", "invalid package: metadata XML holds U+FFFE, which XML does not allow"},
+      {"<a x=\"\xEF\xBF\xBF\"/>", "invalid package: metadata XML holds U+FFFF, which XML does not allow"},
+      {"<a>&#27;</a>", "invalid package: metadata XML holds U+001B, which XML does not allow"},
+      {"<a x=\"&#x1b;\"/>", "invalid package: metadata XML holds U+001B, which XML does not allow"},
+      {"<a x=\"ok&#x8;\"/>", "invalid package: metadata XML holds U+0008, which XML does not allow"},
+      {"<a>&#xFFFE;</a>", "invalid package: metadata XML holds U+FFFE, which XML does not allow"},
+      {"<a x=\"&#65535;\"/>", "invalid package: metadata XML holds U+FFFF, which XML does not allow"},
+      {"<a>&#xD800;</a>", "invalid package: XML entity: invalid character reference: `55296` is not a valid codepoint"},
       {"<a/><?xml version=\"1.0\"?>", "invalid package: misplaced XML declaration"},
       {"<a><?xml version=\"1.0\"?></a>", "invalid package: misplaced XML declaration"},
       {R"(<?xml version="1.0"?><?xml version="1.0"?><a/>)", "invalid package: misplaced XML declaration"},
@@ -92,6 +110,14 @@ TEST(MetadataXmlTest, RefusesWhatIsNotPlainMetadata) {
       {R"(<a xmlns:xml="urn:x"/>)", "invalid package: metadata XML: the namespace prefix 'xml' cannot be bound to 'urn:x'"},
   };
   for (const auto& [bytes, expected] : cases) EXPECT_EQ(message(read(bytes)), expected) << bytes;
+}
+
+TEST(MetadataXmlTest, AForbiddenCharacterNamesThePartItIsIn) {
+  const XmlBudget workbook{"workbook", 1000, 1000, 64};
+  EXPECT_EQ(message(read("<workbook name=\"\x1B\"/>", workbook)),
+            "invalid package: workbook XML holds U+001B, which XML does not allow");
+  EXPECT_EQ(message(read("<workbook>&#x1B;</workbook>", workbook)),
+            "invalid package: workbook XML holds U+001B, which XML does not allow");
 }
 
 TEST(MetadataXmlTest, ByteBudgetIsTestedFirst) {

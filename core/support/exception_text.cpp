@@ -8,7 +8,7 @@ namespace korvane {
 const char* exception_text(const std::exception& failure) noexcept {
   if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ||
       dynamic_cast<const std::length_error*>(&failure) != nullptr) {
-    return "out of memory";
+    return kOutOfMemoryText;
   }
   return failure.what();
 }

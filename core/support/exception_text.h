@@ -5,6 +5,10 @@
 
 namespace korvane {
 
+// What every message says when memory ran out: short enough to be held in
+// a string's own bytes, so that it can be told without memory.
+inline constexpr char kOutOfMemoryText[] = "out of memory";
+
 // The exception's text for a message: "out of memory" for memory that was
 // refused (std::bad_alloc and its kin) or a size too large to ask for
 // (std::length_error), whose own texts only name a library type or

@@ -11,12 +11,18 @@
 namespace korvane {
 namespace {
 
-TEST(ExceptionTextTest, AllocationFailuresReadOutOfMemory) {
+// Only a refusal of memory, or a size too large to ask for, reads "out of
+// memory": the other logic errors, kin of std::length_error, keep their
+// own text.
+TEST(ExceptionTextTest, AllocationFailuresAloneReadOutOfMemory) {
   const std::pair<std::function<void()>, std::string> cases[] = {
       {[] { throw std::bad_alloc(); }, "out of memory"},
       {[] { throw std::bad_array_new_length(); }, "out of memory"},
       {[] { std::vector<char>().reserve(std::vector<char>().max_size() + 1); }, "out of memory"},
       {[] { throw std::runtime_error("the sink broke"); }, "the sink broke"},
+      {[] { throw std::logic_error("a broken promise"); }, "a broken promise"},
+      {[] { throw std::invalid_argument("no such reduction"); }, "no such reduction"},
+      {[] { throw std::out_of_range("past the end"); }, "past the end"},
   };
   for (const auto& [raise, text] : cases) {
     try {

@@ -97,7 +97,7 @@ inline constexpr ObservedReading kLargeNumberReadings[] = {
 //
 // Each fill was tried as fill 0, 1 and 2 of the part, on a format with
 // applyFill 1, 0 and without it, and read alike in each:
-// tools/interop/read_untyped_fills.py repeats the trials.
+// tools/interop/read_typeless_fills.py repeats the trials.
 enum class FillHolder : std::uint8_t {
   Format,     // the cell's format's own fillId; the Normal cell style's fill is "none"
   CellStyle,  // the cell style the format is based on; the format's own fill and Normal's are "none"

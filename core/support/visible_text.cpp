@@ -11,8 +11,17 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// Characters past C1 that a reader acts on as a terminal acts on C0: the
+// line and paragraph separators, which a reader that splits on Unicode line
+// ends takes as the end of a line, and the bidi controls, which make a
+// terminal lay out the rest of the line in another order.
+bool is_layout_control(char32_t code_point) {
+  return code_point == 0x061C || code_point == 0x200E || code_point == 0x200F ||
+         (code_point >= 0x2028 && code_point <= 0x202E) || (code_point >= 0x2066 && code_point <= 0x2069);
+}
+
 // The escape of a control character, or nothing for every other one.
-// `escape` has room for the longest, \u00HH.
+// `escape` has room for the longest, \uHHHH.
 std::string_view escape_of(char32_t code_point, char (&escape)[6]) {
   switch (code_point) {
     case '\\': return "\\\\";
@@ -21,14 +30,18 @@ std::string_view escape_of(char32_t code_point, char (&escape)[6]) {
     case '\r': return "\\r";
     default: break;
   }
+  const bool c0 = code_point < 0x20 || code_point == 0x7F;
   const bool c1 = code_point >= 0x80 && code_point <= 0x9F;
-  if (code_point >= 0x20 && code_point != 0x7F && !c1) return {};
-  // A C1 character is two bytes in UTF-8: \xHH would read as one byte.
-  const std::string_view lead = c1 ? "\\u00" : "\\x";
-  std::size_t length = lead.copy(escape, lead.size());
-  escape[length++] = kHexDigits[code_point >> 4];
-  escape[length++] = kHexDigits[code_point & 0xF];
-  return {escape, length};
+  if (!c0 && !c1 && !is_layout_control(code_point)) return {};
+  // A character past ASCII is two bytes or more in UTF-8: \xHH would read
+  // as one byte.
+  const int digits = c0 ? 2 : 4;
+  escape[0] = '\\';
+  escape[1] = c0 ? 'x' : 'u';
+  for (int digit = 0; digit < digits; ++digit) {
+    escape[2 + digit] = kHexDigits[(code_point >> (4 * (digits - 1 - digit))) & 0xF];
+  }
+  return {escape, static_cast<std::size_t>(2 + digits)};
 }
 
 // Hands `emit` the pieces of the visible text in order: runs of characters

@@ -21,7 +21,10 @@ struct IoError {
   static IoError other(std::string text);
 
   // The same failure naming the file or folder it befell: the text
-  // followed by ` at path "PATH"`, the path's bytes as they are.
+  // followed by ` at path "PATH"`, with `path` as the caller gives it, its
+  // bytes or its display_path. The two read the same wherever the text is
+  // shown: messages and reports show bytes that are not UTF-8 as U+FFFD,
+  // as display_path does.
   IoError at_path(std::string_view path) const;
 };
 

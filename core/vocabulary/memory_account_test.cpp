@@ -182,7 +182,10 @@ TEST(MemoryAccountTest, AFreedLargeBlockKeepsNoPages) {
 
 // A free credits the account that the block was charged to, and only while
 // that account is current: a block charged elsewhere, or to none, credits
-// nothing, so no account falls below what its own blocks hold.
+// nothing, so no account falls below what its own blocks hold. (Each
+// account is measured against itself: two blocks asked for with one size
+// may cost differently, as the heap may hand out a free block a little
+// larger than asked.)
 TEST(MemoryAccountTest, AFreeCreditsOnlyTheAccountTheBlockWasChargedTo) {
   MemoryAccount outer(1 << 20);
   MemoryAccount inner(1 << 20);
@@ -193,10 +196,12 @@ TEST(MemoryAccountTest, AFreeCreditsOnlyTheAccountTheBlockWasChargedTo) {
   {
     const ChargedScope inner_scope(inner);
     ChargedBlock inners = charged(2000);
-    EXPECT_EQ(inner.used(), outer_holds);
+    const std::int64_t inner_holds = inner.used();
+    EXPECT_GE(inner_holds, 2000);
+    EXPECT_EQ(outer.used(), outer_holds);  // the inner block is the inner account's alone
     outers.reset();     // charged to the outer account, not current
     uncharged.reset();  // charged to none
-    EXPECT_EQ(inner.used(), outer_holds);
+    EXPECT_EQ(inner.used(), inner_holds);
   }
   EXPECT_EQ(current_memory_account(), &outer);
   EXPECT_EQ(inner.used(), 0);

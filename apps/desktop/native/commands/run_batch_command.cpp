@@ -71,18 +71,23 @@ bool take(const Arg<T>& arg, T& into, const Call& call) {
   return true;
 }
 
-// Sends a failure that names `what`, or, when even that text cannot be
-// made, one that needs no memory of its own: "out of memory" fits in a
-// string's own bytes.
+// The failure's text, `context` before `what`; when even that cannot be
+// made, "out of memory", which fits in a string's own bytes.
+std::string failure_text(std::string_view context, const char* what) noexcept {
+  try {
+    return std::string(context) + what;
+  } catch (const std::exception&) {
+    return kOutOfMemoryText;
+  }
+}
+
+// Sends a failure that names `what`. When memory runs out on the reply's
+// way, the reply itself tells the page "out of memory"; when even that
+// cannot be sent, it tries again as the call lets it go.
 void reply_failure(ReplySink& reply, std::string_view context, const char* what) noexcept {
   try {
-    reply.send(Reply::failure(std::string(context) + what));
-    return;
-  } catch (const std::exception&) {
-  }
-  try {
-    reply.send(Reply::failure("out of memory"));
-  } catch (const std::exception&) {  // nothing is left to tell the page with
+    reply.send(Reply::failure(failure_text(context, what)));
+  } catch (const std::exception&) {  // nothing is left to tell the page with now
   }
 }
 

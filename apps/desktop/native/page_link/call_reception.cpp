@@ -7,6 +7,7 @@
 
 #include "page_link/page_calls.h"
 #include "page_link/page_reply.h"
+#include "support/exception_text.h"
 
 namespace korvane::desktop {
 namespace {
@@ -56,7 +57,7 @@ void receive_page_call(std::string_view text, const PagePromise& promise, PageRe
     read_and_route(text, reply, app, state);
   } catch (const std::exception&) {  // memory ran out: the first reply sent is still the only one
     try {
-      reply->send(Reply::failure("out of memory"));
+      reply->send(Reply::failure(kOutOfMemoryText));
     } catch (const std::exception&) {  // the reply's destructor tries once more
     }
   }

@@ -1,5 +1,5 @@
 // A call of the page as the window receives it: read, routed, and answered
-// exactly once, also when memory runs out.
+// once (page_reply.h), also when memory runs out while it is dispatched.
 #pragma once
 
 #include <functional>

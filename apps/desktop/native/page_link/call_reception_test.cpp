@@ -9,8 +9,10 @@
 #include "page_link/main_queue.h"
 #include "page_link/page_event_relay.h"
 #include "page_link/page_reply.h"
+#include "support/exception_text.h"
 #include "testing/fake_app.h"
 #include "testing/scratch_dir.h"
+#include "vocabulary/error.h"
 #include "vocabulary/memory_account.h"
 
 namespace korvane::desktop {
@@ -57,8 +59,10 @@ class TestPage final : public PageReplyRoute {
 
 // Each allocation of the process refused in turn, from the call's message
 // to its reply's way to the main thread: every call settles its promise
-// exactly once and leaves no run in progress. The run replies from its
-// task, after the call's dispatch; the others while it is dispatched.
+// exactly once, with its own reply or one that says memory ran out (never
+// "the command ended without a reply"), and leaves no run in progress. The
+// run replies from its task, after the call's dispatch; the others while it
+// is dispatched.
 TEST(CallReception, EveryCallIsAnsweredOnceWhicheverAllocationIsRefused) {
   if (!operator_new_is_charged) GTEST_SKIP() << "AddressSanitizer's own operator new refuses nothing on purpose";
   korvane::testing::ScratchDir dir;
@@ -75,6 +79,7 @@ TEST(CallReception, EveryCallIsAnsweredOnceWhicheverAllocationIsRefused) {
   };
   for (const Case& c : cases) {
     int told_out_of_memory = 0;
+    std::string own_reply;
     for (std::uint64_t nth = 0;; ++nth) {
       TestPage page;
       auto app = std::make_shared<testing::FakeApp>();
@@ -89,7 +94,17 @@ TEST(CallReception, EveryCallIsAnsweredOnceWhicheverAllocationIsRefused) {
       if (nth > 0 && allocations_refused_on_purpose() == refused_before) break;  // the call made fewer allocations
       ASSERT_EQ(page.settled(), 1u) << c.what << ", refusing allocation " << nth;
       EXPECT_FALSE(state->busy.in_progress()) << c.what << ", refusing allocation " << nth;
-      if (page.first_envelope() == kOutOfMemoryEnvelope) ++told_out_of_memory;
+      const std::string& envelope = page.first_envelope();
+      if (nth == 0) own_reply = envelope;
+      // "out of memory", alone or after what failed, or the engine's own
+      // text for a refusal of memory.
+      const bool says_memory_ran_out =
+          envelope.starts_with(R"({"ok":false,"error":")") &&
+          (envelope.ends_with(std::string(kOutOfMemoryText) + R"("})") ||
+           envelope == PageReply::envelope(Reply::failure(Error::resource_limit("memory").display())));
+      EXPECT_TRUE(envelope == own_reply || says_memory_ran_out)
+          << c.what << ", refusing allocation " << nth << ": " << envelope;
+      if (envelope == kOutOfMemoryEnvelope) ++told_out_of_memory;
     }
     EXPECT_GT(told_out_of_memory, 0) << c.what << ": no refusal reached the reply";
   }

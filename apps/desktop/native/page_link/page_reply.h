@@ -1,22 +1,44 @@
-// The reply sink of one page call: it settles the page's promise exactly
-// once, from whichever thread replies first, also when memory runs out.
+// The reply sink of one page call: it settles the page's promise once at
+// most, from whichever thread replies first, with "out of memory" when
+// memory runs out for the reply's own envelope. It fails to settle it only
+// when even that cannot be handed over, at its last try, as it is
+// destroyed.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "commands/call.h"
+#include "support/exception_text.h"
 
 namespace korvane::desktop {
+
+// The envelope of a failure whose text JSON writes as it is, made when the
+// program is compiled, so that sending it needs no memory.
+template <std::size_t N>
+struct FixedFailureEnvelope {
+  static constexpr std::string_view kHead = R"({"ok":false,"error":")";
+  static constexpr std::string_view kTail = R"("})";
+
+  constexpr explicit FixedFailureEnvelope(const char (&error)[N]) {
+    std::size_t length = kHead.copy(text, kHead.size());
+    for (std::size_t i = 0; i + 1 < N; ++i) text[length++] = error[i];
+    kTail.copy(text + length, kTail.size());
+  }
+  char text[kHead.size() + N - 1 + kTail.size() + 1] = {};  // the end's NUL included
+};
 
 // The envelopes that need no memory: the failures "out of memory", for a
 // reply whose own envelope cannot be made or handed over, and "the command
 // ended without a reply".
-inline constexpr const char* kOutOfMemoryEnvelope = R"({"ok":false,"error":"out of memory"})";
-inline constexpr const char* kNoReplyEnvelope = R"({"ok":false,"error":"the command ended without a reply"})";
+inline constexpr FixedFailureEnvelope kOutOfMemoryFailure(kOutOfMemoryText);
+inline constexpr const char* kOutOfMemoryEnvelope = kOutOfMemoryFailure.text;
+inline constexpr FixedFailureEnvelope kNoReplyFailure("the command ended without a reply");
+inline constexpr const char* kNoReplyEnvelope = kNoReplyFailure.text;
 
 // A reply's envelope on its way to the page: text made for that reply, or
 // one of the fixed texts above.

@@ -133,5 +133,12 @@ TEST(PageReply, TheEnvelopeCarriesTheValueAsItIsAndTheErrorAsAJsonString) {
   for (const Case& c : cases) EXPECT_EQ(PageReply::envelope(c.reply), c.envelope) << c.reply.text;
 }
 
+// The envelopes made when the program is compiled are those the page's
+// replies would have.
+TEST(PageReply, TheFixedEnvelopesAreTheFailuresTheyStandFor) {
+  EXPECT_EQ(kOutOfMemoryEnvelope, PageReply::envelope(Reply::failure("out of memory")));
+  EXPECT_EQ(kNoReplyEnvelope, PageReply::envelope(Reply::failure("the command ended without a reply")));
+}
+
 }  // namespace
 }  // namespace korvane::desktop
