@@ -81,7 +81,7 @@ TEST(InvisibleCellFormatsTest, FillsBordersAndBaseStyles) {
       {"ids with '+' and leading zeros", with_cell_xfs("<xf fillId=\"+01\"/><xf fillId=\"00\" xfId=\"+0\"/>"), {1}},
       {"escaped attribute values are unescaped", styles_part("<fill><patternFill patternType=\"&#110;one\"/></fill>", kNoBorder, kPlainXf, "<xf fillId=\"&#48;\"/>"), {0}},
       {"pattern type compared exactly", styles_part("<fill><patternFill patternType=\"None\"/></fill>", kNoBorder, kPlainXf, plain), {}},
-      {"prefixed elements, local name after the last colon", "<x:styleSheet xmlns:x=\"urn:x\"><a:b:fills><x:fill><x:patternFill/></x:fill></a:b:fills><x:borders><x:border/></x:borders><x:cellStyleXfs><x:xf/></x:cellStyleXfs><x:cellXfs><x:xf/><x:xf x:fillId=\"7\"/></x:cellXfs><x:cellStyles><x:cellStyle builtinId=\"0\"/></x:cellStyles></x:styleSheet>", {0, 1}},
+      {"prefixed elements, local name after the last colon", "<x:styleSheet xmlns:x=\"urn:x\"><a:b:fills><x:fill><x:patternFill/></x:fill></a:b:fills><x:borders><x:border/></x:borders><x:cellStyleXfs><x:xf/></x:cellStyleXfs><x:cellXfs><x:xf/><x:xf x:fillId=\"7\"/></x:cellXfs><x:cellStyles><x:cellStyle builtinId=\"0\" xfId=\"0\"/></x:cellStyles></x:styleSheet>", {0, 1}},
       {"prefixed attribute names do not count", with_cell_xfs("<xf x:fillId=\"1\"/>"), {0}},
       {"xf start tags and their children", with_cell_xfs("<xf fillId=\"1\"><alignment/></xf><xf><protection locked=\"1\"></protection></xf>"), {1}},
       {"centred across the selection", with_cell_xfs("<xf><alignment horizontal=\"centerContinuous\"/></xf><xf><alignment horizontal=\"center\" vertical=\"top\"/></xf>"), {1}},

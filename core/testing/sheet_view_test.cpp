@@ -531,10 +531,14 @@ TEST(SheetViewJudgeTest, TypelessPatternsAsGnumericPaintsThem) {
       {"a builtinId with a space", "<cellStyles><cellStyle xfId=\"0\" builtinId=\" 0\"/></cellStyles>", {1, 2}},
       {"the last Normal counts", "<cellStyles><cellStyle xfId=\"1\" builtinId=\"0\"/><cellStyle xfId=\"0\" builtinId=\"0\"/></cellStyles>", {0, 3}},
   };
+  // The positions that nothing styles draw nothing in every case.
   for (const auto& c : cases) {
     const ViewStyles styles = styles_with(c.cell_styles);
-    EXPECT_EQ(styles.as_read_by(1).render_nothing, c.gnumeric_draws_nothing) << c.what;
-    EXPECT_EQ(styles.as_read_by(0).render_nothing, (std::set<std::uint32_t>{0, 1, 2, 3})) << c.what;
+    std::set<std::uint32_t> gnumeric = c.gnumeric_draws_nothing;
+    gnumeric.insert(kUnstyledViewStyle);
+    EXPECT_EQ(styles.as_read_by(1).render_nothing, gnumeric) << c.what;
+    EXPECT_EQ(styles.as_read_by(0).render_nothing, (std::set<std::uint32_t>{0, 1, 2, 3, kUnstyledViewStyle}))
+        << c.what;
   }
 
   // A blank past the data dropped where the Normal cell style is white, as
