@@ -102,7 +102,7 @@ bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& plac
   const Extent& anchored = scan.anchored_extent;
   if (row <= anchored.last_row && column <= anchored.last_col) return false;
   if (op.empty_cells && !content.has_children &&
-      matches_inherited(op, style, row_styled, row_style, inherited, kNoFormats)) {
+      matches_inherited(op, style, row_styled, row_style, inherited, kNoFormats) && protected_alike()) {
     return true;
   }
   if (!past_limits(op, column, row) || !op.empty_cells) return false;
