@@ -43,11 +43,13 @@ bool is_worksheet(const std::string& name) {
   return name.starts_with("xl/worksheets/") && name.ends_with(".xml") && name.find("_rels") == std::string::npos;
 }
 
+// "lossless" holds every worksheet reduction, as "all" does.
 testing::ViewAllowances allowances_of(std::string_view words) {
+  const bool every = words == "all" || words == "lossless";
   testing::ViewAllowances allowed;
-  allowed.invisible_past_data = words == "used-range" || words == "all";
-  allowed.paint_past_data = words == "used-range-aggressive" || words == "all";
-  allowed.empty_strings = words == "empty-strings" || words == "all";
+  allowed.invisible_past_data = words == "used-range" || every;
+  allowed.paint_past_data = words == "used-range-aggressive" || every;
+  allowed.empty_strings = words == "empty-strings" || every;
   return allowed;
 }
 
@@ -112,7 +114,10 @@ constexpr const char* kFixtures[] = {
     "empty_strings.xlsx",      "external_links.xlsx",
     "form_gnumeric.xlsx",      "form_libreoffice.xlsx",
     "form_openpyxl.xlsx",      "form_unprotected_gnumeric.xlsx",
-    "form_xlsxwriter.xlsx",    "hidden_rows.xlsx",
+    "form_xlsxwriter.xlsx",    "format0_border.xlsx",
+    "format0_unlocked.xlsx",   "format0_yellow.xlsx",
+    "hidden_rows.xlsx",        "normal_without_xf_id.xlsx",
+    "normal_yellow.xlsx",      "two_patterns.xlsx",
     "kept_formats.xlsx",       "libreoffice.xlsx",
     "libreoffice_indented.xlsx", "libreoffice_pivot.xlsx",
     "lower_case_merge.xlsx",   "openpyxl.xlsx",
@@ -122,7 +127,7 @@ constexpr const char* kFixtures[] = {
     "typeless_fill_0.xlsx",    "unread_style_ids.xlsx",
     "untyped_pattern.xlsx",    "xlsxwriter.xlsx"};
 constexpr const char* kWords[] = {"used-range", "used-range-aggressive", "conditional-formats", "empty-strings",
-                                  "all"};
+                                  "lossless", "all"};
 
 std::vector<Case> all_cases() {
   std::vector<Case> cases;

@@ -17,9 +17,18 @@ namespace {
 
 const styles::FormatSet kNoFormats;
 
-bool matches_inherited(std::uint32_t style, bool row_styled, std::uint32_t row_style, ColumnStyle column,
-                       const styles::FormatSet& invisible) {
-  return blank_matches_inherited(style, row_styled, row_style, column.found, column.style, invisible);
+// What a cell inherits in a row and column without a style, for its look
+// and for its protection: format 0 where it shows as such a position,
+// else a format that no cell matches.
+std::uint32_t unstyled_look(const SheetOp& op) { return op.roles.format0.draws_alike ? 0 : kUnreadableStyle; }
+std::uint32_t unstyled_protection(const SheetOp& op) {
+  return op.roles.format0.protects_alike ? 0 : kUnreadableStyle;
+}
+
+bool matches_inherited(const SheetOp& op, std::uint32_t style, bool row_styled, std::uint32_t row_style,
+                       ColumnStyle column, const styles::FormatSet& invisible) {
+  return blank_matches_inherited(style, row_styled, row_style, column.found, column.style, invisible,
+                                 unstyled_look(op));
 }
 
 const styles::FormatSet& invisible_set(const SheetOp& op) {
@@ -29,9 +38,12 @@ const styles::FormatSet& invisible_set(const SheetOp& op) {
 
 // Whether dropping an empty cell would change more than its own paint: it
 // draws nothing over a row or column format that paints, which would show
-// through once it is gone.
-bool keeps_look_under_all(const EmptyCellRule& rule, std::uint32_t style, bool row_styled, std::uint32_t row_style,
+// through once it is gone. Where a position that nothing styles paints,
+// every cell there stays, as which of them draw nothing is not known.
+bool keeps_look_under_all(const SheetOp& op, std::uint32_t style, bool row_styled, std::uint32_t row_style,
                           ColumnStyle column) {
+  if (!row_styled && !column.found && !op.roles.format0.unstyled_draws_nothing) return true;
+  const EmptyCellRule& rule = *op.empty_cells;
   if (!rule.invisible.contains(style)) return false;
   return (row_styled && !rule.invisible.contains(row_style)) ||
          (column.found && !rule.invisible.contains(column.style));
@@ -41,8 +53,9 @@ bool keeps_look_under_all(const EmptyCellRule& rule, std::uint32_t style, bool r
 // the sheet is not protected, since only there protection does anything.
 bool protected_as_inherited(const SheetOp& op, const SheetScan& scan, std::uint32_t style, bool row_styled,
                             std::uint32_t row_style, ColumnStyle column) {
-  return !scan.protected_sheet ||
-         protection_matches_inherited(style, row_styled, row_style, column.found, column.style, op.roles.protections);
+  return !scan.protected_sheet || protection_matches_inherited(style, row_styled, row_style, column.found,
+                                                               column.style, op.roles.protections,
+                                                               unstyled_protection(op));
 }
 
 // Whether the cell may carry the text of the cell beside it: its format
@@ -84,19 +97,19 @@ bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& plac
     return protected_as_inherited(op, scan, style, row_styled, row_style, inherited);
   };
   if (content.has_children && has_end_tag && op.drop_empty_strings) {
-    return matches_inherited(style, row_styled, row_style, inherited, invisible_set(op)) && protected_alike();
+    return matches_inherited(op, style, row_styled, row_style, inherited, invisible_set(op)) && protected_alike();
   }
   const Extent& anchored = scan.anchored_extent;
   if (row <= anchored.last_row && column <= anchored.last_col) return false;
   if (op.empty_cells && !content.has_children &&
-      matches_inherited(style, row_styled, row_style, inherited, kNoFormats)) {
+      matches_inherited(op, style, row_styled, row_style, inherited, kNoFormats) && protected_alike()) {
     return true;
   }
   if (!past_limits(op, column, row) || !op.empty_cells) return false;
   if (op.empty_cells->kind == EmptyCellRule::Kind::All) {
-    return !keeps_look_under_all(*op.empty_cells, style, row_styled, row_style, inherited) && protected_alike();
+    return !keeps_look_under_all(op, style, row_styled, row_style, inherited) && protected_alike();
   }
-  return !content.has_children && matches_inherited(style, row_styled, row_style, inherited, invisible_set(op)) &&
+  return !content.has_children && matches_inherited(op, style, row_styled, row_style, inherited, invisible_set(op)) &&
          protected_alike();
 }
 
@@ -185,6 +198,32 @@ Extent blanks_under_hoisted_styles(const SheetOp& op, const SheetScan& scan) {
   return reach;
 }
 
+// A cell past the last column has no tally: where such a cell may stay,
+// the dimension reaches every cell.
+Extent blanks_of_style(const SheetScan& scan, std::uint32_t style) {
+  if (scan.max_col > kMaxColumn) return {scan.max_row, scan.max_col};
+  Extent reach;
+  for (const auto& [column, tally] : scan.column_tallies) {
+    widen_to_blanks(reach, column, tally, [style](std::uint32_t blank_style) { return blank_style == style; });
+  }
+  return reach;
+}
+
+// The scan judged blanks of format 0 against format 0; where that is not
+// what a position that nothing styles shows, those in such positions stay
+// where their look or protection decides.
+bool format0_decides(const SheetOp& op, const SheetScan& scan) {
+  return (look_decides(op, scan) && !op.roles.format0.draws_alike) ||
+         (scan.protected_sheet && !op.roles.format0.protects_alike);
+}
+
+Extent format0_blanks(const SheetOp&, const SheetScan& scan) { return blanks_of_style(scan, 0); }
+
+// Where a position that nothing styles paints, no blank there goes.
+bool unstyled_paint_decides(const SheetOp& op, const SheetScan& scan) {
+  return under_all_rule(op, scan) && !op.roles.format0.unstyled_draws_nothing;
+}
+
 Extent centred_blanks(const SheetOp& op, const SheetScan& scan) {
   Extent reach;
   if (op.roles.centred.empty()) return reach;
@@ -230,6 +269,8 @@ constexpr WideningRule kWideningRules[] = {
     // Gone, they would let the paint of their row or column show.
     {under_all_rule, unpainting_blanks},
     {under_all_rule, unpainting_blanks_under_hoisted_paint},
+    {format0_decides, format0_blanks},
+    {unstyled_paint_decides, everything},
 };
 
 }  // namespace

@@ -28,6 +28,14 @@ SheetOp limits(EmptyCellRule rule, std::uint32_t last_row, std::uint32_t last_co
   op.empty_cells = std::move(rule);
   return op;
 }
+// Format 0 against a position that nothing styles.
+SheetOp format0(SheetOp op, styles::Format0AsUnwritten alike) {
+  op.roles.format0 = alike;
+  return op;
+}
+constexpr styles::Format0AsUnwritten kDrawsApart{false, true, true};
+constexpr styles::Format0AsUnwritten kProtectsApart{true, false, true};
+constexpr styles::Format0AsUnwritten kUnstyledPaints{true, true, false};
 
 TEST(RowMayGo, OnlyBarePastTheLastRow) {
   SheetOp op;
@@ -232,6 +240,59 @@ TEST(CellMayGo, ProtectionOnAProtectedSheet) {
   }
 }
 
+// Readers show a position that nothing styles in the Normal cell style's
+// format: a blank of format 0 there is what it inherits only where format
+// 0 draws and protects as that format.
+TEST(CellMayGo, Format0AgainstTheNormalCellStyle) {
+  SheetScan scan = testing::scan_text(
+      "<worksheet><cols><col min=\"5\" max=\"5\" style=\"0\"/></cols><sheetData/></worksheet>");
+  SheetOp strings = limits(invisible({0, 4}), 1000, 100);
+  strings.drop_empty_strings = true;
+  const struct {
+    const char* what;
+    SheetOp op;
+    std::uint32_t column, style;
+    bool row_styled;
+    CellContent content;
+    bool may_go;
+  } cases[] = {
+      {"format 0 drawing apart, inside the limits", format0(limits(invisible({4}), 1000, 100), kDrawsApart), 4, 0,
+       false, kBare, false},
+      {"format 0 drawing alike, inside the limits", limits(invisible({4}), 1000, 100), 4, 0, false, kBare, true},
+      {"format 0 drawing apart, in a row of format 0", format0(limits(invisible({4}), 1000, 100), kDrawsApart), 4,
+       0, true, kBare, true},
+      {"format 0 drawing apart, in a column of format 0", format0(limits(invisible({4}), 1000, 100), kDrawsApart),
+       5, 0, false, kBare, true},
+      {"an invisible format past the limits, format 0 drawing apart",
+       format0(limits(invisible({0, 4}), 1, 1), kDrawsApart), 4, 4, false, kBare, false},
+      {"an empty value of format 0 drawing apart", format0(strings, kDrawsApart), 4, 0, false, kEmptyValue, false},
+      {"format 0 drawing apart, All rule past the limits", format0(limits(all(), 1, 1), kDrawsApart), 4, 0, false,
+       kBare, true},
+      // Which formats draw nothing is not known where unstyled positions paint.
+      {"unstyled positions that paint, All rule past the limits", format0(limits(all(), 1, 1), kUnstyledPaints), 4,
+       4, false, kBare, false},
+      {"unstyled positions that paint, a styled row", format0(limits(all(), 1, 1), kUnstyledPaints), 4, 4, true,
+       kBare, true},
+      {"unstyled positions that paint as format 0 does", format0(limits(all(), 1, 1), kUnstyledPaints), 4, 0, false,
+       kBare, true},
+  };
+  for (const auto& c : cases) {
+    const CellFacts cell{c.style, c.content.has_children, c.content};
+    EXPECT_EQ(cell_may_go(c.op, scan, {c.column, 9, c.row_styled, 0}, cell), c.may_go) << c.what;
+  }
+  // Protection counts on a protected sheet alone.
+  const CellPlace unstyled{4, 9, false, 0};
+  const CellFacts blank{0, false, kBare};
+  for (const SheetOp& op : {format0(limits(invisible({0}), 1000, 100), kProtectsApart),
+                            format0(limits(all(), 1, 1), kProtectsApart)}) {
+    scan.protected_sheet = false;
+    EXPECT_TRUE(cell_may_go(op, scan, unstyled, blank));
+    scan.protected_sheet = true;
+    EXPECT_FALSE(cell_may_go(op, scan, unstyled, blank));
+    EXPECT_TRUE(cell_may_go(op, scan, {4, 9, true, 0}, blank)) << "in a row of format 0";
+  }
+}
+
 TEST(PlannedDimension, KeepsOtherAttributesAndPutsRefLast) {
   const struct {
     xml::EventKind kind;
@@ -361,6 +422,22 @@ TEST(DimensionToWrite, EachRuleWidensToWhatItKeeps) {
       {"invisible blanks under a hoisted style that paints nothing", hoisting(planned(all_drawing_nothing({2, 5})), 5),
        blanks_of_style(2), kPlanned},
       {"visible blanks under a hoisted style that paints", hoisting(planned(all_drawing_nothing({3})), 5),
+       blanks_of_style(2), kPlanned},
+      // The scan judges blanks of format 0 as format 0.
+      {"blanks of format 0 where it draws apart", format0(planned(invisible({0})), kDrawsApart), blanks_of_style(0),
+       kBlankArea},
+      {"blanks of format 0 where it draws alike", planned(invisible({0})), blanks_of_style(0), kPlanned},
+      {"blanks of format 0 where it draws apart, All rule", format0(planned(all()), kDrawsApart), blanks_of_style(0),
+       kPlanned},
+      {"blanks of another format where format 0 draws apart", format0(planned(invisible({0})), kDrawsApart),
+       blanks_of_style(2), kPlanned},
+      {"blanks of format 0 protecting apart, protected sheet", format0(planned(all()), kProtectsApart),
+       on_protected_sheet(blanks_of_style(0)), kBlankArea},
+      {"blanks of format 0 protecting apart, unprotected sheet", format0(planned(all()), kProtectsApart),
+       blanks_of_style(0), kPlanned},
+      {"every cell where unstyled positions paint, All rule", format0(planned(all()), kUnstyledPaints),
+       blanks_of_style(2), Dimension{100, 1000}},
+      {"unstyled positions that paint, Invisible rule", format0(planned(invisible({})), kUnstyledPaints),
        blanks_of_style(2), kPlanned},
   };
   for (const auto& c : cases) EXPECT_EQ(dimension_to_write(c.op, c.scan), c.expected) << c.rule;

@@ -39,6 +39,31 @@ TEST(BlankMatchesInherited, Table) {
   }
 }
 
+// Where format 0 is not what a position that nothing styles shows, no cell
+// there matches it, for its look or its protection; a styled row or column
+// still gives its format.
+TEST(BlankMatchesInherited, WhereFormat0IsNotWhatAnUnstyledPositionShows) {
+  constexpr std::uint32_t kNone = 4294967295u;
+  const struct {
+    std::optional<std::uint32_t> row;
+    std::optional<std::uint32_t> column;
+    std::uint32_t cell;
+    bool expected;
+  } cases[] = {
+      {std::nullopt, std::nullopt, 0, false}, {std::nullopt, std::nullopt, 3, false}, {0, std::nullopt, 0, true},
+      {std::nullopt, 0, 0, true},             {7, std::nullopt, 7, true},             {std::nullopt, 5, 5, true},
+  };
+  for (const auto& c : cases) {
+    const bool row = c.row.has_value(), column = c.column.has_value();
+    EXPECT_EQ(blank_matches_inherited(c.cell, row, c.row.value_or(0), column, c.column.value_or(0), {0, 3}, kNone),
+              c.expected)
+        << c.cell << " row " << c.row.value_or(0) << " column " << c.column.value_or(0);
+    EXPECT_EQ(protection_matches_inherited(c.cell, row, c.row.value_or(0), column, c.column.value_or(0), {}, kNone),
+              c.expected)
+        << c.cell << " row " << c.row.value_or(0) << " column " << c.column.value_or(0);
+  }
+}
+
 // Formats 2 and 3 protect alike, 4 unlocks; 5 and 6 protect as readers
 // read apart (styles::kUnsureProtection).
 TEST(ProtectionMatchesInherited, UnsureFormatsMatchOnlyThemselves) {

@@ -30,6 +30,11 @@ void SheetOp::merge(SheetOp other) {
   drop_empty_strings = drop_empty_strings || other.drop_empty_strings;
   roles.centred.merge(other.roles.centred);
   roles.protections.merge(other.roles.protections);
+  // An operation planned without the styles knows nothing against format 0.
+  roles.format0.draws_alike = roles.format0.draws_alike && other.roles.format0.draws_alike;
+  roles.format0.protects_alike = roles.format0.protects_alike && other.roles.format0.protects_alike;
+  roles.format0.unstyled_draws_nothing =
+      roles.format0.unstyled_draws_nothing && other.roles.format0.unstyled_draws_nothing;
 
   if (drop_empty_strings && dimension_if_strings_dropped) dimension = dimension_if_strings_dropped;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "styles/format_set.h"
+#include "styles/invisible_formats.h"
 
 namespace korvane {
 
@@ -37,6 +38,10 @@ struct CellRoles {
   // cell whose code differs from what its row or column gives it stays:
   // without it the position would lock, or unlock, for typing.
   std::map<std::uint32_t, std::uint8_t> protections;
+  // Whether a cell of format 0 draws and protects as a position that no
+  // cell, row or column styles (styles::format0_as_unwritten): where it
+  // does not, such a cell is not what it inherits there.
+  styles::Format0AsUnwritten format0{true, true, true};
   friend bool operator==(const CellRoles&, const CellRoles&) = default;
 };
 

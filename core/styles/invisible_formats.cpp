@@ -186,7 +186,55 @@ class StyleLists {
     return invisible;
   }
 
+  // Format 0 against the positions that nothing styles, which readers show
+  // in the Normal cell style's format, or plainly without a Normal. Where
+  // a builtinId may read as 0, each style it may name must agree; a
+  // Normal whose format does not read agrees with nothing.
+  Format0AsUnwritten format0_as_unwritten() const {
+    if (cell_formats_.empty()) return {};
+    const FormatIds& format0 = cell_formats_.front();
+    Format0AsUnwritten alike{true, true, true};
+    const auto agree_with = [&](std::optional<std::uint32_t> normal) {
+      alike.draws_alike = alike.draws_alike && draws_as_unwritten(format0, normal);
+      alike.protects_alike = alike.protects_alike && protects_as_unwritten(format0, normal);
+      alike.unstyled_draws_nothing = alike.unstyled_draws_nothing &&
+                                     (!normal || (*normal < cell_style_formats_.size() &&
+                                                  draws_nothing(cell_style_formats_[*normal])));
+    };
+    agree_with(normal_style_);
+    for (const std::uint32_t style : maybe_normal_styles_) agree_with(style);
+    return alike;
+  }
+
  private:
+  // Whether a format draws on an empty cell what a position that nothing
+  // styles shows under the Normal style `normal` (none: no Normal, plain).
+  // Either both draw nothing and the typeless-pattern reader paints both
+  // alike, or the format has the very fill, border and centring of the
+  // Normal style's format and is based on it.
+  bool draws_as_unwritten(const FormatIds& format, std::optional<std::uint32_t> normal) const {
+    const bool plain = format.style < cell_style_formats_.size() && draws_nothing(format) &&
+                       draws_nothing(cell_style_formats_[format.style]);
+    if (!normal) return plain && paint_of(format) == kUnpainted;
+    if (*normal >= cell_style_formats_.size()) return false;
+    const FormatIds& style = cell_style_formats_[*normal];
+    const bool same_ids = format.style == *normal && format.fill == style.fill && format.border == style.border &&
+                          format.centers_across == style.centers_across && style.fill < fills_.size() &&
+                          style.border < borders_.size();
+    return same_ids || (plain && draws_nothing(style) && paint_of(format) == paint_of(style));
+  }
+
+  // Whether every reading of a format's protection is that of a position
+  // that nothing styles under the Normal style `normal` (none: no Normal,
+  // a plain cell's).
+  bool protects_as_unwritten(const FormatIds& format, std::optional<std::uint32_t> normal) const {
+    if (normal && *normal >= cell_style_formats_.size()) return false;
+    const Protection unwritten = normal ? cell_style_formats_[*normal].protection.value_or(Protection{}) : Protection{};
+    if (unwritten.unsure) return false;
+    const std::uint8_t bits = unwritten.bits();
+    return protection_code(format) == (bits | bits << 2 | bits << 4);
+  }
+
   std::uint8_t protection_code(const FormatIds& format) const {
     const Protection own = format.protection.value_or(Protection{});
     // A cell style that does not read may be any of them.
@@ -231,7 +279,9 @@ class StyleLists {
     std::string scratch;
     const std::optional<std::string_view> builtin = xml::attr_view(tag, "builtinId", scratch);
     if (!builtin) return;
-    const std::uint32_t style = id_attr(tag, "xfId");
+    // One reader takes a Normal without xfId for no Normal at all, another
+    // for cell style format 0: which format it is cannot be told.
+    const std::uint32_t style = tag.attribute("xfId") ? id_attr(tag, "xfId") : kUnreadableId;
     if (*builtin == "0") {
       normal_style_ = style;
     } else if (typed::read_number(*builtin).value_or(0) == 0) {
@@ -247,13 +297,12 @@ class StyleLists {
     return paint;
   }
 
-  // A style that points nowhere, or whose fill draws, may be painted
-  // either way: no format paints surely as it does.
+  // A style that points nowhere, or that draws (a fill, a border), may be
+  // painted either way: no format that draws nothing shows surely as it
+  // does.
   std::uint8_t paint_of_style(std::uint32_t style) const {
-    if (style >= cell_style_formats_.size()) return kEitherPaint;
-    const std::uint32_t fill = cell_style_formats_[style].fill;
-    if (fill >= fills_.size() || !fills_[fill].draws_nothing) return kEitherPaint;
-    return fills_[fill].typeless ? kPainted : kUnpainted;
+    if (style >= cell_style_formats_.size() || !draws_nothing(cell_style_formats_[style])) return kEitherPaint;
+    return paint_of(cell_style_formats_[style]);
   }
 
   // Of a format whose own fill draws nothing.
@@ -271,6 +320,7 @@ class StyleLists {
     depth_ = 1;
     visible_ = false;
     untyped_pattern_ = false;
+    patterns_ = 0;
   }
 
   void begin_format(const xml::Event& tag, bool opens) {
@@ -296,6 +346,9 @@ class StyleLists {
   void look_inside_item(const xml::Event& tag, std::string_view local) {
     if (section_ == Section::Fills) {
       if (local == "patternFill") {
+        // Readers take one of several patterns, not all the same one: the
+        // fill may draw.
+        if (++patterns_ > 1) visible_ = true;
         if (draws(tag, "patternType")) visible_ = true;
         if (!tag.attribute("patternType")) untyped_pattern_ = true;
       } else if (local == "gradientFill" || (untyped_pattern_ && (local == "fgColor" || local == "bgColor"))) {
@@ -340,6 +393,7 @@ class StyleLists {
   std::size_t depth_ = 0;
   bool visible_ = false;  // of the fill or border being read
   bool untyped_pattern_ = false;  // the fill being read has a patternFill without patternType
+  std::size_t patterns_ = 0;  // patternFill elements in the fill being read
 
   std::vector<Fill> fills_;
   std::vector<bool> borders_;  // true: draws nothing
@@ -397,6 +451,11 @@ FormatSet invisible_cell_formats(std::string_view styles_xml) {
 std::map<std::uint32_t, std::uint8_t> cell_protections(std::string_view styles_xml) {
   const std::optional<StyleLists> lists = read_style_lists(styles_xml);
   return lists ? lists->protection_codes() : std::map<std::uint32_t, std::uint8_t>();
+}
+
+Format0AsUnwritten format0_as_unwritten(std::string_view styles_xml) {
+  const std::optional<StyleLists> lists = read_style_lists(styles_xml);
+  return lists ? lists->format0_as_unwritten() : Format0AsUnwritten{};
 }
 
 FormatSet centred_cell_formats(std::string_view styles_xml) {

@@ -45,6 +45,32 @@ FormatSet centred_cell_formats(std::string_view styles_xml);
 // part that is not well-formed.
 std::map<std::uint32_t, std::uint8_t> cell_protections(std::string_view styles_xml);
 
+// How format 0 stands to a position that no cell, row or column styles.
+// Readers show such a position in the format of the Normal cell style (the
+// last cellStyle with builtinId "0"), plainly where there is none, not in
+// format 0: a cell of format 0 (or without a format) looks like nothing
+// written only where the two agree.
+struct Format0AsUnwritten {
+  // Format 0 draws on an empty cell what such a position shows, for every
+  // reader: both draw nothing (painted alike by the reader that fills
+  // typeless patterns white), or format 0 is based on the Normal style's
+  // format with its very fill, border and centring.
+  bool draws_alike = false;
+  // Every reading of format 0's protection is that of such a position.
+  bool protects_alike = false;
+  // Such a position draws nothing: no fill, border or centring across,
+  // bar the white that one reader fills a typeless pattern with.
+  bool unstyled_draws_nothing = false;
+  friend bool operator==(const Format0AsUnwritten&, const Format0AsUnwritten&) = default;
+};
+
+// Where it cannot be told which format is the Normal style's (its xfId is
+// missing or does not read, it points nowhere, or a builtinId spelled
+// otherwise may read as 0 and name another), each answer holds only as
+// far as it holds for each. None holds for a part that is not well-formed
+// or has no cell formats.
+Format0AsUnwritten format0_as_unwritten(std::string_view styles_xml);
+
 // The protection code of a format that readers may protect either way: its
 // cells protect alike only with cells of the very same format.
 inline constexpr std::uint8_t kUnsureProtection = 0xFF;

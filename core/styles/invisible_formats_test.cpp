@@ -81,7 +81,7 @@ TEST(InvisibleCellFormatsTest, FillsBordersAndBaseStyles) {
       {"ids with '+' and leading zeros", with_cell_xfs("<xf fillId=\"+01\"/><xf fillId=\"00\" xfId=\"+0\"/>"), {1}},
       {"escaped attribute values are unescaped", styles_part("<fill><patternFill patternType=\"&#110;one\"/></fill>", kNoBorder, kPlainXf, "<xf fillId=\"&#48;\"/>"), {0}},
       {"pattern type compared exactly", styles_part("<fill><patternFill patternType=\"None\"/></fill>", kNoBorder, kPlainXf, plain), {}},
-      {"prefixed elements, local name after the last colon", "<x:styleSheet xmlns:x=\"urn:x\"><a:b:fills><x:fill><x:patternFill/></x:fill></a:b:fills><x:borders><x:border/></x:borders><x:cellStyleXfs><x:xf/></x:cellStyleXfs><x:cellXfs><x:xf/><x:xf x:fillId=\"7\"/></x:cellXfs><x:cellStyles><x:cellStyle builtinId=\"0\"/></x:cellStyles></x:styleSheet>", {0, 1}},
+      {"prefixed elements, local name after the last colon", "<x:styleSheet xmlns:x=\"urn:x\"><a:b:fills><x:fill><x:patternFill/></x:fill></a:b:fills><x:borders><x:border/></x:borders><x:cellStyleXfs><x:xf/></x:cellStyleXfs><x:cellXfs><x:xf/><x:xf x:fillId=\"7\"/></x:cellXfs><x:cellStyles><x:cellStyle builtinId=\"0\" xfId=\"0\"/></x:cellStyles></x:styleSheet>", {0, 1}},
       {"prefixed attribute names do not count", with_cell_xfs("<xf x:fillId=\"1\"/>"), {0}},
       {"xf start tags and their children", with_cell_xfs("<xf fillId=\"1\"><alignment/></xf><xf><protection locked=\"1\"></protection></xf>"), {1}},
       {"centred across the selection", with_cell_xfs("<xf><alignment horizontal=\"centerContinuous\"/></xf><xf><alignment horizontal=\"center\" vertical=\"top\"/></xf>"), {1}},
@@ -190,6 +190,102 @@ TEST(InvisibleCellFormatsTest, ProtectionCodesCoverEveryReading) {
   }
   EXPECT_TRUE(cell_protections("<styleSheet><cellXfs><xf><protection locked=\"0\"/></xf></x></styleSheet>").empty())
       << "malformed";
+}
+
+// Format 0 against a position that nothing styles, which shows the Normal
+// cell style's format: cell style format 0 plain, 1 yellow, 2 with a
+// border, 3 unlocked, 4 typeless, as named by the cell styles.
+TEST(InvisibleCellFormatsTest, Format0AgainstTheNormalCellStyle) {
+  const std::string fills = std::string(kNoFill) + kGrayFill +
+                            "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill>"
+                            "<fill><patternFill/></fill>";
+  const std::string borders = std::string(kNoBorder) + "<border><bottom style=\"thick\"/></border>";
+  const std::string style_xfs = "<xf/><xf fillId=\"2\"/><xf borderId=\"1\"/><xf><protection locked=\"0\"/></xf>"
+                                "<xf fillId=\"3\"/>";
+  const auto part = [&](const std::string& cell_xfs, const std::string& cell_styles) {
+    std::string styles = styles_part(fills, borders, style_xfs, cell_xfs);
+    const std::size_t from = styles.find("<cellStyles");
+    return styles.replace(from, styles.find("</cellStyles>") + 13 - from, cell_styles);
+  };
+  const std::string normal = "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
+  const auto normal_on = [](const char* xf_id) {
+    return std::string("<cellStyles><cellStyle name=\"Normal\" xfId=\"") + xf_id + "\" builtinId=\"0\"/></cellStyles>";
+  };
+  // Draws alike, protects alike, the unstyled position draws nothing.
+  const struct {
+    const char* what;
+    std::string part;
+    Format0AsUnwritten expected;
+  } cases[] = {
+      {"both plain", part(kPlainXf, normal), {true, true, true}},
+      {"no cell styles: a plain position", part(kPlainXf, ""), {true, true, true}},
+      {"format 0 yellow, Normal plain", part("<xf fillId=\"2\"/>", normal), {false, true, true}},
+      {"format 0 with a border, Normal without", part("<xf borderId=\"1\"/>", normal), {false, true, true}},
+      {"format 0 unlocked and hidden, Normal locked",
+       part("<xf applyProtection=\"1\"><protection locked=\"0\" hidden=\"1\"/></xf>", normal), {true, false, true}},
+      {"Normal yellow, format 0 plain on it", part("<xf xfId=\"1\"/>", normal_on("1")), {false, true, false}},
+      {"Normal yellow, format 0 its very fill", part("<xf fillId=\"2\" xfId=\"1\"/>", normal_on("1")),
+       {true, true, false}},
+      {"the same fill on another base", part("<xf fillId=\"2\"/>", normal_on("1")), {false, true, false}},
+      {"Normal with a border", part("<xf/>", normal_on("2")), {false, true, false}},
+      {"Normal unlocked, format 0 on it", part("<xf xfId=\"3\"/>", normal_on("3")), {true, false, true}},
+      {"both unlocked, as every reading takes it",
+       part("<xf xfId=\"3\" applyProtection=\"1\"><protection locked=\"0\"/></xf>", normal_on("3")),
+       {true, true, true}},
+      // One reader paints typeless patterns white: format 0's own, and the
+      // unwritten cells' where the Normal style's fill is one.
+      {"both typeless", part("<xf fillId=\"3\" xfId=\"4\"/>", normal_on("4")), {true, true, true}},
+      {"format 0 typeless, Normal plain", part("<xf fillId=\"3\"/>", normal), {false, true, true}},
+      {"Normal typeless, format 0 plain", part("<xf xfId=\"4\"/>", normal_on("4")), {false, true, true}},
+      {"format 0 typeless without a Normal", part("<xf fillId=\"3\"/>", ""), {false, true, true}},
+      // Which style is Normal.
+      {"Normal without xfId", part(kPlainXf, "<cellStyles><cellStyle name=\"Normal\" builtinId=\"0\"/></cellStyles>"),
+       {false, false, false}},
+      {"an xfId with a space", part(kPlainXf, normal_on("0 ")), {false, false, false}},
+      {"an xfId that is no number", part(kPlainXf, normal_on("x")), {false, false, false}},
+      {"Normal on a format that is not there", part(kPlainXf, normal_on("9")), {false, false, false}},
+      {"the last builtinId 0 counts",
+       part(kPlainXf, "<cellStyles><cellStyle xfId=\"1\" builtinId=\"0\"/><cellStyle xfId=\"0\" builtinId=\"0\"/></cellStyles>"),
+       {true, true, true}},
+      {"a builtinId of x may be Normal",
+       part(kPlainXf, "<cellStyles><cellStyle xfId=\"0\" builtinId=\"0\"/><cellStyle xfId=\"1\" builtinId=\"x\"/></cellStyles>"),
+       {false, true, false}},
+      {"an empty builtinId may be Normal",
+       part(kPlainXf, "<cellStyles><cellStyle xfId=\"3\" builtinId=\"\"/><cellStyle xfId=\"0\" builtinId=\"0\"/></cellStyles>"),
+       {true, false, true}},
+      {"another builtin style",
+       part(kPlainXf, "<cellStyles><cellStyle xfId=\"0\" builtinId=\"0\"/><cellStyle xfId=\"1\" builtinId=\"3\"/></cellStyles>"),
+       {true, true, true}},
+      {"a cellStyle nested in another is none",
+       part(kPlainXf, "<cellStyles><cellStyle xfId=\"0\" builtinId=\"0\"/><cellStyle xfId=\"2\" builtinId=\"3\">"
+                      "<cellStyle xfId=\"1\" builtinId=\"0\"/></cellStyle></cellStyles>"),
+       {true, true, true}},
+      {"a cellStyle's children are not a format's",
+       part("<xf xfId=\"4\"/>", "<cellStyles><cellStyle xfId=\"0\" builtinId=\"0\"><protection locked=\"0\"/>"
+                                 "<alignment horizontal=\"centerContinuous\"/></cellStyle></cellStyles>"),
+       {true, true, true}},
+      {"no cell formats", part("", normal), {false, false, false}},
+      {"malformed", "<styleSheet><cellXfs><xf/></x></styleSheet>", {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    const Format0AsUnwritten got = format0_as_unwritten(c.part);
+    EXPECT_EQ(got.draws_alike, c.expected.draws_alike) << c.what;
+    EXPECT_EQ(got.protects_alike, c.expected.protects_alike) << c.what;
+    EXPECT_EQ(got.unstyled_draws_nothing, c.expected.unstyled_draws_nothing) << c.what;
+  }
+}
+
+// A fill of several patterns: readers take one of them (one reader the
+// last), so it may draw.
+TEST(InvisibleCellFormatsTest, SeveralPatternsInOneFillMayDraw) {
+  const std::string normal_fill = "<fill><patternFill/><patternFill patternType=\"none\"/></fill>";
+  const std::string part = styles_part(normal_fill + kGrayFill + "<fill><patternFill/></fill>", kNoBorder, kPlainXf,
+                                       "<xf/><xf fillId=\"2\"/>");
+  EXPECT_EQ(invisible_cell_formats(part), Formats{});
+  EXPECT_EQ(invisible_cell_formats(styles_part(std::string(kNoFill) + "<fill><patternFill patternType=\"none\"/>"
+                                               "<patternFill patternType=\"none\"/></fill>",
+                                               kNoBorder, kPlainXf, "<xf/><xf fillId=\"1\"/>")),
+            Formats{0});
 }
 
 // A format whose cell style does not read may be based on any of them, the

@@ -626,7 +626,8 @@ std::uint32_t ReaderView::style_at(std::uint32_t row, std::uint32_t col, ColumnR
   if (const ViewCell* cell = cell_at(row, col)) return cell->style;
   const auto found = rows.find(row);
   if (found != rows.end() && found->second.style) return *found->second.style;
-  return column_at(col, reading).style;
+  const ViewColumn& column = column_at(col, reading);
+  return column.defined ? column.style : kUnstyledViewStyle;
 }
 
 bool ReaderView::in_dimension(std::uint32_t row, std::uint32_t col) const {

@@ -32,6 +32,9 @@ inline constexpr std::uint32_t kViewRows = 1'048'576;
 inline constexpr std::uint32_t kViewColumns = 16'384;
 // A style attribute that is present but not a number: never a real format.
 inline constexpr std::uint32_t kUnreadViewStyle = 0xFFFF'FFFFu;
+// What a position that no cell, row or column styles shows: the Normal
+// cell style's format, which need not be format 0.
+inline constexpr std::uint32_t kUnstyledViewStyle = 0xFFFF'FFFEu;
 
 // Rows and columns are 1-based and inclusive.
 struct ViewRect {
@@ -152,8 +155,8 @@ struct ReaderView {
   // fails.
   static Result<ReaderView> read(std::string_view xml, const ReaderModel& reader);
 
-  // What a position shows: the cell's own format, else the row's, else the
-  // column's, else 0.
+  // What a position shows: the cell's own format, else the row's, else that
+  // of a col covering it (0 without a style), else kUnstyledViewStyle.
   std::uint32_t style_at(std::uint32_t row, std::uint32_t col,
                          ColumnReading reading = ColumnReading::LastDefinition) const;
   const ViewCell* cell_at(std::uint32_t row, std::uint32_t col) const;

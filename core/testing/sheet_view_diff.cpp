@@ -25,6 +25,10 @@ std::string column_letters(std::uint32_t col) {
 
 std::string position(std::uint32_t row, std::uint32_t col) { return column_letters(col) + std::to_string(row); }
 
+std::string format_name(std::uint32_t style) {
+  return style == kUnstyledViewStyle ? "the Normal style's format" : "format " + std::to_string(style);
+}
+
 std::string_view content_name(ViewContent content) {
   switch (content) {
     case ViewContent::None: return "nothing";
@@ -191,8 +195,8 @@ class Judge {
   // false after a fault.
   bool compare_look(std::uint32_t row, std::uint32_t col, ViewContent content_a, ViewContent content_b,
                     ColumnReading reading) {
-    const std::uint32_t style_a = source_.style_at(row, col, reading);
-    const std::uint32_t style_b = copy_.style_at(row, col, reading);
+    const std::uint32_t style_a = styles_.shown(source_.style_at(row, col, reading));
+    const std::uint32_t style_b = styles_.shown(copy_.style_at(row, col, reading));
     if (content_a == content_b && style_a == style_b) return true;
     if (source_.protected_sheet && styles_.protection_of(style_a) != styles_.protection_of(style_b)) {
       fault(position(row, col) + " is protected " + styles_.protection_of(style_a) + ", in the copy " +
@@ -200,9 +204,9 @@ class Judge {
       return false;
     }
     if (allowed(row, col, style_a, style_b, content_a, content_b)) return true;
-    fault(position(row, col) + " shows " + std::string(content_name(content_a)) + " in format " +
-          std::to_string(style_a) + ", the copy " + std::string(content_name(content_b)) + " in format " +
-          std::to_string(style_b) + std::string(reading_note(reading)));
+    fault(position(row, col) + " shows " + std::string(content_name(content_a)) + " in " + format_name(style_a) +
+          ", the copy " + std::string(content_name(content_b)) + " in " + format_name(style_b) +
+          std::string(reading_note(reading)));
     return false;
   }
 
@@ -361,7 +365,9 @@ ViewJudgement judge_views(const SheetView& source, const SheetView& copy, const 
 ViewStyles ViewStyles::as_read_by(std::size_t reader) const {
   ViewStyles styles = *this;
   if (reader < render_nothing_by_reader.size()) styles.render_nothing = render_nothing_by_reader[reader];
+  if (reader < format0_as_unstyled_by_reader.size()) styles.format0_as_unstyled = format0_as_unstyled_by_reader[reader];
   styles.render_nothing_by_reader.clear();
+  styles.format0_as_unstyled_by_reader.clear();
   return styles;
 }
 

@@ -39,6 +39,15 @@ struct ViewStyles {
   // one, take that of the cell style it is based on. Where the modelled
   // readers spell the flags apart, the readings of each in turn.
   std::map<std::uint32_t, std::string> protection{};
+  // Readers show a position that no cell, row or column styles in the
+  // Normal cell style's format (kUnstyledViewStyle in the sets above).
+  // Where format 0 draws and protects as that format, for every modelled
+  // reader, such a position counts as format 0, as it does where nothing
+  // was read; else as kUnstyledViewStyle.
+  bool format0_as_unstyled = true;
+  // format0_as_unstyled as each modelled reader takes it, in the order of
+  // kReaders; empty where it holds for all.
+  std::vector<bool> format0_as_unstyled_by_reader{};
 
   // Read from a styles part (xl/styles.xml) with rules of its own and each
   // modelled reader's reading of ids, flags and fills.
@@ -53,6 +62,10 @@ struct ViewStyles {
   }
   static constexpr std::string_view kPlainProtection = "locked/locked";
   bool draws_nothing(std::uint32_t style) const { return render_nothing.count(style) && !carry_text.count(style); }
+  // The format a position shows as ReaderView::style_at gives it.
+  std::uint32_t shown(std::uint32_t style) const {
+    return style == kUnstyledViewStyle && format0_as_unstyled ? 0 : style;
+  }
 };
 
 // The differences a reduction exists for. "Past the data" is past the last

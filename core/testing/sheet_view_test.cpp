@@ -531,10 +531,14 @@ TEST(SheetViewJudgeTest, TypelessPatternsAsGnumericPaintsThem) {
       {"a builtinId with a space", "<cellStyles><cellStyle xfId=\"0\" builtinId=\" 0\"/></cellStyles>", {1, 2}},
       {"the last Normal counts", "<cellStyles><cellStyle xfId=\"1\" builtinId=\"0\"/><cellStyle xfId=\"0\" builtinId=\"0\"/></cellStyles>", {0, 3}},
   };
+  // The positions that nothing styles draw nothing in every case.
   for (const auto& c : cases) {
     const ViewStyles styles = styles_with(c.cell_styles);
-    EXPECT_EQ(styles.as_read_by(1).render_nothing, c.gnumeric_draws_nothing) << c.what;
-    EXPECT_EQ(styles.as_read_by(0).render_nothing, (std::set<std::uint32_t>{0, 1, 2, 3})) << c.what;
+    std::set<std::uint32_t> gnumeric = c.gnumeric_draws_nothing;
+    gnumeric.insert(kUnstyledViewStyle);
+    EXPECT_EQ(styles.as_read_by(1).render_nothing, gnumeric) << c.what;
+    EXPECT_EQ(styles.as_read_by(0).render_nothing, (std::set<std::uint32_t>{0, 1, 2, 3, kUnstyledViewStyle}))
+        << c.what;
   }
 
   // A blank past the data dropped where the Normal cell style is white, as
@@ -547,6 +551,88 @@ TEST(SheetViewJudgeTest, TypelessPatternsAsGnumericPaintsThem) {
   judge_pairs({
       {"a format of 'none'", past("1"), gone, used_range(), normal_white, "Gnumeric: B30"},
       {"a white format based on another cell style", past("3"), gone, used_range(), normal_white, nullptr},
+  });
+}
+
+// A position that nothing styles shows the Normal cell style's format:
+// format 0 stands for it only where it draws and protects alike. Cell
+// style format 0 is plain, 1 yellow, 2 unlocked; fill 2 holds two
+// patterns, of which the last counts.
+TEST(SheetViewJudgeTest, PositionsThatNothingStylesShowTheNormalStyle) {
+  const auto styles_with = [](const std::string& cell_xfs, const std::string& cell_styles,
+                              const std::string& fill2 = "<patternFill/>") {
+    return ViewStyles::read(
+        "<styleSheet><fills><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"solid\"/>"
+        "</fill><fill>" + fill2 + "</fill></fills><borders><border/><border><left style=\"thin\"/></border></borders>"
+        "<cellStyleXfs><xf/><xf fillId=\"1\"/><xf><protection locked=\"0\"/></xf></cellStyleXfs><cellXfs>" +
+        cell_xfs + "</cellXfs><cellStyles>" + cell_styles + "</cellStyles></styleSheet>");
+  };
+  const auto normal_on = [](const char* xf_id) {
+    return std::string("<cellStyle name=\"Normal\" xfId=\"") + xf_id + "\" builtinId=\"0\"/>";
+  };
+  const struct {
+    const char* what;
+    ViewStyles styles;
+    std::vector<bool> by_reader;  // format0_as_unstyled for LibreOffice, Gnumeric
+  } cases[] = {
+      {"both plain", styles_with("<xf/>", normal_on("0")), {true, true}},
+      {"format 0 yellow", styles_with("<xf fillId=\"1\"/>", normal_on("0")), {false, false}},
+      {"format 0 with a border", styles_with("<xf borderId=\"1\"/>", normal_on("0")), {false, false}},
+      {"Normal yellow, format 0 plain", styles_with("<xf xfId=\"1\" fillId=\"0\"/>", normal_on("1")),
+       {false, false}},
+      {"Normal yellow, format 0 its very fill", styles_with("<xf xfId=\"1\" fillId=\"1\"/>", normal_on("1")),
+       {true, true}},
+      {"Normal unlocked", styles_with("<xf xfId=\"2\"/>", normal_on("2")), {false, false}},
+      {"both unlocked", styles_with("<xf xfId=\"2\"><protection locked=\"0\"/></xf>", normal_on("2")),
+       {true, true}},
+      // Gnumeric fills format 0's typeless fill 2 white, and the positions
+      // that nothing styles where the Normal style's fill is one.
+      {"format 0 typeless under a plain Normal", styles_with("<xf fillId=\"2\"/>", normal_on("0")), {true, false}},
+      {"format 0 typeless under a Normal without xfId",
+       styles_with("<xf fillId=\"2\"/>", "<cellStyle name=\"Normal\" builtinId=\"0\"/>"), {true, false}},
+      {"a typeless pattern before the pattern none", styles_with("<xf fillId=\"2\"/>", normal_on("0"),
+                                                                "<patternFill/><patternFill patternType=\"none\"/>"),
+       {true, true}},
+      {"the pattern none before a typeless one", styles_with("<xf fillId=\"2\"/>", normal_on("0"),
+                                                            "<patternFill patternType=\"none\"/><patternFill/>"),
+       {true, false}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t reader = 0; reader < kReaderCount; ++reader) {
+      EXPECT_EQ(c.styles.as_read_by(reader).format0_as_unstyled, c.by_reader[reader]) << c.what << ", " << reader;
+    }
+  }
+  // A Normal whose xfId is missing or does not read is none to Gnumeric,
+  // not cell style format 0, here on the typeless fill as format 0 is.
+  for (const char* normal : {"<cellStyle builtinId=\"0\"/>", "<cellStyle xfId=\"0 \" builtinId=\"0\"/>"}) {
+    const ViewStyles styles = ViewStyles::read(
+        "<styleSheet><fills><fill><patternFill/></fill></fills><borders><border/></borders><cellStyleXfs><xf/>"
+        "</cellStyleXfs><cellXfs><xf/></cellXfs><cellStyles>" + std::string(normal) + "</cellStyles></styleSheet>");
+    EXPECT_FALSE(styles.as_read_by(1).format0_as_unstyled) << normal;
+    EXPECT_FALSE(styles.as_read_by(1).render_nothing.count(0)) << normal;
+  }
+
+  // B2 of format 0 inside the data, dropped.
+  const std::string source = sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>1</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"/><c r=\"C2\"><v>1</v></c></row>"
+                                   "</sheetData>");
+  std::string copy = source;
+  copy.replace(copy.find("<c r=\"B2\"/>"), 11, "");
+  const std::string protection = "<sheetProtection sheet=\"1\"/>";
+  const auto protect = [&protection](std::string xml) {
+    return xml.insert(xml.find("</worksheet>"), protection);
+  };
+  judge_pairs({
+      {"format 0 as the Normal style", source, copy, ViewAllowances{}, styles_with("<xf/>", normal_on("0")), nullptr},
+      {"format 0 yellow", source, copy, ViewAllowances{}, styles_with("<xf fillId=\"1\"/>", normal_on("0")),
+       "LibreOffice, Gnumeric: B2 shows nothing in format 0, the copy nothing in the Normal style's format"},
+      {"the Normal style yellow", source, copy, ViewAllowances{},
+       styles_with("<xf xfId=\"1\" fillId=\"0\"/>", normal_on("1")), "B2 shows nothing in format 0"},
+      {"format 0 typeless, Gnumeric's Normal plain", source, copy, ViewAllowances{},
+       styles_with("<xf fillId=\"2\"/>", "<cellStyle name=\"Normal\" builtinId=\"0\"/>"), "Gnumeric: B2"},
+      {"format 0 unlocked on a protected sheet", protect(source), protect(copy), ViewAllowances{},
+       styles_with("<xf><protection locked=\"0\"/></xf>", normal_on("0")),
+       "B2 is protected unlocked/unlocked, in the copy locked/locked"},
   });
 }
 

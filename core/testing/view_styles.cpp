@@ -7,11 +7,18 @@
 // nothing when neither its own fill and border nor those of the cell style
 // it is based on paint, and, for a reader that fills a pattern without a
 // type or colour white, when its own fill is white exactly where the
-// Normal cell style's is. Ids are read as the reader reads numbers; one that
-// does not read names the first fill, border or style. Centred across the
-// selection and fill alignment carry a neighbour's text. A format's
-// protection is read as its own protection element, and as that of its
-// cell style where it has none, its flags as the reader reads flags.
+// Normal cell style's is. Of several patternFill elements in one fill the
+// last counts. Ids are read as the reader reads numbers; one that does not
+// read names the first fill, border or style. Centred across the selection
+// and fill alignment carry a neighbour's text. A format's protection is
+// read as its own protection element, and as that of its cell style where
+// it has none, its flags as the reader reads flags.
+//
+// A position that no cell, row or column styles shows the Normal cell
+// style's format (plain without a Normal, or where its xfId is missing or
+// does not read): fill, border and protection. Format 0 stands for it
+// where it draws nothing exactly where that format draws nothing, or is
+// based on it with its very fill and border, and protects alike.
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -42,6 +49,13 @@ std::string value_of(const xml::Event& tag, std::string_view name) {
 struct Protection {
   bool locked = true, hidden = false;
   std::string text() const { return std::string(locked ? "locked" : "unlocked") + (hidden ? " hidden" : ""); }
+};
+
+// A fill as its last patternFill and any gradient give it.
+struct Fill {
+  bool pattern_paints = false;
+  bool typeless = false;  // its patternFill has no patternType
+  bool gradient = false;
 };
 
 struct Format {
@@ -82,10 +96,32 @@ class StylesReader {
       if (reader_.typeless_pattern_paints_white) plain = plain && white_fill(format.fill) == unwritten_white();
       if (plain) styles.render_nothing.insert(index);
     }
+    read_unstyled(styles);
     return styles;
   }
 
  private:
+  // How a position that nothing styles shows, under kUnstyledViewStyle,
+  // and whether format 0 shows the same.
+  void read_unstyled(ViewStyles& styles) const {
+    const Format* normal = this->normal();
+    const Protection protection = normal ? normal->protection.value_or(Protection{}) : Protection{};
+    const std::string readings = protection.text() + "/" + protection.text();
+    if (readings != ViewStyles::kPlainProtection) styles.protection[kUnstyledViewStyle] = readings;
+    const bool plain = !normal || (plain_fill(normal->fill) && plain_border(normal->border));
+    if (plain) styles.render_nothing.insert(kUnstyledViewStyle);
+    if (formats_.empty()) {
+      styles.format0_as_unstyled = false;
+      return;
+    }
+    const Format& format0 = formats_.front();
+    const bool same_ids = normal && format0.base == *normal_ && format0.fill == normal->fill &&
+                          format0.border == normal->border && !format0.carries_text;
+    const bool both_plain = plain && styles.render_nothing.count(0) && !format0.carries_text;
+    styles.format0_as_unstyled =
+        (same_ids || both_plain) && styles.protection_of(0) == styles.protection_of(kUnstyledViewStyle);
+  }
+
   void tag(const xml::Event& tag, std::size_t depth) {
     const std::string_view local = local_of(tag.name());
     if (section_.empty()) {
@@ -101,17 +137,17 @@ class StylesReader {
     const bool item = depth == section_depth_ + 1;
     if (section_ == "cellStyles") {
       if (item && local == "cellStyle" && tag.attribute("builtinId") && value_of(tag, "builtinId") == "0") {
-        normal_ = id_of(tag, "xfId");
+        normal_ = read_index(value_of(tag, "xfId"), reader_.numbers);
+        if (!tag.attribute("xfId")) normal_.reset();
       }
       return;
     }
     if (section_ == "fills") {
       if (item) {
-        fills_paint_.push_back(false);
-        fills_typeless_.push_back(false);
+        fills_.emplace_back();
         pattern_missing_ = false;
-      } else if (!fills_paint_.empty() && fill_paints(tag, local)) {
-        fills_paint_.back() = true;
+      } else if (!fills_.empty()) {
+        read_fill_child(tag, local);
       }
     } else if (section_ == "borders") {
       if (item) borders_paint_.push_back(false);
@@ -139,18 +175,21 @@ class StylesReader {
     }
   }
 
-  // Whether an element inside a fill makes it paint: a pattern other than
+  // What an element inside a fill makes it paint: a pattern other than
   // none, a colour given where the pattern is missing (for a reader that
-  // then paints), a gradient.
-  bool fill_paints(const xml::Event& tag, std::string_view local) {
-    if (local == "gradientFill") return true;
-    if (local == "patternFill") {
+  // then paints), a gradient. A later patternFill replaces an earlier one.
+  void read_fill_child(const xml::Event& tag, std::string_view local) {
+    Fill& fill = fills_.back();
+    if (local == "gradientFill") {
+      fill.gradient = true;
+    } else if (local == "patternFill") {
       const auto pattern = tag.attribute("patternType");
       pattern_missing_ = !pattern;
-      if (!pattern) fills_typeless_.back() = true;
-      return pattern && value_of(tag, "patternType") != "none";
+      fill.typeless = !pattern;
+      fill.pattern_paints = pattern && value_of(tag, "patternType") != "none";
+    } else if (pattern_missing_ && reader_.colour_without_pattern_paints && (local == "fgColor" || local == "bgColor")) {
+      fill.pattern_paints = true;
     }
-    return pattern_missing_ && reader_.colour_without_pattern_paints && (local == "fgColor" || local == "bgColor");
   }
 
   // An id as the reader reads it; the first of its kind where it does not.
@@ -158,18 +197,22 @@ class StylesReader {
     return read_index(value_of(tag, name), reader_.numbers).value_or(0);
   }
 
-  bool plain_fill(std::uint32_t id) const { return id < fills_paint_.size() && !fills_paint_[id]; }
+  bool plain_fill(std::uint32_t id) const {
+    return id < fills_.size() && !fills_[id].pattern_paints && !fills_[id].gradient;
+  }
   // A fill that a reader of typeless patterns fills white.
-  bool white_fill(std::uint32_t id) const { return plain_fill(id) && fills_typeless_[id]; }
-  bool unwritten_white() const { return normal_ && *normal_ < bases_.size() && white_fill(bases_[*normal_].fill); }
+  bool white_fill(std::uint32_t id) const { return plain_fill(id) && fills_[id].typeless; }
+  // The format of the Normal cell style; none where it names no format.
+  const Format* normal() const { return normal_ && *normal_ < bases_.size() ? &bases_[*normal_] : nullptr; }
+  bool unwritten_white() const { return normal() && white_fill(normal()->fill); }
   bool plain_border(std::uint32_t id) const { return id < borders_paint_.size() && !borders_paint_[id]; }
 
   const ReaderModel& reader_;
   std::string section_;
   std::size_t section_depth_ = 0;
   bool pattern_missing_ = false;  // the last patternFill has no patternType
-  std::vector<bool> fills_paint_, borders_paint_;
-  std::vector<bool> fills_typeless_;  // a patternFill without patternType in it
+  std::vector<Fill> fills_;
+  std::vector<bool> borders_paint_;
   std::optional<std::uint32_t> normal_;  // the Normal cell style's format
   std::vector<Format> bases_, formats_;
 };
@@ -194,6 +237,8 @@ ViewStyles ViewStyles::read(std::string_view styles_xml) {
   ViewStyles styles = readings.front();
   for (const ViewStyles& reading : readings) {
     styles.render_nothing_by_reader.push_back(reading.render_nothing);
+    styles.format0_as_unstyled_by_reader.push_back(reading.format0_as_unstyled);
+    styles.format0_as_unstyled = styles.format0_as_unstyled && reading.format0_as_unstyled;
     std::set<std::uint32_t> common;
     std::set_intersection(styles.render_nothing.begin(), styles.render_nothing.end(), reading.render_nothing.begin(),
                           reading.render_nothing.end(), std::inserter(common, common.end()));

@@ -8,8 +8,9 @@
 namespace korvane::transforms {
 
 // The roles read from the held styles part ("xl/styles.xml"): formats that
-// centre text across cells and formats that readers protect otherwise than
-// a plain cell. None without a styles part.
+// centre text across cells, formats that readers protect otherwise than a
+// plain cell, and whether format 0 shows as a position that nothing styles.
+// None without a styles part, where format 0 is that plain look.
 CellRoles cell_roles(const PartMap& parts);
 
 }  // namespace korvane::transforms
