@@ -9,6 +9,7 @@
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_scan.h"
 #include "styles/invisible_formats.h"
+#include "support/typed_value_readings.h"
 #include "testing/generated_stream.h"
 #include "testing/sheet_view_diff.h"
 #include "testing/worksheet_runs.h"
@@ -95,6 +96,81 @@ TEST(PaintedCellsReduction, DropsPaintButNotUnpaintingNorTextPlacement) {
     const std::string copy = shrunk(sheet(c.body), UsedRangeAggressive());
     for (const std::string& kept : c.kept) EXPECT_NE(copy.find(kept), std::string::npos) << c.what << ": " << copy;
     for (const std::string& gone : c.dropped) EXPECT_EQ(copy.find(gone), std::string::npos) << c.what << ": " << copy;
+  }
+}
+
+// A worksheet as LibreOffice was seen to paint it: numbers in A to H of
+// rows 1, 2, 4 and 5, row 3 in the painted format 1 (customFormat) writing
+// A to H as blanks of format 0, and `beyond` in row 1 past H.
+std::string row_paint_sheet(std::string_view beyond, std::string_view row_3 = "s=\"1\" customFormat=\"1\"",
+                            std::string_view rows_after = "") {
+  std::string rows;
+  for (int r = 1; r <= 5; ++r) {
+    const std::string number = std::to_string(r);
+    if (r == 3) {
+      rows += "<row r=\"3\" " + std::string(row_3) + ">";
+      for (const char column : std::string_view("ABCDEFGH")) rows += "<c r=\"" + std::string(1, column) + "3\" s=\"0\"/>";
+    } else {
+      rows += "<row r=\"" + number + "\">";
+      for (const char column : std::string_view("ABCDEFGH")) {
+        rows += "<c r=\"" + std::string(1, column) + number + "\"><v>" + number + "</v></c>";
+      }
+    }
+    if (r == 1) rows += beyond;
+    rows += "</row>";
+  }
+  return sheet("<dimension ref=\"A1:Z40\"/><sheetData>" + rows + std::string(rows_after) + "</sheetData>");
+}
+
+// LibreOffice paints a row's format past the row's last written cell only
+// where the worksheet's cells reach further over the columns: a copy keeps
+// what reaches, whatever else it drops.
+TEST(RowPaintReach, StaysWhereLibreOfficePaintsARowPastItsCells) {
+  const UsedRange used_range;
+  const UsedRangeAggressive aggressive;
+  const EmptyStrings empty_strings;
+  const Transform* reductions[] = {&used_range, &aggressive, &empty_strings};
+  for (const typed::ObservedRowPaint& reading : typed::kRowPaintReadings) {
+    if (!reading.paints_past) continue;
+    for (const Transform* reduction : reductions) {
+      const std::string copy = shrunk(row_paint_sheet(reading.beyond), *reduction);
+      EXPECT_NE(copy.find(reading.beyond), std::string::npos) << reading.beyond << ": " << copy;
+    }
+  }
+}
+
+TEST(RowPaintReach, KeepsOneBlankInTheFurthestColumnAndOnlyForAPaintedRow) {
+  // Blanks of format 0 in J to M of rows 1 to 40: M1 alone keeps the reach.
+  std::string blanks;
+  for (int r = 6; r <= 40; ++r) {
+    const std::string number = std::to_string(r);
+    blanks += "<row r=\"" + number + "\">";
+    for (const char column : std::string_view("JKLM")) blanks += "<c r=\"" + std::string(1, column) + number + "\" s=\"0\"/>";
+    blanks += "</row>";
+  }
+  // N1, without s, reaches nowhere.
+  const std::string row_1 =
+      "<c r=\"J1\" s=\"0\"/><c r=\"K1\" s=\"0\"/><c r=\"L1\"/><c r=\"M1\" s=\"0\"/><c r=\"N1\"/>";
+  const struct {
+    const char* what;
+    std::string row_3;  // its attributes
+    std::vector<std::string> kept;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {"a painted row", "s=\"1\" customFormat=\"1\"", {"<c r=\"M1\" s=\"0\"/>", "<dimension ref=\"A1:M5\"/>"},
+       {"J1", "K1", "L1", "N1", "M6", "M40", "r=\"6\""}},
+      {"a row of a format that draws nothing", "s=\"0\" customFormat=\"1\"", {"<dimension ref=\"A1:H5\"/>"},
+       {"J1", "M1", "r=\"6\""}},
+      {"a row without a format", "s=\"1\"", {}, {"J1", "M1", "r=\"6\""}},
+  };
+  const UsedRange used_range;
+  const UsedRangeAggressive aggressive;
+  for (const auto& c : cases) {
+    for (const Transform* reduction : {static_cast<const Transform*>(&used_range), static_cast<const Transform*>(&aggressive)}) {
+      const std::string copy = shrunk(row_paint_sheet(row_1, c.row_3, blanks), *reduction);
+      for (const std::string& kept : c.kept) EXPECT_NE(copy.find(kept), std::string::npos) << c.what << ": " << copy;
+      for (const std::string& gone : c.dropped) EXPECT_EQ(copy.find(gone), std::string::npos) << c.what << ": " << copy;
+    }
   }
 }
 
