@@ -140,14 +140,18 @@ inline constexpr ObservedFillReading kTypelessFillReadings[] = {
 // too), a cell with a value, a col element with a style, a merge, a
 // conditional format, a data validation. A hyperlink, the dimension, a col
 // element with a width only, and a cell without s and without a value (an
-// empty inline string too) reach nowhere. A row's format then paints every
-// column of its row up to that reach that the row does not write with an s
-// (a cell without s takes the row's format), and all the columns past the
-// reach only where it painted at least one up to it: a yellow row writing
+// empty inline string too) reach nowhere, nor does a cell whose s is its
+// row's own format. A row's format then paints every column of its row up
+// to that reach that the row does not write with another s (a cell without
+// s, or with the row's s, takes the row's format), and all the columns past
+// the reach only where it painted at least one up to it: a yellow row writing
 // A to H with blanks of format 0 shows no yellow past H while nothing
 // reaches past H, and yellow from I to the last column once a blank of
-// format 0 stands at I1, J1, Z1 or J20. The same reach shows in what it
-// prints without a print area. Gnumeric paints the row past its cells
+// format 0 stands at I1, J1, Z1 or J20. The row writing A to H and a
+// blank of its own yellow format at K shows no yellow at all, not even at
+// K: that blank reaches nowhere. The same shows in what it prints without
+// a print area (and in the flat ODS it saves); a print area past H prints
+// the yellow past H in every case. Gnumeric paints the row past its cells
 // either way.
 //
 // The worksheets tried: numbers in A to H of rows 1, 2, 4 and 5, row 3
