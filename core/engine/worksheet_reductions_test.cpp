@@ -107,6 +107,27 @@ TEST(WorksheetReductionsTest, UsedRangeKeepsBlanksThatAReaderFillsWhite) {
   }
 }
 
+// Yellow rows (row 3; every tenth of 60) that write A to H as blanks of
+// format 0, and plain blanks past the data (J1; J1:M200): LibreOffice paints
+// the rows' yellow past H only while some blank written with an s reaches
+// past H. The first blank of the furthest column stays, and no other plain
+// one.
+TEST(WorksheetReductionsTest, TheBlankThatCarriesARowsPaintPastItsCellsStays) {
+  const struct {
+    const char* fixture;
+    const char* kept;
+    Cells dropped;
+  } cases[] = {{"row_paint.xlsx", "J1", {}}, {"row_paint_sheet.xlsx", "M1", {"J1", "L1", "M2", "J200", "M200"}}};
+  for (const auto& c : cases) {
+    for (const char* words : {"used-range", "used-range-aggressive", "all"}) {
+      const Shrunk copy(c.fixture, words);
+      EXPECT_TRUE(copy.has_cell(c.kept)) << c.fixture << " under " << words;
+      for (const std::string& gone : c.dropped) EXPECT_FALSE(copy.has_cell(gone)) << c.fixture << " " << gone;
+      EXPECT_TRUE(copy.cells_below(60).empty()) << c.fixture << " under " << words;
+    }
+  }
+}
+
 TEST(WorksheetReductionsTest, PastedConditionalFormatsFoldIntoOneElementPerRule) {
   const Shrunk merged("cf_copies.xlsx", "conditional-formats");
   EXPECT_EQ(merged.count("<conditionalFormatting "), 2u);

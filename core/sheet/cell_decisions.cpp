@@ -65,6 +65,12 @@ bool may_centre(const CellRoles& roles, std::uint32_t style) {
   return roles.centred.contains(style) || (style == kUnreadableStyle && !roles.centred.empty());
 }
 
+// The blank that keeps the worksheet's reach over the columns, on which
+// LibreOffice's paint of a row's format past its last cell rests.
+bool holds_row_paint_reach(const SheetScan& scan, std::uint32_t column, std::uint32_t row) {
+  return scan.row_paint_reach && scan.row_paint_reach->last_col == column && scan.row_paint_reach->last_row == row;
+}
+
 bool past_limits(const SheetOp& op, std::uint32_t column, std::uint32_t row) {
   return (op.last_col && column > *op.last_col) || (op.last_row && row > *op.last_row);
 }
@@ -85,7 +91,7 @@ bool cell_may_go(const SheetOp& op, const SheetScan& scan, const CellPlace& plac
   const auto [column, row, row_styled, row_style] = place;
   const auto& [style, has_end_tag, content] = cell;
   if (has_unreferenced(scan)) return false;
-  if (content.has_content) return false;
+  if (content.has_content || holds_row_paint_reach(scan, column, row)) return false;
   // A cell that centres text across cells carries its neighbour's text,
   // even where its own format is what it inherits.
   if (may_centre(op.roles, style)) return false;
@@ -179,6 +185,8 @@ Extent restyled_blanks(const SheetOp&, const SheetScan& scan) { return scan.rest
 
 Extent unpainting_blanks(const SheetOp&, const SheetScan& scan) { return scan.unpainting_blank_extent; }
 
+Extent row_paint_reach(const SheetOp&, const SheetScan& scan) { return scan.row_paint_reach.value_or(Extent{}); }
+
 // The blanks of the tallied column whose style passes `stays`.
 template <typename Stays>
 void widen_to_blanks(Extent& extent, std::uint32_t column, const ColumnTally& tally, Stays stays) {
@@ -261,6 +269,7 @@ constexpr WideningRule kWideningRules[] = {
     {always, within_limits},  // unless they repeat what they inherit
     {always, anchored},
     {always, centred_blanks},  // they carry the text of the cell beside them
+    {always, row_paint_reach},  // how far a row's format paints rests on it
     {without_empty_cell_rule, everything},  // no blank past the limits goes
     {look_decides, visible_blanks},
     {look_decides, empty_values},

@@ -110,6 +110,7 @@ CellTag CellTagReader::read(const xml::Event& tag) {
   CellTag cell;
   if (r) cell.position = parse_ref(*r);
   cell.style = style_value(s);
+  cell.has_style = s.has_value();
   cell.shared_string = t == "s";
   return cell;
 }

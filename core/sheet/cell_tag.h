@@ -16,6 +16,7 @@ namespace korvane::sheet {
 struct CellTag {
   std::optional<CellRef> position;  // cell_position of the tag
   std::uint32_t style = 0;          // style_attr of its s
+  bool has_style = false;           // it has an s, whatever its value
   bool shared_string = false;       // its t is exactly "s"
 };
 

@@ -81,6 +81,7 @@ struct ScannedCell {
   bool matches_inherited = false;  // its style shows what its row or column gives
   bool draws_nothing = false;      // its style is one of the invisible formats
   bool restyled = false;           // its style is not exactly what its row or column gives
+  bool formats = false;            // it has an s, and not its row's format
 };
 
 struct SheetScan {
@@ -150,6 +151,14 @@ struct SheetScan {
   Extent restyled_blank_extent;
   std::uint32_t max_row = 0;
   std::uint32_t max_col = 0;
+  // LibreOffice paints a row's format past the row's cells only where the
+  // worksheet's cells reach over some column of the row that the row leaves
+  // to its format (typed::kRowPaintReadings), and a blank reaches only when
+  // written with an s other than its row's format. Where a row whose format
+  // draws on a blank is painted so, and only blanks reach that far: the
+  // first such blank in the furthest column. It stays, so that a copy
+  // reaches as far.
+  std::optional<Extent> row_paint_reach;
   // The largest row number of a row element that carries settings
   // (row_has_settings), or of any row element where rows_hidden_by_default.
   std::uint32_t last_settings_row = 0;

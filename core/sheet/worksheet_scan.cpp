@@ -174,11 +174,54 @@ class InheritedMatch {
   std::optional<Answer> last_;
 };
 
+// The first column of each row with a format that draws on a blank that no
+// cell of the row formats, where LibreOffice's paint of the row's format
+// may start. Of those, the two furthest: a row that formats every column up
+// to the worksheet's reach starts just past it, and paints nothing there.
+class RowPaintStarts {
+ public:
+  void start_row(bool painted) {
+    open_ = painted;
+    next_ = 1;
+    start_ = 0;
+  }
+  // A cell of the row, in order; `formats`: it has an s other than the row's format.
+  void note_cell(std::uint32_t column, bool formats) {
+    if (!open_ || start_ != 0) return;
+    if (formats && column == next_) {
+      ++next_;
+    } else {
+      start_ = next_;
+    }
+  }
+  void end_row() {
+    if (!open_) return;
+    open_ = false;
+    const std::uint32_t start = start_ != 0 ? start_ : next_;
+    if (start > furthest_) {
+      second_ = furthest_;
+      furthest_ = start;
+    } else if (start < furthest_ && start > second_) {
+      second_ = start;
+    }
+  }
+  // The furthest start within the columns up to `reach`; 0 when none.
+  std::uint32_t furthest_within(std::uint32_t reach) const { return furthest_ <= reach ? furthest_ : second_; }
+
+ private:
+  bool open_ = false;
+  std::uint32_t next_ = 1;   // the column after the row's formatted ones
+  std::uint32_t start_ = 0;  // the first column left to the row's format; 0 before it is met
+  std::uint32_t furthest_ = 0;
+  std::uint32_t second_ = 0;
+};
+
 class WorksheetScanner {
  public:
   WorksheetScanner(std::string_view part, const styles::FormatSet& invisible, ScanBudget& budget,
                    ConditionalFormatBlocks formats)
       : part_(part),
+        invisible_(invisible),
         inherited_(invisible),
         budget_(budget),
         hold_formats_(formats == ConditionalFormatBlocks::Held) {}
@@ -239,6 +282,12 @@ class WorksheetScanner {
     // A sheetFormatPr after the rows still hides the rows not written.
     if (scan_.rows_hidden_by_default) scan_.last_settings_row = std::max(scan_.last_settings_row, furthest_row_);
     styles_used_.move_into(scan_.styles_used);
+    row_paint_starts_.end_row();
+    // Cells with content keep their reach themselves.
+    const std::uint32_t reach = std::max(scan_.content_extent.last_col, furthest_formatting_blank_.last_col);
+    if (row_paint_starts_.furthest_within(reach) > scan_.content_extent.last_col) {
+      scan_.row_paint_reach = furthest_formatting_blank_;
+    }
     return std::move(scan_);
   }
 
@@ -406,6 +455,7 @@ class WorksheetScanner {
     } else if (kind == Tag::Row) {
       row_styled_ = false;
       in_row_ = false;
+      row_paint_starts_.end_row();
     }
   }
 
@@ -431,6 +481,8 @@ class WorksheetScanner {
     if (tag.listed_style) styles_used_.insert(*tag.listed_style);
     row_styled_ = tag.style.has_value();
     row_style_ = tag.style.value_or(0);
+    row_paint_starts_.end_row();
+    row_paint_starts_.start_row(row_styled_ && !invisible_.contains(row_style_));
     auto parsed = tag.number;
     // A number off the grid places the row nowhere that readers agree on.
     if (parsed && (*parsed == 0 || *parsed > kMaxRow)) parsed.reset();
@@ -446,7 +498,10 @@ class WorksheetScanner {
       scan_.last_settings_row = std::max(scan_.last_settings_row, current_row_);
     }
     const bool start = row.kind() == xml::EventKind::StartTag;
-    if (!start) row_styled_ = false;
+    if (!start) {
+      row_styled_ = false;
+      row_paint_starts_.end_row();
+    }
     next_column_ = 1;
     in_row_ = start;
   }
@@ -501,8 +556,10 @@ class WorksheetScanner {
     const auto column_style = style_of_column(scan_, position->col);
     const bool matches = inherited_.matches(style, row_styled_, row_style_, column_style.has_value(),
                                             column_style.value_or(0));
+    const bool formats = cell.has_style && !(row_styled_ && style == row_style_);
+    row_paint_starts_.note_cell(position->col, formats);
     cell_ = ScannedCell{position->col, position->row, style, CellContent{}, shared_string, matches,
-                        inherited_.draws_nothing(), inherited_.restyled()};
+                        inherited_.draws_nothing(), inherited_.restyled(), formats};
   }
 
   // A cell must come after every one before it, row by row and column by
@@ -521,8 +578,12 @@ class WorksheetScanner {
     if (cell_->content.has_content) {
       // A child beside the value is content without a value or formula.
       scan_.content_extent.widen(cell_->row, cell_->column);
-    } else if (record_blank_cell(scan_, *cell_, tally_of(cell_->column))) {
-      ++blank_style_entries_;
+    } else {
+      if (record_blank_cell(scan_, *cell_, tally_of(cell_->column))) ++blank_style_entries_;
+      // The first such blank of a column comes in its lowest row.
+      if (cell_->formats && cell_->column > furthest_formatting_blank_.last_col) {
+        furthest_formatting_blank_ = {cell_->row, cell_->column};
+      }
     }
     cell_.reset();
   }
@@ -539,6 +600,7 @@ class WorksheetScanner {
   }
 
   std::string_view part_;
+  const styles::FormatSet& invisible_;
   InheritedMatch inherited_;
   ScanBudget& budget_;
   SheetScan scan_;
@@ -553,6 +615,10 @@ class WorksheetScanner {
   CellRef furthest_cell_;
   bool row_styled_ = false;
   std::uint32_t row_style_ = 0;
+  RowPaintStarts row_paint_starts_;
+  // The first blank with an s other than its row's format, in the furthest
+  // column of such blanks.
+  Extent furthest_formatting_blank_;
   bool in_row_ = false;
   bool in_sheet_data_ = false;  // inside the worksheet's own sheetData
   bool in_cols_ = false;        // inside the worksheet's own cols

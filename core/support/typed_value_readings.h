@@ -134,4 +134,47 @@ inline constexpr ObservedFillReading kTypelessFillReadings[] = {
 };
 // clang-format on
 
+// How far LibreOffice (7.4) paints a row's format (customFormat 1) past
+// the row's last written cell. It reaches over the worksheet's columns as
+// far as the furthest of: a cell written with an s (a blank of format 0
+// too), a cell with a value, a col element with a style, a merge, a
+// conditional format, a data validation. A hyperlink, the dimension, a col
+// element with a width only, and a cell without s and without a value (an
+// empty inline string too) reach nowhere, nor does a cell whose s is its
+// row's own format. A row's format then paints every column of its row up
+// to that reach that the row does not write with another s (a cell without
+// s, or with the row's s, takes the row's format), and all the columns past
+// the reach only where it painted at least one up to it: a yellow row writing
+// A to H with blanks of format 0 shows no yellow past H while nothing
+// reaches past H, and yellow from I to the last column once a blank of
+// format 0 stands at I1, J1, Z1 or J20. The row writing A to H and a
+// blank of its own yellow format at K shows no yellow at all, not even at
+// K: that blank reaches nowhere. The same shows in what it prints without
+// a print area (and in the flat ODS it saves); a print area past H prints
+// the yellow past H in every case. Gnumeric paints the row past its cells
+// either way.
+//
+// The worksheets tried: numbers in A to H of rows 1, 2, 4 and 5, row 3
+// yellow with blanks of format 0 in A to H, and one change each:
+// tools/interop/read_row_paint.py repeats them. The changes that are cells
+// in row 1 past H, with the yellow row format as format 1, are these.
+struct ObservedRowPaint {
+  std::string_view beyond;  // the cells written in row 1 past column H
+  bool paints_past;         // LibreOffice paints row 3 from I on
+};
+
+// clang-format off
+inline constexpr ObservedRowPaint kRowPaintReadings[] = {
+    {"", false},
+    {"<c r=\"J1\" s=\"0\"/>", true},
+    {"<c r=\"I1\" s=\"0\"/>", true},
+    {"<c r=\"Z1\" s=\"0\"/>", true},
+    {"<c r=\"J1\" s=\"1\"/>", true},
+    {"<c r=\"J1\"><v>7</v></c>", true},
+    {"<c r=\"J1\"/>", false},
+    {"<c r=\"J1\" t=\"n\"/>", false},
+    {"<c r=\"J1\" t=\"inlineStr\"><is><t></t></is></c>", false},
+};
+// clang-format on
+
 }  // namespace korvane::typed

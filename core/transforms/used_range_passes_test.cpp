@@ -9,6 +9,7 @@
 #include "sheet/sheet_passes.h"
 #include "sheet/worksheet_scan.h"
 #include "styles/invisible_formats.h"
+#include "support/typed_value_readings.h"
 #include "testing/generated_stream.h"
 #include "testing/sheet_view_diff.h"
 #include "testing/worksheet_runs.h"
@@ -96,6 +97,97 @@ TEST(PaintedCellsReduction, DropsPaintButNotUnpaintingNorTextPlacement) {
     for (const std::string& kept : c.kept) EXPECT_NE(copy.find(kept), std::string::npos) << c.what << ": " << copy;
     for (const std::string& gone : c.dropped) EXPECT_EQ(copy.find(gone), std::string::npos) << c.what << ": " << copy;
   }
+}
+
+// Cells of format 0 in the columns given of a row, blank.
+std::string plain_blanks(std::string_view columns, int row) {
+  std::string cells;
+  for (const char column : columns) cells += "<c r=\"" + std::string(1, column) + std::to_string(row) + "\" s=\"0\"/>";
+  return cells;
+}
+
+constexpr std::string_view kPaintedRow = "s=\"1\" customFormat=\"1\"";
+
+// A worksheet as LibreOffice was seen to paint it: numbers in A to H of
+// rows 1, 2, 4 and 5, `beyond` past them in row 1, and row 3 with the
+// attributes `row_3` (by default the painted format 1 as its own) writing
+// `row_3_cells` (by default A to H as blanks of format 0).
+std::string row_paint_sheet(std::string_view beyond, std::string_view row_3 = kPaintedRow,
+                            const std::string& row_3_cells = plain_blanks("ABCDEFGH", 3),
+                            std::string_view rows_after = "") {
+  std::string rows;
+  for (int r = 1; r <= 5; ++r) {
+    const std::string number = std::to_string(r);
+    if (r == 3) {
+      rows += "<row r=\"3\" " + std::string(row_3) + ">" + row_3_cells + "</row>";
+      continue;
+    }
+    rows += "<row r=\"" + number + "\">";
+    for (const char column : std::string_view("ABCDEFGH")) {
+      rows += "<c r=\"" + std::string(1, column) + number + "\"><v>" + number + "</v></c>";
+    }
+    rows += (r == 1 ? std::string(beyond) : std::string()) + "</row>";
+  }
+  return sheet("<dimension ref=\"A1:Z40\"/><sheetData>" + rows + std::string(rows_after) + "</sheetData>");
+}
+
+// LibreOffice paints a row's format past the row's cells only where the
+// worksheet's cells reach over a column that the row leaves to its format:
+// a copy keeps what reaches, whatever else it drops.
+TEST(RowPaintReach, StaysWhereLibreOfficePaintsARowPastItsCells) {
+  const UsedRange used_range;
+  const UsedRangeAggressive aggressive;
+  const EmptyStrings empty_strings;
+  const Transform* reductions[] = {&used_range, &aggressive, &empty_strings};
+  for (const typed::ObservedRowPaint& reading : typed::kRowPaintReadings) {
+    if (!reading.paints_past) continue;
+    for (const Transform* reduction : reductions) {
+      const std::string copy = shrunk(row_paint_sheet(reading.beyond), *reduction);
+      EXPECT_NE(copy.find(reading.beyond), std::string::npos) << reading.beyond << ": " << copy;
+    }
+  }
+}
+
+TEST(RowPaintReach, KeepsOneBlankAndOnlyWhereTheReachDecides) {
+  // Blanks of format 0 in J to M of rows 6 to 40 and of row 1, but for L1;
+  // N1, without s, reaches nowhere: M1 alone keeps the reach.
+  std::string blank_rows;
+  for (int r = 6; r <= 40; ++r) blank_rows += "<row r=\"" + std::to_string(r) + "\">" + plain_blanks("JKLM", r) + "</row>";
+  const std::string row_1 = plain_blanks("JK", 1) + "<c r=\"L1\"/>" + plain_blanks("M", 1) + "<c r=\"N1\"/>";
+  const std::string written = plain_blanks("ABCDEFGH", 3);
+  const std::vector<std::string> all_gone = {"J1", "K1", "L1", "M1", "N1", "r=\"6\""};
+  const struct {
+    const char* what;
+    std::string row_3;        // its attributes
+    std::string row_3_cells;  // what it writes
+    std::vector<std::string> kept;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {"a painted row", std::string(kPaintedRow), written,
+       {"<c r=\"M1\" s=\"0\"/>", "<dimension ref=\"A1:M5\"/>"},
+       {"J1", "K1", "L1", "N1", "M6", "M40", "r=\"6\""}},
+      {"a row of a format that draws nothing", "s=\"0\" customFormat=\"1\"", written, {"<dimension ref=\"A1:H5\"/>"},
+       all_gone},
+      {"a row without a format", "s=\"1\"", written, {}, all_gone},
+      // Nothing of the row is left to its format up to the reach.
+      {"a painted row written to M", std::string(kPaintedRow), plain_blanks("ABCDEFGHIJKLM", 3), {}, all_gone},
+      // The row's format starts within the data, where the reach stays.
+      {"a painted row leaving A3", std::string(kPaintedRow), plain_blanks("BCDEFGH", 3), {}, all_gone},
+  };
+  const UsedRange used_range;
+  const UsedRangeAggressive aggressive;
+  const Transform* reductions[] = {&used_range, &aggressive};
+  for (const auto& c : cases) {
+    for (const Transform* reduction : reductions) {
+      const std::string copy = shrunk(row_paint_sheet(row_1, c.row_3, c.row_3_cells, blank_rows), *reduction);
+      for (const std::string& kept : c.kept) EXPECT_NE(copy.find(kept), std::string::npos) << c.what << ": " << copy;
+      for (const std::string& gone : c.dropped) EXPECT_EQ(copy.find(gone), std::string::npos) << c.what << ": " << copy;
+    }
+  }
+  // A blank of the row's own format leaves its column to that format: it
+  // reaches nowhere, and LibreOffice paints nothing past H.
+  const std::string copy = shrunk(row_paint_sheet("", kPaintedRow, written + "<c r=\"K3\" s=\"1\"/>"), aggressive);
+  EXPECT_EQ(copy.find("K3"), std::string::npos) << copy;
 }
 
 // Cell formats of a form: 0 plain, 1 painted, 2 centred across cells,
