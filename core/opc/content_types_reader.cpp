@@ -75,7 +75,7 @@ class ContentTypesReader {
 
 Result<ContentTypes> parse_content_types(std::string_view bytes, const Limits& limits, ProgressCallback& progress) {
   ContentTypesReader reader;
-  KORVANE_TRY(read_metadata_xml(bytes, XmlBudget::metadata(limits), progress,
+  KORVANE_TRY(read_metadata_xml(bytes, XmlBudget::metadata(limits, "[Content_Types].xml"), progress,
                                 [&](const XmlElement& element) { return reader.on_element(element); }));
   return reader.take();
 }

@@ -1,6 +1,7 @@
 #include "opc/metadata_xml.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "opc/xml_errors.h"
@@ -51,7 +52,8 @@ Status refuse_forbidden_characters(const XmlBudget& budget, std::string_view tex
   constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string named = "U+";
   for (int shift = 12; shift >= 0; shift -= 4) named += kHexDigits[(code_point >> shift) & 0xF];
-  return Error::invalid_package(budget.label + " XML holds " + named + ", which XML does not allow");
+  const std::string holder = budget.part.empty() ? budget.label + " XML" : budget.part;
+  return Error::invalid_package(holder + " holds " + named + ", which XML does not allow");
 }
 
 // One strict read of one part; see read_metadata_xml.
@@ -188,12 +190,14 @@ class MetadataReader {
 
 }  // namespace
 
-XmlBudget XmlBudget::metadata(const Limits& limits) {
-  return XmlBudget{"metadata", limits.metadata_part_bytes, limits.metadata_xml_events, limits.xml_depth};
+XmlBudget XmlBudget::metadata(const Limits& limits, std::string part) {
+  return XmlBudget{"metadata", limits.metadata_part_bytes, limits.metadata_xml_events, limits.xml_depth,
+                   std::move(part)};
 }
 
-XmlBudget XmlBudget::workbook(const Limits& limits) {
-  return XmlBudget{"workbook", limits.workbook_part_bytes, limits.workbook_xml_events, limits.xml_depth};
+XmlBudget XmlBudget::workbook(const Limits& limits, std::string part) {
+  return XmlBudget{"workbook", limits.workbook_part_bytes, limits.workbook_xml_events, limits.xml_depth,
+                   std::move(part)};
 }
 
 Status read_metadata_xml(std::string_view bytes, const XmlBudget& budget, ProgressCallback& progress,

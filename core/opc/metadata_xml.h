@@ -24,11 +24,12 @@ struct XmlBudget {
   std::uint64_t max_bytes = 0;
   std::uint64_t max_events = 0;  // the end-of-input event included
   std::uint64_t max_depth = 0;   // elements open at once
+  std::string part;    // the part's name, for refusals of its text; the label stands in when empty
 
-  // "[Content_Types].xml" and relationships parts.
-  static XmlBudget metadata(const Limits& limits);
-  // The main workbook part.
-  static XmlBudget workbook(const Limits& limits);
+  // "[Content_Types].xml" and relationships parts, named `part`.
+  static XmlBudget metadata(const Limits& limits, std::string part);
+  // The main workbook part, named `part`.
+  static XmlBudget workbook(const Limits& limits, std::string part);
 };
 
 // A namespace (empty when none applies) and a local name.

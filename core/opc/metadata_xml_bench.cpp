@@ -24,7 +24,7 @@ std::string relationships_part(int count) {
 
 void BM_ReadMetadataXml(benchmark::State& state) {
   const std::string part = relationships_part(int(state.range(0)));
-  const XmlBudget budget = XmlBudget::metadata(Limits{});
+  const XmlBudget budget = XmlBudget::metadata(Limits{}, "[Content_Types].xml");
   FunctionProgress progress;
   std::size_t elements = 0;
   const ElementHandler count = [&](const XmlElement&) {

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.relationships = 1'000;
   korvane::FunctionProgress progress;
 
-  (void)korvane::opc::read_metadata_xml(bytes, korvane::opc::XmlBudget::metadata(limits), progress, touch_element);
+  (void)korvane::opc::read_metadata_xml(bytes, korvane::opc::XmlBudget::metadata(limits, "[Content_Types].xml"), progress, touch_element);
 
   const korvane::opc::NameMap names = {
       {"xl/workbook.xml", "xl/workbook.xml"},

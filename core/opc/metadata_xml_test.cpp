@@ -8,7 +8,7 @@ namespace korvane::opc {
 namespace {
 
 XmlBudget small_budget(std::uint64_t bytes = 1000, std::uint64_t events = 1000, std::uint64_t depth = 64) {
-  return XmlBudget{"metadata", bytes, events, depth};
+  return XmlBudget{"metadata", bytes, events, depth, {}};
 }
 
 Status read(std::string_view bytes, const XmlBudget& budget = small_budget(),
@@ -113,11 +113,11 @@ TEST(MetadataXmlTest, RefusesWhatIsNotPlainMetadata) {
 }
 
 TEST(MetadataXmlTest, AForbiddenCharacterNamesThePartItIsIn) {
-  const XmlBudget workbook{"workbook", 1000, 1000, 64};
+  const XmlBudget workbook{"workbook", 1000, 1000, 64, "xl/Book.xml"};
   EXPECT_EQ(message(read("<workbook name=\"\x1B\"/>", workbook)),
-            "invalid package: workbook XML holds U+001B, which XML does not allow");
+            "invalid package: xl/Book.xml holds U+001B, which XML does not allow");
   EXPECT_EQ(message(read("<workbook>&#x1B;</workbook>", workbook)),
-            "invalid package: workbook XML holds U+001B, which XML does not allow");
+            "invalid package: xl/Book.xml holds U+001B, which XML does not allow");
 }
 
 TEST(MetadataXmlTest, ByteBudgetIsTestedFirst) {
@@ -126,7 +126,7 @@ TEST(MetadataXmlTest, ByteBudgetIsTestedFirst) {
   const std::string part = "<a>\xFF</a>";  // also not UTF-8
   EXPECT_EQ(message(read(part, small_budget(part.size()))), "unsupported input: metadata XML must be UTF-8");
   EXPECT_EQ(message(read(part, small_budget(part.size() - 1))), "resource limit exceeded: metadata XML bytes");
-  EXPECT_EQ(message(read(part, XmlBudget{"workbook", part.size() - 1, 10, 10})),
+  EXPECT_EQ(message(read(part, XmlBudget{"workbook", part.size() - 1, 10, 10, {}})),
             "resource limit exceeded: workbook XML bytes");
 }
 
@@ -135,7 +135,7 @@ TEST(MetadataXmlTest, EventBudgetCountsEndOfInput) {
   EXPECT_EQ(message(read("<a></a>", small_budget(100, 3))), "(ok)");
   EXPECT_EQ(message(read("<a></a>", small_budget(100, 2))), "resource limit exceeded: metadata XML event count");
   EXPECT_EQ(message(read("", small_budget(100, 0))), "resource limit exceeded: metadata XML event count");
-  EXPECT_EQ(message(read("<a/>", XmlBudget{"workbook", 100, 1, 10})), "resource limit exceeded: workbook XML event count");
+  EXPECT_EQ(message(read("<a/>", XmlBudget{"workbook", 100, 1, 10, {}})), "resource limit exceeded: workbook XML event count");
 }
 
 // Every attribute, namespace declarations too, counts as an event: one tag
@@ -168,7 +168,7 @@ TEST(MetadataXmlTest, DepthBudgetCountsEmptyElements) {
   EXPECT_EQ(message(read(nested(63, true), budget)), "(ok)");
   EXPECT_EQ(message(read(nested(64, false), budget)), "resource limit exceeded: metadata XML nesting depth");
   EXPECT_EQ(message(read(nested(64, true), budget)), "resource limit exceeded: metadata XML nesting depth");
-  EXPECT_EQ(message(read(nested(1, true), XmlBudget{"workbook", 100, 100, 1})),
+  EXPECT_EQ(message(read(nested(1, true), XmlBudget{"workbook", 100, 100, 1, {}})),
             "resource limit exceeded: workbook XML nesting depth");
 }
 
@@ -292,12 +292,12 @@ TEST(MetadataXmlTest, Lookups) {
 
 TEST(MetadataXmlTest, BudgetsFollowTheLimits) {
   Limits limits;
-  const XmlBudget metadata = XmlBudget::metadata(limits);
+  const XmlBudget metadata = XmlBudget::metadata(limits, "_rels/.rels");
   EXPECT_EQ(metadata.label, "metadata");
   EXPECT_EQ(metadata.max_bytes, 8'388'608u);
   EXPECT_EQ(metadata.max_events, 500'000u);
   EXPECT_EQ(metadata.max_depth, 64u);
-  const XmlBudget workbook = XmlBudget::workbook(limits);
+  const XmlBudget workbook = XmlBudget::workbook(limits, "xl/workbook.xml");
   EXPECT_EQ(workbook.label, "workbook");
   EXPECT_EQ(workbook.max_bytes, 67'108'864u);
   EXPECT_EQ(workbook.max_events, 4'000'000u);

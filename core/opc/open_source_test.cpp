@@ -340,6 +340,25 @@ std::vector<BrokenArchive> broken_archives() {
       {"no package relationships",
        [](RawZip& zip) { zip.members.erase(zip.members.begin() + 1); },
        "invalid package: missing root relationships"},
+      // A character that XML does not allow, named with the part that holds it.
+      {"escape in a content type",
+       [](RawZip& zip) {
+         zip.member("[Content_Types].xml") =
+             RawZip().add_deflated("[Content_Types].xml", replaced(kContentTypes, "image/png", "image/\x1b[2Jpng"));
+       },
+       "invalid package: [Content_Types].xml holds U+001B, which XML does not allow"},
+      {"escape in a relationship target",
+       [](RawZip& zip) {
+         zip.member("xl/_rels/workbook.xml.rels") = RawZip().add_deflated(
+             "xl/_rels/workbook.xml.rels", replaced(kWorkbookRelationships, "styles.xml", "styles&#27;.xml"));
+       },
+       "invalid package: xl/_rels/workbook.xml.rels holds U+001B, which XML does not allow"},
+      {"escape in a sheet name",
+       [](RawZip& zip) {
+         zip.member("xl/workbook.xml") =
+             RawZip().add_deflated("xl/workbook.xml", replaced(kWorkbook, "name=\"Data\"", "name=\"Da\x1bta\""));
+       },
+       "invalid package: xl/workbook.xml holds U+001B, which XML does not allow"},
   };
 }
 

@@ -83,7 +83,7 @@ Result<RelationshipPart> parse_relationships(std::string_view rels_name, std::st
   KORVANE_ASSIGN_OR_RETURN(std::string source, source_for_rels(rels_name));
   if (!source.empty() && !names.contains(source)) return Error::invalid_package("relationship source is absent");
   RelationshipReader reader(std::move(source), names, limits, counter);
-  KORVANE_TRY(read_metadata_xml(bytes, XmlBudget::metadata(limits), progress,
+  KORVANE_TRY(read_metadata_xml(bytes, XmlBudget::metadata(limits, std::string(rels_name)), progress,
                                 [&](const XmlElement& element) { return reader.on_element(element); }));
   return reader.take();
 }

@@ -104,7 +104,7 @@ class WorkbookCheck {
 Status check_workbook(const Package& package, std::string_view workbook_bytes, const Limits& limits,
                       ProgressCallback& progress) {
   WorkbookCheck check(package);
-  KORVANE_TRY(read_metadata_xml(workbook_bytes, XmlBudget::workbook(limits), progress,
+  KORVANE_TRY(read_metadata_xml(workbook_bytes, XmlBudget::workbook(limits, package.workbook_part), progress,
                                 [&](const XmlElement& element) { return check.on_element(element); }));
   return check.finish();
 }
