@@ -130,8 +130,10 @@ PY
       start=$(stamp)
       xdotool keydown "$key"
       sleep "$hold"
+      # The release counts once the X server has it: on busy cores xdotool
+      # takes a tenth of a second and more to start.
+      xdotool keyup --delay 0 "$key"
       end=$(stamp)
-      xdotool keyup "$key"
       ;;
     taps)
       start=$(stamp)
