@@ -11,6 +11,10 @@ import sys
 # A stretch of the list this tall with nothing drawn in it is a gap: rows
 # are 32 px and each draws its border and text.
 GAP_PX = 40
+# The strip at the list's right edge where the web view draws its overlay
+# scroll bar over the rows while the list moves: a blank list with the bar
+# drawn over it is still blank.
+SCROLL_BAR_PX = 14
 
 
 def rgb_rows(shot, crop=None):
@@ -28,8 +32,10 @@ def rgb_rows(shot, crop=None):
 def blank_runs(shot, crop):
     """The stretches of the list (crop: x, y, w, h within SHOT) of GAP_PX or
     more in which no line holds anything but the list's background (the
-    colour of most pixels), as (top, height)."""
-    lines = rgb_rows(shot, crop)
+    colour of most pixels), as (top, height). The scroll bar's strip is left
+    out."""
+    x, y, w, h = crop
+    lines = rgb_rows(shot, (x, y, max(1, w - SCROLL_BAR_PX), h))
     counts = {}
     for line in lines[::max(1, len(lines) // 40)]:
         for x in range(0, len(line), 3 * 7):

@@ -11,7 +11,9 @@
 #   drag      the scroll bar's thumb dragged half the list's height
 # first idle, then during a run (Shrink pressed RUN_FIRST_MS before, default
 # 1000), after which the run is stopped. Screenshots of the window are taken
-# about every 100 ms during the moves, on the cores not measured. Then, for
+# about every 100 ms during the moves, on the cores not measured (none with
+# SHOTS=0: the X server that serves them runs on the measured cores, so
+# that their cost to the frames can be told apart). Then, for
 # the top, middle and end of the list, idle and after the stopped run: the
 # list put there, Clear, the folders dragged on again, and each frame for a
 # second after the new queue's reply checked for rows over the whole view.
@@ -109,7 +111,7 @@ print("keys=(" + " ".join(map(shlex.quote, m.get("keys", []))) + ")")
 PY
 )"
   rm -f "$work/shots/pause"
-  if [[ -z ${shots_pid:-} ]]; then
+  if [[ -z ${shots_pid:-} && ${SHOTS:-1} == 1 ]]; then
     shoot_until_stopped "$work/shots" & shots_pid=$!
   fi
   # Not --sync: it waits for a move, and the pointer may be there already.
@@ -128,8 +130,10 @@ PY
       start=$(stamp)
       xdotool keydown "$key"
       sleep "$hold"
+      # The release counts once the X server has it: on busy cores xdotool
+      # takes a tenth of a second and more to start.
+      xdotool keyup --delay 0 "$key"
       end=$(stamp)
-      xdotool keyup "$key"
       ;;
     taps)
       start=$(stamp)
