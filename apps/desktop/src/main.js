@@ -98,7 +98,12 @@ let runCount = 0; // raised when a run starts; a queue reply from before it is s
 let queueTail = Promise.resolve(); // each batch of added paths waits for the previous reply
 let redrawPending = null;
 let movesInFrame = []; // the wheel's and the keys' moves of the list asked since the last frame, in order
-const keysDown = new Set(); // the keys moving the list that are down, by their place on the keyboard
+// The keys moving the list that are down, by their place on the keyboard ->
+// { least: the shortest wait of the key's strokes between their making and
+// the page, by their time stamps, which may count from another origin than
+// the page's clock (only differences count); movedAt: when the key last
+// moved the list }.
+const keysDown = new Map();
 let railSignature = '';
 
 let el = null;
@@ -624,6 +629,15 @@ const MOST_VIEWS_AHEAD = 5;
 const FLICK_GAP_MS = 200;
 // How far the wheel's line and the arrow keys move the list.
 const LINE_STEP = 40;
+// A held key's repeat that reached the page this much later than the
+// promptest of its key's strokes waited behind others: it was made while the
+// page was behind, and the list would overshoot by its move once the key is
+// let go, since the release comes after every repeat made before it. Most
+// window systems repeat a key every 30 to 50 ms.
+const STALE_REPEAT_MS = 100;
+// A key whose every repeat comes late (a machine slow to hand the page its
+// input) still moves the list this often.
+const STALE_REPEAT_MOVES_MS = 250;
 
 // One queued file's row as it stands in the document, and what it shows now,
 // so that a redraw writes only what changed.
@@ -962,7 +976,9 @@ function holdRowsFor(rowWindow) {
 // the list moves as fast as frames come and no further. Letting go of a key
 // drops its repeats not made yet: on a page that draws slower than the key
 // repeats, they came while the user watched the last frame, and would carry
-// the list past where it was let go.
+// the list past where it was let go. A repeat that waited behind others on
+// its way to the page is dropped too (see STALE_REPEAT_MS): its key may be up
+// already.
 const MOVED_BY = Object.freeze({ wheel: 'wheel', key: 'key', repeat: 'repeat' });
 
 function moveInNextFrame(move, by) {
@@ -1018,10 +1034,20 @@ function onRowsKey(event) {
   const move = keyMove(event);
   if (!move) return;
   event.preventDefault();
+  const now = performance.now();
+  const waited = now - event.timeStamp;
+  const hold = keysDown.get(event.code);
   // Not every window system marks a key's repeats: a key already down repeats.
-  const repeat = event.repeat || keysDown.has(event.code);
-  keysDown.add(event.code);
-  moveInNextFrame(move, repeat ? MOVED_BY.repeat : MOVED_BY.key);
+  if (!hold) {
+    keysDown.set(event.code, { least: waited, movedAt: now });
+    moveInNextFrame(move, event.repeat ? MOVED_BY.repeat : MOVED_BY.key);
+    return;
+  }
+  hold.least = Math.min(hold.least, waited);
+  const stale = waited - hold.least > STALE_REPEAT_MS;
+  if (stale && now - hold.movedAt < STALE_REPEAT_MOVES_MS) return;
+  hold.movedAt = now;
+  moveInNextFrame(move, MOVED_BY.repeat);
 }
 
 function onRowsKeyUp(event) {

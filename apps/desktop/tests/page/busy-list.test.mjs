@@ -126,4 +126,31 @@ describe('a held key on a slow machine', () => {
       await page.close();
     });
   }
+
+  // The window system made the repeats while the key was held, but the page
+  // gets them only now, all at once, and the release right after them: the
+  // list goes on only by those made lately, not by every stroke it missed.
+  it('drops the repeats that waited behind others on their way to the page', async () => {
+    const { page, devtools } = await openSlowed();
+    await devtools.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await page.$eval('#rows', (list) => (list.scrollTop = 0));
+    await settle(page, 300);
+    const start = await listPlace(page);
+    const stroke = { key: 'PageDown', code: 'PageDown', windowsVirtualKeyCode: 34, nativeVirtualKeyCode: 34 };
+    const pressed = Date.now();
+    await devtools.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', timestamp: pressed / 1000, ...stroke });
+    await new Promise((resolve) => setTimeout(resolve, HOLD_MS));
+    const released = Date.now();
+    const late = [];
+    for (let made = pressed + 500; made < released; made += REPEAT_MS) {
+      late.push(devtools.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', autoRepeat: true, timestamp: made / 1000, ...stroke }));
+    }
+    late.push(devtools.send('Input.dispatchKeyEvent', { type: 'keyUp', timestamp: released / 1000, ...stroke }));
+    await Promise.all(late);
+    await settle(page, 500);
+    const steps = ((await listPlace(page)).top - start.top) / start.page;
+    // The press, a repeat made in the last 100 ms or so, and one late repeat.
+    assert.ok(steps >= 1 && steps <= 6, `${steps} steps for the press and ${late.length - 1} late repeats`);
+    await page.close();
+  });
 });
