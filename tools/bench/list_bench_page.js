@@ -56,13 +56,18 @@ async function placeList(row) {
 }
 
 // Until the returned function is called: every firing of a 100 ms timer
-// ([due, fired]), every animation frame ([time, where the list stands]) and
-// every key pressed in the page ([time, key]). The function stops them and
-// gives what they noted.
+// ([due, fired]), every animation frame ([time, where the list stands]),
+// every key pressed in the page ([time, key, when the window system made
+// it, by the event's time stamp]), every wheel click it got
+// ([time]) and every scroll it did not make itself ([time, where the list
+// stands, where the page last put it]): the web view's own. The function
+// stops them and gives what they noted.
 function record() {
   const firings = [];
   const frames = [];
   const keys = [];
+  const wheels = [];
+  const ownScrolls = [];
   let on = true;
   const tick = (due) =>
     setTimeout(() => {
@@ -76,12 +81,36 @@ function record() {
     if (on) requestAnimationFrame(paint);
   };
   requestAnimationFrame(paint);
-  const onKey = (event) => keys.push([now(), event.key]);
+  const onKey = (event) => keys.push([now(), event.key, performance.timeOrigin + event.timeStamp]);
+  const onWheel = () => wheels.push(now());
+  // The page's writes of the list's place, seen through an accessor of the
+  // list's own in front of the standard one.
+  const standard = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollTop');
+  let written = null;
+  Object.defineProperty(rows, 'scrollTop', {
+    configurable: true,
+    get() {
+      return standard.get.call(this);
+    },
+    set(top) {
+      standard.set.call(this, top);
+      written = standard.get.call(this);
+    },
+  });
+  const onScroll = () => {
+    const top = standard.get.call(rows);
+    if (written === null || Math.abs(top - written) >= 1) ownScrolls.push([now(), top, written]);
+  };
   document.addEventListener('keydown', onKey, { capture: true });
+  document.addEventListener('wheel', onWheel, { capture: true, passive: true });
+  rows.addEventListener('scroll', onScroll, { passive: true });
   return () => {
     on = false;
     document.removeEventListener('keydown', onKey, { capture: true });
-    return { firings, frames, keys };
+    document.removeEventListener('wheel', onWheel, { capture: true, passive: true });
+    rows.removeEventListener('scroll', onScroll, { passive: true });
+    delete rows.scrollTop;
+    return { firings, frames, keys, wheels, ownScrolls };
   };
 }
 

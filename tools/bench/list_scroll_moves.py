@@ -83,16 +83,25 @@ def run_figures(work, figures_path):
                "gap": longest_gap(frames, start, until),
                "late": max((fired - due for due, fired in firings if fired >= start and due <= until), default=0),
                "blank": blank, "gappy": gappy, "shots": taken,
-               "rows": f"{move['from'] // 32}->{move['to'] // 32}", "running": move["running"]}
+               "rows": f"{move['from'] // 32}->{move['to'] // 32}", "running": move["running"],
+               "own_scrolls": sum(1 for t, *_ in seen.get("ownScrolls", []) if start <= t <= until)}
+        if kind == "wheel":
+            row["wheels"] = sum(1 for t in seen.get("wheels", []) if start <= t <= until)
         if kind == "key":
             row["stop"] = stop_after_release(frames, start, end, until)
-            row["keys_after"] = sum(1 for t, _ in keys if end < t <= until)
-            row["keys"] = sum(1 for t, _ in keys if start <= t <= until)
+            row["keys_after"] = sum(1 for t, *_ in keys if end < t <= until)
+            row["keys"] = sum(1 for t, *_ in keys if start <= t <= until)
+            # How long the key's strokes took from the window system to the page.
+            waits = [key[0] - key[2] for key in keys if len(key) > 2 and start <= key[0] <= until]
+            if waits:
+                row["longest_wait"] = max(waits)
         if kind == "drag":
             row["check"] = drag_check(work, move["phase"], move, crop[3])
         rows.append(row)
-    shot_crops = dict((name, tuple(map(int, crop))) for name, *crop in
-                      (line.split() for line in open(f"{work}/clears.txt")))
+    shot_crops = {}
+    if os.path.exists(f"{work}/clears.txt"):
+        shot_crops = dict((name, tuple(map(int, crop))) for name, *crop in
+                          (line.split() for line in open(f"{work}/clears.txt")))
     for clear in seen["clears"]:
         covered = [i for i, (_, _, gap) in enumerate(clear["frames"], 1) if gap <= 1]
         first = covered[0] if covered else None
@@ -122,8 +131,14 @@ def describe(row):
     if row["kind"] == "key":
         stop = "never moved" if row["stop"] is None else f"{row['stop']:.0f} ms"
         text += f", stopped {stop} after release, {row['keys']} presses ({row['keys_after']} after release)"
+        if "longest_wait" in row:
+            text += f", one waited {row['longest_wait']:.0f} ms"
+    if row["kind"] == "wheel" and "wheels" in row:
+        text += f", {row['wheels']} wheel clicks got"
     if row["kind"] == "drag":
         text += f", {row['check']}"
+    if row.get("own_scrolls"):
+        text += f", {row['own_scrolls']} scrolls the web view made"
     return text
 
 

@@ -99,10 +99,9 @@ let queueTail = Promise.resolve(); // each batch of added paths waits for the pr
 let redrawPending = null;
 let movesInFrame = []; // the wheel's and the keys' moves of the list asked since the last frame, in order
 // The keys moving the list that are down, by their place on the keyboard ->
-// { least: the shortest wait of the key's strokes between their making and
-// the page, by their time stamps, which may count from another origin than
-// the page's clock (only differences count); movedAt: when the key last
-// moved the list }.
+// the shortest wait of the key's strokes between their making and the page,
+// by their time stamps, which may count from another origin than the page's
+// clock (only differences count).
 const keysDown = new Map();
 let railSignature = '';
 
@@ -631,13 +630,11 @@ const FLICK_GAP_MS = 200;
 const LINE_STEP = 40;
 // A held key's repeat that reached the page this much later than the
 // promptest of its key's strokes waited behind others: it was made while the
-// page was behind, and the list would overshoot by its move once the key is
-// let go, since the release comes after every repeat made before it. Most
-// window systems repeat a key every 30 to 50 ms.
+// page, or the window system before it, was behind. It is dropped, since the
+// release comes after every repeat made before it: so once the key is let go,
+// the list goes on moving at most this much longer than the key's promptest
+// stroke took to reach it. Most window systems repeat a key every 30 to 50 ms.
 const STALE_REPEAT_MS = 100;
-// A key whose every repeat comes late (a machine slow to hand the page its
-// input) still moves the list this often.
-const STALE_REPEAT_MOVES_MS = 250;
 
 // One queued file's row as it stands in the document, and what it shows now,
 // so that a redraw writes only what changed.
@@ -1034,20 +1031,16 @@ function onRowsKey(event) {
   const move = keyMove(event);
   if (!move) return;
   event.preventDefault();
-  const now = performance.now();
-  const waited = now - event.timeStamp;
-  const hold = keysDown.get(event.code);
+  const waited = performance.now() - event.timeStamp;
   // Not every window system marks a key's repeats: a key already down repeats.
-  if (!hold) {
-    keysDown.set(event.code, { least: waited, movedAt: now });
+  if (!keysDown.has(event.code)) {
+    keysDown.set(event.code, waited);
     moveInNextFrame(move, event.repeat ? MOVED_BY.repeat : MOVED_BY.key);
     return;
   }
-  hold.least = Math.min(hold.least, waited);
-  const stale = waited - hold.least > STALE_REPEAT_MS;
-  if (stale && now - hold.movedAt < STALE_REPEAT_MOVES_MS) return;
-  hold.movedAt = now;
-  moveInNextFrame(move, MOVED_BY.repeat);
+  const least = Math.min(keysDown.get(event.code), waited);
+  keysDown.set(event.code, least);
+  if (waited - least <= STALE_REPEAT_MS) moveInNextFrame(move, MOVED_BY.repeat);
 }
 
 function onRowsKeyUp(event) {

@@ -149,8 +149,8 @@ describe('a held key on a slow machine', () => {
     await Promise.all(late);
     await settle(page, 500);
     const steps = ((await listPlace(page)).top - start.top) / start.page;
-    // The press, a repeat made in the last 100 ms or so, and one late repeat.
-    assert.ok(steps >= 1 && steps <= 6, `${steps} steps for the press and ${late.length - 1} late repeats`);
+    // The press, and the few repeats made in the last 100 ms or so.
+    assert.ok(steps >= 1 && steps <= 5, `${steps} steps for the press and ${late.length - 1} late repeats`);
     await page.close();
   });
 });
