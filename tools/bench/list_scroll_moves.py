@@ -85,7 +85,7 @@ def run_figures(work, figures_path):
                "blank": blank, "gappy": gappy, "shots": taken,
                "rows": f"{move['from'] // 32}->{move['to'] // 32}", "running": move["running"],
                "own_scrolls": sum(1 for t, *_ in seen.get("ownScrolls", []) if start <= t <= until)}
-        if kind == "wheel":
+        if kind == "wheel" and "wheels" in seen:
             row["wheels"] = sum(1 for t in seen.get("wheels", []) if start <= t <= until)
         if kind == "key":
             row["stop"] = stop_after_release(frames, start, end, until)
