@@ -98,11 +98,11 @@ let runCount = 0; // raised when a run starts; a queue reply from before it is s
 let queueTail = Promise.resolve(); // each batch of added paths waits for the previous reply
 let redrawPending = null;
 let movesInFrame = []; // the wheel's and the keys' moves of the list asked since the last frame, in order
-// The keys moving the list that are down, by their place on the keyboard ->
-// the shortest wait of the key's strokes between their making and the page,
-// by their time stamps, which may count from another origin than the page's
-// clock (only differences count).
-const keysDown = new Map();
+const keysDown = new Set(); // the keys moving the list that are down, by their place on the keyboard
+// The shortest wait seen of a key between the window system making it and
+// the page getting it, by the events' time stamps. They may count from
+// another origin than the page's clock, so a key's wait counts from this.
+let promptestKeyWait = Infinity;
 let railSignature = '';
 
 let el = null;
@@ -629,11 +629,11 @@ const FLICK_GAP_MS = 200;
 // How far the wheel's line and the arrow keys move the list.
 const LINE_STEP = 40;
 // A held key's repeat that reached the page this much later than the
-// promptest of its key's strokes waited behind others: it was made while the
-// page, or the window system before it, was behind. It is dropped, since the
-// release comes after every repeat made before it: so once the key is let go,
-// the list goes on moving at most this much longer than the key's promptest
-// stroke took to reach it. Most window systems repeat a key every 30 to 50 ms.
+// promptest key waited behind others: it was made while the page, or the
+// window system before it, was behind. It is dropped, since the release
+// comes after every repeat made before it: so once the key is let go, the
+// list moves for at most this long. Most window systems repeat a key every
+// 30 to 50 ms.
 const STALE_REPEAT_MS = 100;
 
 // One queued file's row as it stands in the document, and what it shows now,
@@ -1032,15 +1032,12 @@ function onRowsKey(event) {
   if (!move) return;
   event.preventDefault();
   const waited = performance.now() - event.timeStamp;
+  promptestKeyWait = Math.min(promptestKeyWait, waited);
   // Not every window system marks a key's repeats: a key already down repeats.
-  if (!keysDown.has(event.code)) {
-    keysDown.set(event.code, waited);
-    moveInNextFrame(move, event.repeat ? MOVED_BY.repeat : MOVED_BY.key);
-    return;
-  }
-  const least = Math.min(keysDown.get(event.code), waited);
-  keysDown.set(event.code, least);
-  if (waited - least <= STALE_REPEAT_MS) moveInNextFrame(move, MOVED_BY.repeat);
+  const repeat = event.repeat || keysDown.has(event.code);
+  keysDown.add(event.code);
+  if (repeat && waited - promptestKeyWait > STALE_REPEAT_MS) return;
+  moveInNextFrame(move, repeat ? MOVED_BY.repeat : MOVED_BY.key);
 }
 
 function onRowsKeyUp(event) {
