@@ -72,11 +72,13 @@ fresh_session() {
 
 # Runs FUNCTION ARGS... of SCRIPT (sourced with BENCH_DISPLAY_SIDE=1, so
 # that it only defines its functions) in a new Xvfb display, all of it on
-# the cores CPUS, with the page's stored data in WORK.
+# the cores CPUS, with the page's stored data in WORK. The benchmark's own
+# side leaves them once the application runs (see start_app): its cores are
+# the others, in BENCH_OWN_CPUS.
 in_display() {
   local cpus=$1 work=$2 script=$3
   shift 3
-  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" BENCH_DISPLAY_SIDE=1 \
+  BENCH_OWN_CPUS=$(other_cpus "$cpus") XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" BENCH_DISPLAY_SIDE=1 \
     taskset -c "$cpus" xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'set -u; . "$0"; "$@"' "$script" "$@"
 }
 
@@ -86,12 +88,18 @@ stamp() { echo $(($(date +%s%N) / 1000000)); }
 
 # In the display: starts APP, waits until the page is ready, finds the window
 # ($window) and drags the folders onto it. The application ends with the
-# shell.
+# shell. Once the application runs, this shell, and every program it starts
+# from then on (the input, the screenshots, the answers to the page), moves
+# to the cores BENCH_OWN_CPUS when there are any: on the measured cores only
+# the X server and the application run, as on a machine of that size with its
+# user outside it. (The shell's own loops and programs took about a third of
+# two measured cores.)
 start_app() {
   local app=$1 drag_source=$2
   shift 2
   "$app" & app_pid=$!
   trap "kill $app_pid 2>/dev/null; wait" EXIT
+  [[ -z ${BENCH_OWN_CPUS:-} ]] || taskset -cp "$BENCH_OWN_CPUS" $$ > /dev/null
   for _ in $(seq 1 600); do [[ "$(page_text)" == ready ]] && break; sleep 0.1; done
   [[ "$(page_text)" == ready ]] || { echo "the page never got ready"; return 1; }
   window=$(xdotool search --sync --onlyvisible --name "^Korvane$" | head -n 1)
@@ -139,17 +147,16 @@ window_shot() { import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" 
 
 # In the display: screenshots of the window about every 100 ms into DIR, each
 # named by the time it was started, until DIR/stop exists (none while
-# DIR/pause exists), taken on the cores SHOT_CPUS when set. `import` takes longer than 100 ms to start, so
+# DIR/pause exists). `import` takes longer than 100 ms to start, so
 # several run at once; at most four, more would keep the X server from the
 # input.
 shoot_until_stopped() {
-  local dir=$1 pin=()
-  [[ -n ${SHOT_CPUS:-} ]] && pin=(taskset -c "$SHOT_CPUS")
+  local dir=$1
   mkdir -p "$dir"
   while [[ ! -e "$dir/stop" ]]; do
     [[ -e "$dir/pause" ]] && { sleep 0.1; continue; }
     while (( $(jobs -rp | wc -l) >= 4 )); do wait -n; done
-    "${pin[@]}" import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" "$dir/$(stamp).png" 2>/dev/null &
+    import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" "$dir/$(stamp).png" 2>/dev/null &
     sleep 0.1
   done
   wait

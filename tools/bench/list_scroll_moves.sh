@@ -204,9 +204,9 @@ one_run() {
   fresh_session "$work"
   rm -rf "$work/shots" "$work/clears" "$work/moves.txt" "$work/clears.txt" "$work"/thumb-*
   if [[ ${PERF:-0} == 1 ]]; then
-    perf record -a -C "$cpus" -k realtime -F 1000 -o "$work/perf-$name.data" > "$work/perf.log" 2>&1 & perf_pid=$!
+    taskset -c "$(other_cpus "$cpus")" perf record -a -C "$cpus" -k realtime -F 1000 -o "$work/perf-$name.data" > "$work/perf.log" 2>&1 & perf_pid=$!
   fi
-  SHOT_CPUS=$(other_cpus "$cpus") in_display "$cpus" "$work" "$here/list_scroll_moves.sh" session "$app" "$drag_source" \
+  in_display "$cpus" "$work" "$here/list_scroll_moves.sh" session "$app" "$drag_source" \
     "$work" > "$work/run.log" 2>&1 || { grep -v -i warning "$work/run.log" | tail -n 5; return 1; }
   # `perf` may be a launcher that does not hand the signal on to its child.
   [[ -z $perf_pid ]] || { pkill -INT -P "$perf_pid"; kill -INT "$perf_pid"; wait "$perf_pid" || true; }
