@@ -635,6 +635,10 @@ const LINE_STEP = 40;
 // list moves for at most this long. Most window systems repeat a key every
 // 30 to 50 ms.
 const STALE_REPEAT_MS = 100;
+// No key waits this long: a stamp this much later than the promptest
+// counts from a clock that jumped (the X server's, in milliseconds on 32
+// bits, starts again every 49.7 days), and the promptest starts from it.
+const KEY_CLOCK_JUMP_MS = 60_000;
 
 // One queued file's row as it stands in the document, and what it shows now,
 // so that a redraw writes only what changed.
@@ -1032,6 +1036,7 @@ function onRowsKey(event) {
   if (!move) return;
   event.preventDefault();
   const waited = performance.now() - event.timeStamp;
+  if (waited - promptestKeyWait > KEY_CLOCK_JUMP_MS) promptestKeyWait = waited;
   promptestKeyWait = Math.min(promptestKeyWait, waited);
   // Not every window system marks a key's repeats: a key already down repeats.
   const repeat = event.repeat || keysDown.has(event.code);
