@@ -118,19 +118,20 @@
     $('#run').click();
     // Stop is pressed by run_flow.sh with a real X click at the button's
     // middle; the page only says where the button is, as soon as it shows,
-    // and notes the click (with FLOW.realStop false, its own).
+    // and notes the click. With FLOW.realStop false the page presses Stop
+    // itself as soon as the first workbook is done: a round trip through
+    // run_flow.sh could come after a fast machine has finished the run.
     await frame();
     let stopArrived = 0;
     $('#stop').addEventListener('click', (event) => event.isTrusted === FLOW.realStop && (stopArrived = now()), {
       once: true,
     });
-    const stop = $('#stop').getBoundingClientRect();
-    const at = { x: Math.round(stop.left + stop.width / 2), y: Math.round(stop.top + stop.height / 2), innerWidth, innerHeight };
-    // Without the real click, run_flow.sh says when to press Stop.
-    const told = new Promise((resolve) => window.addEventListener('korvane-test-continue', resolve, { once: true }));
-    post({ kind: 'result', text: `stop ${JSON.stringify(at)}` });
-    if (!FLOW.realStop) {
-      await told;
+    if (FLOW.realStop) {
+      const stop = $('#stop').getBoundingClientRect();
+      const at = { x: Math.round(stop.left + stop.width / 2), y: Math.round(stop.top + stop.height / 2), innerWidth, innerHeight };
+      post({ kind: 'result', text: `stop ${JSON.stringify(at)}` });
+    } else {
+      await until(() => lastFinalAt, 'the first workbook of the run', 600000);
       $('#stop').click();
     }
     await until(() => stopArrived, 'the click on Stop', 30000);

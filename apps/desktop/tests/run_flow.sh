@@ -5,8 +5,10 @@
 # Stop STOP_AFTER_MS later (default 1500), by a real X click (xdotool) on the
 # button; then another destination is chosen and everything is run. The
 # page side is run_flow.js. With PAGE_STOP=1 the page presses Stop itself
-# when told to: the outcome then does not hang on how late a loaded machine
-# hands the window a click (`make test` runs it so, beside other tests).
+# as soon as the run's first workbook is done: the outcome then does not
+# hang on how late a loaded machine hands the window a click, nor on how
+# fast an idle one finishes the run (`make test` runs it so, beside other
+# tests).
 #
 # Checks the outcome, not the timing: every row of the stopped run has its
 # result and some read "stopped"; every row of the full run is written or
@@ -47,7 +49,7 @@ $work/out"
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
-  app=$1 drag_source=$2 work=$3 here=$4 shots=$5 stop_after=$6 page_stop=$7
+  app=$1 drag_source=$2 work=$3 here=$4 shots=$5 stop_after=$6
   result() { cat "$work/result.json" 2>/dev/null || true; }
   "$app" & app_pid=$!
   trap "kill \$app_pid 2>/dev/null; wait" EXIT
@@ -70,11 +72,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       # and lands while even a fast run is going on a loaded machine.
       sleep "$stop_after"
       date +%s%N > "$work/stop-clicked"
-      if [[ $page_stop == 1 ]]; then
-        echo go > "$work/continue"
-      else
-        xdotool click 1
-      fi
+      xdotool click 1
     elif [[ $text == "shot "* ]]; then
       : > "$work/result.json"
       import -window root "$shots/flow-${text#shot }.png"
@@ -82,8 +80,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     fi
     sleep 0.1
   done
-' _ "$app" "$drag_source" "$work" "$here" "$shots" "$(python3 -c "print(${STOP_AFTER_MS:-1500} / 1000)")" \
-  "${PAGE_STOP:-0}"
+' _ "$app" "$drag_source" "$work" "$here" "$shots" "$(python3 -c "print(${STOP_AFTER_MS:-1500} / 1000)")"
 
 python3 - "$work" "$count" <<'PY'
 import json, os, sys
@@ -97,10 +94,11 @@ except ValueError:
 if "error" in seen:
     print(f"FAIL  {seen['error']}")
     sys.exit(1)
-# The page's wall-clock times against the X click on Stop and the last copy
-# on disk.
+# The page's wall-clock times against the X click on Stop (or the page's
+# own press of it) and the last copy on disk.
 figures = seen["figures"]
-clicked = int(open(f"{work}/stop-clicked").read()) / 1e6
+clicked = (int(open(f"{work}/stop-clicked").read()) / 1e6 if os.path.exists(f"{work}/stop-clicked")
+           else figures["stop_click_arrived_at"])
 last_copy = os.stat(f"{work}/out").st_mtime_ns / 1e6
 figures.update({
     "stop_click_arrived_after_ms": figures.pop("stop_click_arrived_at") - clicked,
