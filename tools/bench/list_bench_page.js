@@ -59,7 +59,9 @@ async function placeList(row) {
 // ([due, fired]), every animation frame ([time, where the list stands]),
 // every key pressed in the page ([time, key, when the window system made
 // it, by the event's time stamp]), every wheel click it got
-// ([time]) and every scroll it did not make itself ([time, where the list
+// ([time]), every mouse button pressed or let go and every move with a
+// button held ([time, type, y in the page, when the window system made it])
+// and every scroll it did not make itself ([time, where the list
 // stands, where the page last put it]): the web view's own. The function
 // stops them and gives what they noted.
 function record() {
@@ -67,6 +69,7 @@ function record() {
   const frames = [];
   const keys = [];
   const wheels = [];
+  const mouse = [];
   const ownScrolls = [];
   let on = true;
   const tick = (due) =>
@@ -83,6 +86,10 @@ function record() {
   requestAnimationFrame(paint);
   const onKey = (event) => keys.push([now(), event.key, performance.timeOrigin + event.timeStamp]);
   const onWheel = () => wheels.push(now());
+  const onMouse = (event) =>
+    (event.type !== 'mousemove' || event.buttons) &&
+    mouse.push([now(), event.type, event.clientY, performance.timeOrigin + event.timeStamp]);
+  const mouseTypes = ['mousedown', 'mousemove', 'mouseup'];
   // The page's writes of the list's place, seen through an accessor of the
   // list's own in front of the standard one.
   const standard = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollTop');
@@ -103,14 +110,16 @@ function record() {
   };
   document.addEventListener('keydown', onKey, { capture: true });
   document.addEventListener('wheel', onWheel, { capture: true, passive: true });
+  for (const type of mouseTypes) document.addEventListener(type, onMouse, { capture: true, passive: true });
   rows.addEventListener('scroll', onScroll, { passive: true });
   return () => {
     on = false;
     document.removeEventListener('keydown', onKey, { capture: true });
     document.removeEventListener('wheel', onWheel, { capture: true, passive: true });
+    for (const type of mouseTypes) document.removeEventListener(type, onMouse, { capture: true, passive: true });
     rows.removeEventListener('scroll', onScroll, { passive: true });
     delete rows.scrollTop;
-    return { firings, frames, keys, wheels, ownScrolls };
+    return { firings, frames, keys, wheels, mouse, ownScrolls };
   };
 }
 

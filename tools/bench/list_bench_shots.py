@@ -60,7 +60,8 @@ def is_blank_view(runs, height):
 def thumb(shot, x0, y0):
     """The longest upright run of pixels unlike the rest of their column,
     short of the whole height (a focus ring): (x, top, length) on the
-    screen, or None."""
+    screen, or None. A pixel a few levels off the usual colour is alike:
+    the web view paints the track a level lighter in some of its tiles."""
     lines = rgb_rows(shot)
     h, w = len(lines), len(lines[0]) // 3
     best = None
@@ -69,7 +70,7 @@ def thumb(shot, x0, y0):
         usual = max(set(column), key=column.count)
         run = 0
         for y, pixel in enumerate(column + [usual]):
-            if pixel != usual:
+            if max(abs(a - b) for a, b in zip(pixel, usual)) > 8:
                 run += 1
                 continue
             if 8 <= run < 0.9 * h and (best is None or run > best[2]):

@@ -38,6 +38,7 @@
 # goes to WORK/perf-CORES-RUN.data beside the page's report
 # (WORK/result-CORES-RUN.json): list_frame_gaps.py tells from the two what
 # ran in the longest frame gaps. Prints each of RUNS runs and the medians.
+# MOVES and CLEARS (names as above, space-separated) keep only some of them.
 # Not part of `make test`.
 #   tools/bench/list_scroll_moves.sh APP DRAG_SOURCE [COUNT] [RUNS] [WORK]
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -194,8 +195,12 @@ moves="[{\"name\": \"flicks\", \"kind\": \"wheel\", \"atRow\": 0, \"bursts\": $f
   {\"name\": \"up\", \"kind\": \"key\", \"atRow\": 5000, \"key\": \"Up\", \"hold\": 2},
   {\"name\": \"jumps\", \"kind\": \"taps\", \"atRow\": 0, \"keys\": [\"End\", \"Home\", \"End\", \"Home\"], \"pause\": 0.35},
   {\"name\": \"drag\", \"kind\": \"drag\", \"atRow\": 0}]"
-flow=$(printf '{"count": %d, "out": "%s", "runFirstMs": %d, "moves": %s, "clears": ["end", "middle", "top"]}' \
-  "$count" "$work/out" "${RUN_FIRST_MS:-1000}" "$moves")
+# MOVES and CLEARS (names, space-separated) keep only those moves and places.
+moves=$(python3 -c 'import json, sys; print(json.dumps([m for m in json.loads(sys.argv[1]) if m["name"] in sys.argv[2].split()]))' \
+  "$moves" "${MOVES:-flicks reversed pagedown pageup down up jumps drag}")
+clears=$(python3 -c 'import json, sys; print(json.dumps(sys.argv[1].split()))' "${CLEARS-end middle top}")
+flow=$(printf '{"count": %d, "out": "%s", "runFirstMs": %d, "moves": %s, "clears": %s}' \
+  "$count" "$work/out" "${RUN_FIRST_MS:-1000}" "$moves" "$clears")
 prepare_page "$work" "$flow" "$here/list_scroll_moves.js"
 
 # One session on CPUS, named NAME; its figures are appended to FIGURES.

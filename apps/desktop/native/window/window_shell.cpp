@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "page_link/main_queue.h"
@@ -131,6 +132,25 @@ void keep_focus_in_view(GtkWindow* window, GParamSpec*, gpointer view) {
   g_idle_add_full(G_PRIORITY_HIGH_IDLE, refocus_view, g_object_ref(view), g_object_unref);
 }
 
+// The page scrolls its long list itself, a frame at a time, holding the
+// rows of each place in the frame that shows it. The engine would otherwise
+// scroll such a box on a layer of its own, whose tiles it paints apart from
+// the frame: on a busy machine without a graphics processor, a frame then
+// showed the list blank at its new place now and then during fast wheel
+// flicks (2 screenshots in 660), though the page held the rows there; with
+// the box scrolled in the page's own frames, none in 1,356. A dragged thumb
+// then moves the box in those frames too, and follows the pointer as well.
+void scroll_boxes_with_the_page(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::string_view(webkit_feature_get_identifier(feature)) == "AsyncOverflowScrolling") {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 WebKitWebView* make_web_view(Shell& shell) {
   g_autoptr(WebKitWebContext) context = webkit_web_context_new();
   register_app_scheme(context, *shell.config);
@@ -140,6 +160,7 @@ WebKitWebView* make_web_view(Shell& shell) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  scroll_boxes_with_the_page(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   return view;
 }
