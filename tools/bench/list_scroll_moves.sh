@@ -37,7 +37,8 @@
 # a system-wide `perf record` of the measured cores, with wall-clock times,
 # goes to WORK/perf-CORES-RUN.data beside the page's report
 # (WORK/result-CORES-RUN.json): list_frame_gaps.py tells from the two what
-# ran in the longest frame gaps. Prints each of RUNS runs and the medians.
+# ran in the longest frame gaps. With PERF=sched it records instead when
+# each thread slept and who woke it. Prints each of RUNS runs and the medians.
 # MOVES and CLEARS (names as above, space-separated) keep only some of them.
 # Not part of `make test`.
 #   tools/bench/list_scroll_moves.sh APP DRAG_SOURCE [COUNT] [RUNS] [WORK]
@@ -208,8 +209,17 @@ one_run() {
   local cpus=$1 figures=$2 name=$3 perf_pid=""
   fresh_session "$work"
   rm -rf "$work/shots" "$work/clears" "$work/moves.txt" "$work/clears.txt" "$work"/thumb-*
-  if [[ ${PERF:-0} == 1 ]]; then
-    taskset -c "$(other_cpus "$cpus")" perf record -a -C "$cpus" -k realtime -F 1000 -o "$work/perf-$name.data" > "$work/perf.log" 2>&1 & perf_pid=$!
+  local what=()
+  case ${PERF:-0} in
+    1) what=(-k realtime -F 1000) ;;
+    stacks) what=(-k realtime -F 1000 -g) ;;
+    # Trace points take no wall clock: the monotonic one, with the wall
+    # clock's lead over it, in ms, in WORK/perf-RUN.offset.
+    sched) what=(-k monotonic -e sched:sched_switch -e sched:sched_wakeup)
+      python3 -c 'import time; print((time.time() - time.monotonic()) * 1000)' > "$work/perf-$name.offset" ;;
+  esac
+  if (( ${#what[@]} )); then
+    taskset -c "$(other_cpus "$cpus")" perf record -a -C "$cpus" "${what[@]}" -o "$work/perf-$name.data" > "$work/perf.log" 2>&1 & perf_pid=$!
   fi
   in_display "$cpus" "$work" "$here/list_scroll_moves.sh" session "$app" "$drag_source" \
     "$work" > "$work/run.log" 2>&1 || { grep -v -i warning "$work/run.log" | tail -n 5; return 1; }
