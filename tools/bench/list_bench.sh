@@ -97,6 +97,9 @@ stamp() { echo $(($(date +%s%N) / 1000000)); }
 start_app() {
   local app=$1 drag_source=$2
   shift 2
+  # BENCH_WM names a window manager to run in the display first.
+  # (Started apart, so that the session does not wait for it.)
+  [[ -z ${BENCH_WM:-} ]] || { ( "$BENCH_WM" > /dev/null 2>&1 & ); sleep 1; }
   "$app" & app_pid=$!
   trap "kill $app_pid 2>/dev/null; wait" EXIT
   [[ -z ${BENCH_OWN_CPUS:-} ]] || taskset -cp "$BENCH_OWN_CPUS" $$ > /dev/null
