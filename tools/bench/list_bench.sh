@@ -74,12 +74,15 @@ fresh_session() {
 # that it only defines its functions) in a new Xvfb display, all of it on
 # the cores CPUS, with the page's stored data in WORK. The benchmark's own
 # side leaves them once the application runs (see start_app): its cores are
-# the others, in BENCH_OWN_CPUS.
+# the others, in BENCH_OWN_CPUS. The X server keeps its screen in the file
+# WORK/screen/Xvfb_screen0 too, from which screen_shot reads.
 in_display() {
   local cpus=$1 work=$2 script=$3
   shift 3
+  rm -rf "$work/screen" && mkdir -p "$work/screen"
   BENCH_OWN_CPUS=$(other_cpus "$cpus") XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" BENCH_DISPLAY_SIDE=1 \
-    taskset -c "$cpus" xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'set -u; . "$0"; "$@"' "$script" "$@"
+    taskset -c "$cpus" xvfb-run -a -s "-screen 0 1280x800x24 -fbdir $work/screen" \
+    bash -c 'set -u; . "$0"; "$@"' "$script" "$@"
 }
 
 # In the display: what the page last reported, and the time in ms since the epoch.
@@ -145,21 +148,33 @@ PY
 )"
 }
 
+# In the display: the part GEOMETRY (WxH+X+Y) of the screen into FILE, read
+# from the X server's screen file: asking the server for it (`import`)
+# grabs the server while it copies, and every 100 ms that held the
+# application's drawing back (frame gaps of 0.4-1.4 s, against 0.12-0.24 s
+# with no screenshots).
+screen_shot() {
+  if [[ -e $work/screen/Xvfb_screen0 ]]; then
+    convert "xwd:$work/screen/Xvfb_screen0" -crop "$1" +repage "$2" 2>/dev/null
+  else
+    import -window root -crop "$1" "$2" 2>/dev/null
+  fi
+}
+
 # In the display: a screenshot of the window into FILE.
-window_shot() { import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" "$1" 2>/dev/null; }
+window_shot() { screen_shot "${win_w}x${win_h}+${win_x}+${win_y}" "$1"; }
 
 # In the display: screenshots of the window about every 100 ms into DIR, each
 # named by the time it was started, until DIR/stop exists (none while
-# DIR/pause exists). `import` takes longer than 100 ms to start, so
-# several run at once; at most four, more would keep the X server from the
-# input.
+# DIR/pause exists). A screenshot can take longer than 100 ms on a loaded
+# machine, so several run at once; at most four.
 shoot_until_stopped() {
   local dir=$1
   mkdir -p "$dir"
   while [[ ! -e "$dir/stop" ]]; do
     [[ -e "$dir/pause" ]] && { sleep 0.1; continue; }
     while (( $(jobs -rp | wc -l) >= 4 )); do wait -n; done
-    import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" "$dir/$(stamp).png" 2>/dev/null &
+    window_shot "$dir/$(stamp).png" &
     sleep 0.1
   done
   wait

@@ -11,9 +11,9 @@
 #   drag      the scroll bar's thumb dragged half the list's height
 # first idle, then during a run (Shrink pressed RUN_FIRST_MS before, default
 # 1000), after which the run is stopped. Screenshots of the window are taken
-# about every 100 ms during the moves, on the cores not measured (none with
-# SHOTS=0: the X server that serves them runs on the measured cores, so
-# that their cost to the frames can be told apart). Then, for
+# about every 100 ms during the moves, on the cores not measured, from the X
+# server's screen file without asking the server (none with SHOTS=0, so that
+# what they still cost the frames can be told apart). Then, for
 # the top, middle and end of the list, idle and after the stopped run: the
 # list put there, Clear, the folders dragged on again, and each frame for a
 # second after the new queue's reply checked for rows over the whole view.
@@ -52,7 +52,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 thumb_edge=14
 thumb_now() {
   local x=$((list_x + list_w - thumb_edge))
-  import -window root -crop "${thumb_edge}x${list_h}+${x}+${list_y}" "$work/$1.png"
+  screen_shot "${thumb_edge}x${list_h}+${x}+${list_y}" "$work/$1.png"
   "$bench_python" "$bench_dir/list_bench_shots.py" thumb "$work/$1.png" "$x" "$list_y"
 }
 
