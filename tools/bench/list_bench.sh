@@ -100,9 +100,6 @@ stamp() { echo $(($(date +%s%N) / 1000000)); }
 start_app() {
   local app=$1 drag_source=$2
   shift 2
-  # BENCH_WM names a window manager to run in the display first.
-  # (Started apart, so that the session does not wait for it.)
-  [[ -z ${BENCH_WM:-} ]] || { ( "$BENCH_WM" > /dev/null 2>&1 & ); sleep 1; }
   "$app" & app_pid=$!
   trap "kill $app_pid 2>/dev/null; wait" EXIT
   [[ -z ${BENCH_OWN_CPUS:-} ]] || taskset -cp "$BENCH_OWN_CPUS" $$ > /dev/null
@@ -153,13 +150,7 @@ PY
 # grabs the server while it copies, and every 100 ms that held the
 # application's drawing back (frame gaps of 0.4-1.4 s, against 0.12-0.24 s
 # with no screenshots).
-screen_shot() {
-  if [[ -e $work/screen/Xvfb_screen0 ]]; then
-    convert "xwd:$work/screen/Xvfb_screen0" -crop "$1" +repage "$2" 2>/dev/null
-  else
-    import -window root -crop "$1" "$2" 2>/dev/null
-  fi
-}
+screen_shot() { convert "xwd:$work/screen/Xvfb_screen0" -crop "$1" +repage "$2" 2>/dev/null; }
 
 # In the display: a screenshot of the window into FILE.
 window_shot() { screen_shot "${win_w}x${win_h}+${win_x}+${win_y}" "$1"; }

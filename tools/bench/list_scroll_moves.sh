@@ -38,7 +38,8 @@
 # goes to WORK/perf-CORES-RUN.data beside the page's report
 # (WORK/result-CORES-RUN.json): list_frame_gaps.py tells from the two what
 # ran in the longest frame gaps. With PERF=sched it records instead when
-# each thread slept and who woke it. Prints each of RUNS runs and the medians.
+# each thread slept and who woke it: list_thread_waits.py tells from that
+# what each thread waited for in the longest frame gaps. Prints each of RUNS runs and the medians.
 # MOVES and CLEARS (names as above, space-separated) keep only some of them.
 # Not part of `make test`.
 #   tools/bench/list_scroll_moves.sh APP DRAG_SOURCE [COUNT] [RUNS] [WORK]
@@ -212,7 +213,6 @@ one_run() {
   local what=()
   case ${PERF:-0} in
     1) what=(-k realtime -F 1000) ;;
-    stacks) what=(-k realtime -F 1000 -g) ;;
     # Trace points take no wall clock: the monotonic one, with the wall
     # clock's lead over it, in ms, in WORK/perf-RUN.offset.
     sched) what=(-k monotonic -e sched:sched_switch -e sched:sched_wakeup)
